@@ -1,0 +1,67 @@
+#include "cli/args.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace brenik::cli {
+
+Args::Args(const std::vector<std::string>& words, const std::vector<OptionSpec>& spec) {
+    auto find = [&spec](const std::string& name) -> const OptionSpec* {
+        for (const auto& s : spec)
+            if (s.name == name) return &s;
+        return nullptr;
+    };
+    bool onlyPositional = false;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string& w = words[i];
+        if (onlyPositional || w.size() < 3 || w.compare(0, 2, "--") != 0) {
+            positional_.push_back(w);
+            continue;
+        }
+        if (w == "--") {
+            onlyPositional = true;
+            continue;
+        }
+        std::string name = w.substr(2);
+        std::optional<std::string> value;
+        if (auto eq = name.find('='); eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name.resize(eq);
+        }
+        const OptionSpec* s = find(name);
+        if (s == nullptr) throw UsageError("unknown option --" + name);
+        if (s->takesValue) {
+            if (!value) {
+                if (i + 1 >= words.size()) throw UsageError("option --" + name + " needs a value");
+                value = words[++i];
+            }
+        } else if (value) {
+            throw UsageError("option --" + name + " takes no value");
+        }
+        values_[name] = value.value_or("");
+    }
+}
+
+std::optional<std::string> Args::Get(const std::string& name) const {
+    auto it = values_.find(name);
+    if (it == values_.end()) return std::nullopt;
+    return it->second;
+}
+
+std::string Args::GetOr(const std::string& name, const std::string& def) const {
+    return Get(name).value_or(def);
+}
+
+long Args::GetInt(const std::string& name, long def, long min, long max) const {
+    auto v = Get(name);
+    if (!v) return def;
+    errno = 0;
+    char* end = nullptr;
+    long n = std::strtol(v->c_str(), &end, 10);
+    if (v->empty() || *end != '\0' || errno != 0 || n < min || n > max)
+        throw UsageError("--" + name + " needs a number from " + std::to_string(min) + " to " +
+                         std::to_string(max) + ", not '" + *v + "'");
+    return n;
+}
+
+}  // namespace brenik::cli

@@ -1,0 +1,47 @@
+// A small command-line parser: positional words, "--name value", "--name=value" and flags.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace brenik::cli {
+
+// Exit codes of brenikctl.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+// A failure of the command itself (exit 1); the message goes to stderr.
+struct CommandError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct OptionSpec {
+    std::string name;  // without the leading "--"
+    bool takesValue = true;
+};
+
+class Args {
+public:
+    // Throws UsageError on an unknown option or a missing value.
+    Args(const std::vector<std::string>& words, const std::vector<OptionSpec>& spec);
+
+    bool Has(const std::string& name) const { return values_.count(name) != 0; }
+    std::optional<std::string> Get(const std::string& name) const;
+    std::string GetOr(const std::string& name, const std::string& def) const;
+    // Decimal integer within [min, max]; UsageError otherwise.
+    long GetInt(const std::string& name, long def, long min, long max) const;
+    const std::vector<std::string>& Positional() const { return positional_; }
+
+private:
+    std::map<std::string, std::string> values_;
+    std::vector<std::string> positional_;
+};
+
+}  // namespace brenik::cli

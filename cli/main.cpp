@@ -1,0 +1,88 @@
+// brenikctl: the command-line companion of Brenik-Tavrix-Setup.
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "cli/args.h"
+#include "cli/commands.h"
+
+namespace brenik::cli {
+
+bool WantsHelp(const Words& words) {
+    for (const auto& w : words) {
+        if (w == "--") return false;
+        if (w == "--help" || w == "-h") return true;
+    }
+    return false;
+}
+
+namespace {
+
+struct Command {
+    const char* name;
+    int (*run)(const Words&);
+    const char* summary;
+};
+
+const Command kCommands[] = {
+    {"search", CmdSearch, "find modules on every local network"},
+    {"read", CmdRead, "show the parameters of one module found by search"},
+    {"set", CmdSet, "write parameters into one module over the LAN"},
+    {"reset", CmdReset, "write the factory defaults into one module over the LAN"},
+    {"serial", CmdSerial, "list ports, read and set a module over a serial port"},
+    {"frame", CmdFrame, "print a set frame as hex text"},
+    {"decode", CmdDecode, "decode a frame given as hex text"},
+    {"lang-file", CmdLangFile, "write a fresh language file from the built-in texts"},
+};
+
+void PrintUsage(std::FILE* out) {
+    std::fprintf(out,
+                 "Usage: brenikctl COMMAND [OPTIONS]\n"
+                 "Configures Brenik-Tavrix serial-to-Ethernet modules.\n\nCommands:\n");
+    for (const auto& c : kCommands) std::fprintf(out, "  %-10s %s\n", c.name, c.summary);
+    std::fprintf(out,
+                 "\n'brenikctl COMMAND --help' describes a command.\n"
+                 "Exit codes: 0 done, 1 failed (reason on stderr), 2 usage error.\n");
+}
+
+}  // namespace
+}  // namespace brenik::cli
+
+int main(int argc, char** argv) {
+    using namespace brenik::cli;
+    Words words(argv + 1, argv + argc);
+    if (words.empty()) {
+        PrintUsage(stderr);
+        return kExitUsage;
+    }
+    const std::string& first = words.front();
+    if (first == "--help" || first == "-h" || first == "help") {
+        PrintUsage(stdout);
+        return kExitOk;
+    }
+    if (first == "--version") {
+        std::printf("%s\n", BRENIK_VERSION);
+        return kExitOk;
+    }
+    for (const auto& c : kCommands) {
+        if (first != c.name) continue;
+        Words rest(words.begin() + 1, words.end());
+        try {
+            return c.run(rest);
+        } catch (const UsageError& e) {
+            std::fprintf(stderr, "brenikctl %s: %s\n(see 'brenikctl %s --help')\n", c.name,
+                         e.what(), c.name);
+            return kExitUsage;
+        } catch (const CommandError& e) {
+            std::fprintf(stderr, "brenikctl %s: %s\n", c.name, e.what());
+            return kExitFailed;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "brenikctl %s: %s\n", c.name, e.what());
+            return kExitFailed;
+        }
+    }
+    std::fprintf(stderr, "brenikctl: unknown command '%s'\n", first.c_str());
+    PrintUsage(stderr);
+    return kExitUsage;
+}

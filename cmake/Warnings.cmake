@@ -1,0 +1,5 @@
+# Warnings for every target of this project.
+function(brenik_warnings target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
+                                             -Wno-sign-conversion)
+endfunction()

@@ -1,0 +1,71 @@
+#include "core/files_folder.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <mutex>
+
+namespace brenik {
+
+namespace {
+
+std::mutex g_mu;
+std::string g_folder;
+
+std::string WithSlash(std::string s) {
+    if (s.empty() || s.back() != '/') s.push_back('/');
+    return s;
+}
+
+void MakeDirs(const std::string& path) {
+    for (std::size_t i = 1; i < path.size(); ++i) {
+        if (path[i] == '/') {
+            std::string part = path.substr(0, i);
+            if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return;
+        }
+    }
+}
+
+std::string UserConfigFolder() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    std::string base;
+    if (xdg != nullptr && *xdg == '/') {
+        base = xdg;
+    } else {
+        const char* home = std::getenv("HOME");
+        base = std::string(home != nullptr ? home : "/tmp") + "/.config";
+    }
+    std::string folder = WithSlash(base) + "brenik-tavrix-setup/";
+    MakeDirs(folder);
+    return folder;
+}
+
+}  // namespace
+
+std::string ProgramFolder() {
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return "./";
+    std::string path(buf, static_cast<std::size_t>(n));
+    auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+}
+
+std::string FilesFolder() {
+    std::lock_guard lk(g_mu);
+    if (g_folder.empty()) {
+        std::string prog = ProgramFolder();
+        g_folder = access(prog.c_str(), W_OK) == 0 ? prog : UserConfigFolder();
+    }
+    return g_folder;
+}
+
+void SetFilesFolder(const std::string& folder) {
+    std::lock_guard lk(g_mu);
+    g_folder = folder.empty() ? std::string() : WithSlash(folder);
+}
+
+}  // namespace brenik

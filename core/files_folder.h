@@ -1,0 +1,16 @@
+// Where the language file, the settings file and About.jpg live: the folder of the running
+// program, or the user's configuration folder when the program's folder is not writable.
+#pragma once
+
+#include <string>
+
+namespace brenik {
+
+// The folder, ending in '/'. Decided once, on first use, unless SetFilesFolder was called.
+std::string FilesFolder();
+// Tests and the demo point the files elsewhere. An empty text returns to the automatic choice.
+void SetFilesFolder(const std::string& folder);
+// The folder of the running executable, ending in '/'.
+std::string ProgramFolder();
+
+}  // namespace brenik
