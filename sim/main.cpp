@@ -1,0 +1,27 @@
+// brenik-sim: simulated Brenik-Tavrix modules for tests and demonstrations.
+//   brenik-sim [lan] [options]     modules on the network interfaces of this namespace
+//   brenik-sim serial [options]    one module on a serial device or a pseudo-terminal
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "sim/sim.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> words(argv + 1, argv + argc);
+    if (!words.empty() && (words[0] == "--help" || words[0] == "-h")) {
+        std::printf(
+            "Usage: brenik-sim [lan] [options]     simulated modules on the LAN\n"
+            "       brenik-sim serial [options]    a simulated module on a serial line\n"
+            "'brenik-sim lan --help' and 'brenik-sim serial --help' list the options.\n");
+        return 0;
+    }
+    if (!words.empty() && words[0] == "--version") {
+        std::printf("%s\n", BRENIK_VERSION);
+        return 0;
+    }
+    if (!words.empty() && words[0] == "serial")
+        return brenik::sim::RunSerialSim({words.begin() + 1, words.end()});
+    if (!words.empty() && words[0] == "lan") words.erase(words.begin());
+    return brenik::sim::RunLanSim(words);
+}

@@ -1,0 +1,12 @@
+#include <cstdio>
+
+#include "sim/sim.h"
+
+namespace brenik::sim {
+
+int RunSerialSim(const std::vector<std::string>&) {
+    std::fprintf(stderr, "brenik-sim: the serial side is not available yet\n");
+    return 1;
+}
+
+}  // namespace brenik::sim
