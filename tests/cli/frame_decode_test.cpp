@@ -1,0 +1,123 @@
+// brenikctl frame and decode, run as a user would run them.
+#include <gtest/gtest.h>
+
+#include "tests/cli/run_command.h"
+
+namespace brenik::test {
+namespace {
+
+const std::string kBlock =
+    "C9 00 A8 C0 2A 20 07 00 A8 C0 8C 4E C9 00 A8 C0 01 00 C2 01 03 00 00 84 00 FF FF FF ";
+
+CommandResult Ctl(std::vector<std::string> args, const std::string& input = {}) {
+    args.insert(args.begin(), "cli/brenikctl");
+    return RunProgram(args, input);
+}
+
+TEST(BrenikctlFrame, DocumentedExamples) {
+    auto net = Ctl({"frame", "net-set", "--mac", "001122334455"});
+    EXPECT_EQ(net.code, 0) << net.err;
+    EXPECT_EQ(net.out, "00 11 22 33 44 55 34 38 32 39 31 33 " + kBlock + "\n");
+
+    auto com = Ctl({"frame", "com-set"});
+    EXPECT_EQ(com.code, 0) << com.err;
+    EXPECT_EQ(com.out, "55 BA " + kBlock + "3D \n");
+
+    auto code = Ctl({"frame", "net-set", "--mac", "00:11:22:33:44:55", "--set-code", "000000"});
+    EXPECT_EQ(code.out.substr(18, 18), "30 30 30 30 30 30 ");
+}
+
+TEST(BrenikctlFrame, ParameterOptionsReachTheFrame) {
+    auto r = Ctl({"frame", "com-set", "--work-mode", "udp", "--parity", "even", "--data-bits",
+                  "7", "--stop-bits", "2", "--id", "258", "--rs485", "off", "--rs422", "on",
+                  "--baud-rate", "9600", "--dest-port", "4321"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    auto d = Ctl({"decode", "--json", r.out});
+    ASSERT_EQ(d.code, 0) << d.err;
+    for (const char* part :
+         {"\"work_mode\":\"udp\"", "\"parity\":\"even\"", "\"data_bits\":7", "\"stop_bits\":2",
+          "\"id\":258", "\"rs485\":false", "\"rs422\":true", "\"baud_rate\":9600",
+          "\"dest_port\":4321", "\"checksum_ok\":true"})
+        EXPECT_NE(d.out.find(part), std::string::npos) << part << "\n" << d.out;
+}
+
+TEST(BrenikctlFrame, BadValuesPrintNoFrame) {
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        const char* mentions;
+    } cases[] = {
+        {{"frame", "net-set", "--mac", "001122334455", "--dest-port", "65536"}, 1, "--dest-port"},
+        {{"frame", "net-set", "--mac", "001122334455", "--id", ""}, 1, "--id"},
+        {{"frame", "com-set", "--dest-ip", "192.168.0.256"}, 1, "--dest-ip"},
+        {{"frame", "com-set", "--baud-rate", "16777216"}, 1, "--baud-rate"},
+        {{"frame", "com-set", "--mask", "1.2.3.4.5"}, 1, "--mask"},
+        {{"frame", "com-set", "--parity", "weird"}, 2, "--parity"},
+        {{"frame", "com-set", "--rs485", "yes"}, 2, "--rs485"},
+        {{"frame", "net-set"}, 2, "--mac"},
+        {{"frame", "net-set", "--mac", "0011223344"}, 2, "12 hex digits"},
+        {{"frame", "net-set", "--mac", "001122334455", "--set-code", "123"}, 2, "six"},
+        {{"frame", "com-set", "--bogus", "1"}, 2, "--bogus"},
+    };
+    for (const auto& c : cases) {
+        auto r = Ctl(c.args);
+        EXPECT_EQ(r.code, c.code) << c.mentions;
+        EXPECT_EQ(r.out, "") << c.mentions;
+        EXPECT_NE(r.err.find(c.mentions), std::string::npos) << r.err;
+    }
+    // An empty ID is fine on the serial side: it becomes 0.
+    auto com = Ctl({"frame", "com-set", "--id", ""});
+    EXPECT_EQ(com.code, 0);
+    EXPECT_EQ(com.out, "55 BA " + kBlock + "3D \n");
+}
+
+TEST(BrenikctlDecode, EveryFrameKind) {
+    const std::string reply = "001122334455 4D " + kBlock;
+    auto r = Ctl({"decode", reply});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("001122334455"), std::string::npos);
+    EXPECT_NE(r.out.find("4.13"), std::string::npos);
+    EXPECT_NE(r.out.find("TCP Client"), std::string::npos);
+
+    auto js = Ctl({"decode", "--json", "-"}, reply + "\n");
+    EXPECT_EQ(js.code, 0) << js.err;
+    EXPECT_EQ(js.out.rfind("{\"kind\":\"search-reply\"", 0), 0u) << js.out;
+
+    auto good = Ctl({"decode", "55 BC " + kBlock + "00 3D"});
+    EXPECT_EQ(good.code, 0);
+    EXPECT_NE(good.out.find("accepted"), std::string::npos);
+    auto bad = Ctl({"decode", "55 BC " + kBlock + "01 3D"});
+    EXPECT_EQ(bad.code, 1);
+    EXPECT_NE(bad.out.find("refused"), std::string::npos);
+
+    auto net = Ctl({"decode", "--json", "001122334455 343832393133 " + kBlock});
+    EXPECT_NE(net.out.find("\"kind\":\"net-set-frame\""), std::string::npos);
+    auto com = Ctl({"decode", "--json", "55BA" + kBlock + "3D"});
+    EXPECT_NE(com.out.find("\"kind\":\"serial-set-frame\""), std::string::npos);
+    EXPECT_NE(com.out.find("\"checksum_ok\":true"), std::string::npos);
+}
+
+TEST(BrenikctlDecode, RefusesOtherLengthsAndJunk) {
+    auto shortOne = Ctl({"decode", "55 BC"});
+    EXPECT_EQ(shortOne.code, 1);
+    EXPECT_NE(shortOne.err.find("cannot decode 2 bytes"), std::string::npos);
+    auto junk = Ctl({"decode", "zz"});
+    EXPECT_EQ(junk.code, 2);
+    auto none = Ctl({"decode"});
+    EXPECT_EQ(none.code, 2);
+}
+
+TEST(Brenikctl, HelpAndVersion) {
+    EXPECT_EQ(Ctl({"--version"}).out, "5.0.3.8\n");
+    for (auto args : std::vector<std::vector<std::string>>{
+             {"--help"}, {"frame", "--help"}, {"decode", "--help"}}) {
+        auto r = Ctl(args);
+        EXPECT_EQ(r.code, 0);
+        EXPECT_NE(r.out.find("Usage"), std::string::npos);
+    }
+    EXPECT_EQ(Ctl({}).code, 2);
+    EXPECT_EQ(Ctl({"nonsense"}).code, 2);
+}
+
+}  // namespace
+}  // namespace brenik::test
