@@ -1,10 +1,43 @@
 #include "lang/lang.h"
 
+#include <cstdlib>
+#include <memory>
+
+#include "core/files_folder.h"
+#include "core/sys_error.h"
+
 namespace brenik {
 
 namespace {
+
 TLangList* g_table = nullptr;
+std::unique_ptr<TLangList> g_owned;
+
+char FoldAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
+
+// ASCII letters without regard to case; every other byte (UTF-8 of Chinese text) exactly.
+bool SameText(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+    return true;
+}
+
+// Index of the first entry equal to text in keys, else in chinese, else in english; -1 if none.
+long FindRow(const std::vector<std::string>& keys, const std::vector<std::string>& chinese,
+             const std::vector<std::string>& english, std::string_view text) {
+    for (const auto* list : {&keys, &chinese, &english})
+        for (std::size_t i = 0; i < list->size(); ++i)
+            if (SameText((*list)[i], text)) return static_cast<long>(i);
+    return -1;
+}
+
+}  // namespace
+
+LangFileError::LangFileError(std::string path, int err)
+    : std::runtime_error(ErrnoText(err)), path_(std::move(path)), err_(err) {}
 
 void TLangList::AddText(std::string key, std::string chinese, std::string english) {
     BuiltinKeys.push_back(std::move(key));
@@ -12,13 +45,55 @@ void TLangList::AddText(std::string key, std::string chinese, std::string englis
     BuiltinEnglish.push_back(std::move(english));
 }
 
-std::string TLangList::GetText(std::string_view text) const { return std::string(text); }
+std::string TLangList::GetText(std::string_view text) const {
+    long i = FindRow(FileKeys, FileChinese, FileEnglish, text);
+    if (i >= 0) {
+        auto k = static_cast<std::size_t>(i);
+        return IsChinese ? FileChinese[k] : FileEnglish[k];
+    }
+    i = FindRow(BuiltinKeys, BuiltinChinese, BuiltinEnglish, text);
+    if (i >= 0) {
+        auto k = static_cast<std::size_t>(i);
+        return IsChinese ? BuiltinChinese[k] : BuiltinEnglish[k];
+    }
+    return std::string(text);
+}
 
-TLangList* LanguageTable() { return g_table; }
-void SetLanguageTable(TLangList* table) { g_table = table; }
+bool SystemIsChinese() {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* v = std::getenv(name);
+        if (v == nullptr || *v == '\0') continue;
+        return v[0] == 'z' && v[1] == 'h';
+    }
+    return false;
+}
+
+TLangList* LanguageTable() {
+    return g_table;
+}
+void SetLanguageTable(TLangList* table) {
+    g_table = table;
+}
 
 std::string LangText(std::string_view key) {
     return g_table != nullptr ? g_table->GetText(key) : std::string(key);
+}
+
+TLangList& CreateLanguageTable(const std::string& folder) {
+    auto table = std::make_unique<TLangList>();
+    TLangList& t = *table;
+    SetLanguageTable(&t);
+    g_owned = std::move(table);  // releases a table made earlier
+    AddBuiltinTexts(t);
+    std::string dir = folder.empty() ? FilesFolder() : folder;
+    if (dir.back() != '/') dir.push_back('/');
+    t.LoadLanguageFile(dir + std::string(kLanguageFileName));
+    return t;
+}
+
+void ReleaseLanguageTable() {
+    if (g_table == g_owned.get()) g_table = nullptr;
+    g_owned.reset();
 }
 
 }  // namespace brenik

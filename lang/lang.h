@@ -1,31 +1,98 @@
 // The language table: built-in texts plus the language file's overrides, and the one lookup
 // every other part of the program uses, LangText(key).
+//
+// Texts are UTF-8 inside the program. The language file is GBK (code page 936) on disk and is
+// converted when it is written and read (see lang/gbk.h).
 #pragma once
 
+#include <cstddef>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace brenik {
 
+// Name of the language file in the files folder.
+inline constexpr std::string_view kLanguageFileName = "QeltLang.txt";
+
+// Language file constants.
+inline constexpr std::string_view kFieldSeparator = "|";
+inline constexpr std::string_view kLineBreakSign = "///";
+inline constexpr char kCommentChar = ';';
+
+// The first three lines of a written language file (UTF-8 here; GBK in the file).
+inline constexpr std::string_view kLangFileHeader1 =
+    ";语言文件格式为: 名称|中文|英文，竖线分割，逗号与分号为注释，///为换行，空行自动忽略";
+inline constexpr std::string_view kLangFileHeader2 =
+    ";Language file format: Name|Chinese|English，vertical is delimiter， comma or semicolon is "
+    "Comments，///is newline，Empty lines automatically ignored";
+inline constexpr std::string_view kLangFileHeader3 = " ";
+
+// A language file that could not be created or written. what() is the system's text for the
+// error (as ErrnoText gives it); path() and error() tell which file and which errno.
+class LangFileError : public std::runtime_error {
+  public:
+    LangFileError(std::string path, int err);
+    const std::string& path() const { return path_; }
+    int error() const { return err_; }
+
+  private:
+    std::string path_;
+    int err_;
+};
+
 class TLangList {
-public:
+  public:
     // Appends one built-in row; no check for duplicates.
     void AddText(std::string key, std::string chinese, std::string english);
-    // Key, then Chinese text, then English text; file layer first; case-insensitive;
-    // a text found nowhere comes back unchanged.
+    // Key, then Chinese text, then English text; file layer first, then the built-in layer;
+    // ASCII letters compare without regard to case, everything else exactly; the first match
+    // wins; a text found nowhere comes back unchanged.
     std::string GetText(std::string_view text) const;
+
+    // If no file exists at path, WriteLanguageFile(path); then ReadLanguageFile(path).
+    // Throws LangFileError when the file has to be written and cannot be.
+    void LoadLanguageFile(const std::string& path);
+    // Writes the file from the built-in rows (replacing the file atomically).
+    // Throws LangFileError.
+    void WriteLanguageFile(const std::string& path) const;
+    // Appends the file's entries to the file layer. Never throws: a file that cannot be opened
+    // adds nothing; a read error keeps the entries of the lines read before it.
+    void ReadLanguageFile(const std::string& path);
+    // Appends the entries of a language file given as its bytes (GBK).
+    void ReadLanguageText(std::string_view fileBytes);
+    // The bytes WriteLanguageFile writes: three header lines and one line per built-in row,
+    // CR LF line ends, GBK without a byte-order mark.
+    std::string LanguageFileBytes() const;
 
     bool IsChinese = false;
 
-    // The rows as added / as read from the file (UTF-8 inside the program).
+    // The rows as added / as read from the file (UTF-8 inside the program), parallel lists.
     std::vector<std::string> FileKeys, FileChinese, FileEnglish;
     std::vector<std::string> BuiltinKeys, BuiltinChinese, BuiltinEnglish;
 };
+
+// Adds every built-in row with AddText, in table order (120 rows).
+void AddBuiltinTexts(TLangList& table);
+// Number of built-in rows AddBuiltinTexts adds.
+inline constexpr std::size_t kBuiltinRowCount = 120;
+
+// True when the locale names Chinese: the first non-empty of LC_ALL, LC_MESSAGES and LANG
+// starts with "zh".
+bool SystemIsChinese();
 
 // The program-wide table; null until one is installed. LangText returns the key while null.
 TLangList* LanguageTable();
 void SetLanguageTable(TLangList* table);
 std::string LangText(std::string_view key);
+
+// Creates the program-wide table (replacing and releasing one made earlier by this function),
+// installs it as LanguageTable(), adds the built-in rows, then loads folder + "QeltLang.txt"
+// (folder empty: FilesFolder()). When the file must be written and cannot be, LangFileError
+// propagates; the table is installed by then, with its built-in layer complete.
+TLangList& CreateLanguageTable(const std::string& folder = {});
+// Releases the table made by CreateLanguageTable; LanguageTable() is null afterwards.
+void ReleaseLanguageTable();
 
 }  // namespace brenik
