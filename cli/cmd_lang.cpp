@@ -1,8 +1,58 @@
+// brenikctl lang-file: write a fresh language file from the built-in texts, exactly as the
+// desktop program writes it on its first start.
+#include <sys/stat.h>
+
+#include <cstdio>
+
 #include "cli/args.h"
 #include "cli/commands.h"
+#include "lang/lang.h"
 
 namespace brenik::cli {
 
-int CmdLangFile(const Words&) { throw CommandError("not available yet"); }
+namespace {
+
+const char* kHelp =
+    "Usage: brenikctl lang-file PATH [--force]\n"
+    "Writes the language file (QeltLang.txt) from the built-in texts: three header lines and\n"
+    "one 'key|Chinese|English' line per text, GBK, CR LF line ends. When PATH is a folder the\n"
+    "file is written as PATH/QeltLang.txt. An existing file is left alone unless --force is\n"
+    "given; the file is replaced as a whole, never left half-written.\n";
+
+bool IsFolder(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+int CmdLangFile(const Words& words) {
+    if (WantsHelp(words)) {
+        std::fputs(kHelp, stdout);
+        return kExitOk;
+    }
+    Args args(words, {{"force", false}});
+    if (args.Positional().size() != 1)
+        throw UsageError(args.Positional().empty() ? "missing PATH" : "give exactly one PATH");
+    std::string path = args.Positional().front();
+    if (IsFolder(path)) {
+        if (path.back() != '/') path.push_back('/');
+        path += kLanguageFileName;
+    }
+
+    TLangList table;
+    AddBuiltinTexts(table);
+    try {
+        if (args.Has("force")) {
+            table.WriteLanguageFile(path);
+        } else if (!table.WriteNewLanguageFile(path)) {
+            throw CommandError(path + " exists; use --force to replace it");
+        }
+    } catch (const LangFileError& e) {
+        throw CommandError("cannot write " + path + ": " + e.what());
+    }
+    std::printf("%s\n", path.c_str());
+    return kExitOk;
+}
 
 }  // namespace brenik::cli

@@ -57,6 +57,9 @@ class TLangList {
     // Writes the file from the built-in rows (replacing the file atomically).
     // Throws LangFileError.
     void WriteLanguageFile(const std::string& path) const;
+    // Writes the file only when nothing exists at path (checked atomically); returns false,
+    // writing nothing, when something does. Throws LangFileError.
+    bool WriteNewLanguageFile(const std::string& path) const;
     // Appends the file's entries to the file layer. Never throws: a file that cannot be opened
     // adds nothing; a read error keeps the entries of the lines read before it.
     void ReadLanguageFile(const std::string& path);

@@ -70,12 +70,17 @@ void TLangList::WriteLanguageFile(const std::string& path) const {
     if (err != 0) throw LangFileError(path, err);
 }
 
+bool TLangList::WriteNewLanguageFile(const std::string& path) const {
+    if (PathExists(path)) return false;
+    int err = WriteFileAtomically(path, LanguageFileBytes(), false);
+    if (err == EEXIST) return false;
+    if (err != 0) throw LangFileError(path, err);
+    return true;
+}
+
 void TLangList::LoadLanguageFile(const std::string& path) {
-    if (!PathExists(path)) {
-        // Written only when absent; a file that appeared meanwhile is simply read.
-        int err = WriteFileAtomically(path, LanguageFileBytes(), false);
-        if (err != 0 && err != EEXIST) throw LangFileError(path, err);
-    }
+    // Written only when absent; a file that appeared meanwhile is simply read.
+    (void)WriteNewLanguageFile(path);
     ReadLanguageFile(path);
 }
 
