@@ -29,4 +29,8 @@ std::optional<TModuleParams> ParseParamsJson(const std::string& text, std::strin
 bool WriteStateFile(const std::string& path, const std::vector<ModuleState>& modules,
                     std::string* error);
 
+// Reads a file written by WriteStateFile (tests and scripts check what a set did).
+std::optional<std::vector<ModuleState>> ReadStateFile(const std::string& path, std::string* error);
+std::optional<std::vector<ModuleState>> ParseStateJson(const std::string& text, std::string* error);
+
 }  // namespace brenik::sim

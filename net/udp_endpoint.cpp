@@ -1,0 +1,290 @@
+#include "net/udp_endpoint.h"
+
+#include <arpa/inet.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <deque>
+#include <mutex>
+
+#include "core/sys_error.h"
+#include "net/local_ips.h"
+
+namespace brenik {
+
+namespace {
+
+// Hand-over queue limits: far above any burst of replies, but bounded against a flood.
+constexpr std::size_t kMaxQueued = 200000;
+constexpr std::size_t kMaxQueuedBytes = 64u * 1024 * 1024;
+// Datagrams handled per posted task, so that a burst never blocks the main thread for long.
+constexpr int kBatch = 256;
+
+void CloseFd(int& fd) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+}
+
+void BigReceiveBuffer(int fd, int bytes) {
+    // Raising past rmem_max needs CAP_NET_ADMIN; otherwise take what the system allows.
+    if (setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof bytes) != 0)
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+}
+
+sockaddr_in MakeAddr(in_addr_t addr, std::uint16_t port) {
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = addr;
+    sa.sin_port = htons(port);
+    return sa;
+}
+
+}  // namespace
+
+struct UdpEndpoint::Shared {
+    struct Datagram {
+        Bytes data;
+        std::string peerIp;
+        std::uint16_t peerPort = 0;
+    };
+
+    IDispatcher* dispatcher = nullptr;
+    UdpReadHandler onRead;  // called on the main thread only
+    std::string localIp;
+
+    std::mutex mu;
+    std::deque<Datagram> queue;
+    std::size_t queuedBytes = 0;
+    bool drainPosted = false;
+    bool closed = false;
+    std::atomic<std::uint64_t> dropped{0};
+
+    // Receive thread: queue one datagram and make sure a drain task is on its way.
+    void Push(Datagram d, const std::shared_ptr<Shared>& self) {
+        bool post = false;
+        {
+            std::lock_guard lk(mu);
+            if (closed) return;
+            if (queue.size() >= kMaxQueued || queuedBytes + d.data.size() > kMaxQueuedBytes) {
+                dropped.fetch_add(1);
+                return;
+            }
+            queuedBytes += d.data.size();
+            queue.push_back(std::move(d));
+            if (!drainPosted) drainPosted = post = true;
+        }
+        if (post) PostDrain(self);
+    }
+
+    static void PostDrain(const std::shared_ptr<Shared>& self) {
+        std::weak_ptr<Shared> weak = self;
+        if (!self->dispatcher->Post([weak] {
+                // The endpoint may be gone by the time this runs: then there is nothing to do.
+                if (auto s = weak.lock()) s->Drain(s);
+            })) {
+            std::lock_guard lk(self->mu);
+            self->drainPosted = false;
+        }
+    }
+
+    // Main thread: hand queued datagrams to the handler one at a time, in arrival order.
+    void Drain(const std::shared_ptr<Shared>& self) {
+        for (int n = 0; n < kBatch; ++n) {
+            Datagram d;
+            {
+                std::lock_guard lk(mu);
+                if (closed || queue.empty()) {
+                    drainPosted = false;
+                    return;
+                }
+                d = std::move(queue.front());
+                queue.pop_front();
+                queuedBytes -= d.data.size();
+            }
+            UdpBinding b{localIp, std::move(d.peerIp), d.peerPort};
+            try {
+                onRead(ByteView(d.data), b);
+            } catch (...) {
+                // An error in the handler is dropped; the endpoint keeps listening.
+            }
+        }
+        PostDrain(self);  // more left: continue after other pending events
+    }
+};
+
+UdpEndpoint::UdpEndpoint(std::string localIp, IDispatcher& dispatcher, UdpReadHandler onRead,
+                         std::uint16_t port)
+    : localIp_(std::move(localIp)),
+      port_(port),
+      dispatcher_(dispatcher),
+      onRead_(std::move(onRead)) {}
+
+UdpEndpoint::~UdpEndpoint() {
+    Close();
+}
+
+void UdpEndpoint::Open() {
+    if (bound_) return;
+    auto bindError = [this] {
+        CloseFd(addrFd_);
+        CloseFd(bcastFd_);
+        throw ESocketError(std::string(kBindErrorText));
+    };
+    in_addr addr{};
+    if (inet_pton(AF_INET, localIp_.c_str(), &addr) != 1) bindError();
+
+    addrFd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (addrFd_ < 0) throw ESocketError("socket: " + ErrnoText(errno));
+    sockaddr_in sa = MakeAddr(addr.s_addr, port_);
+    if (bind(addrFd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) bindError();
+
+    ifindex_ = InterfaceIndexOf(localIp_);
+    bcastFd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (bcastFd_ < 0) {
+        int err = errno;
+        CloseFd(addrFd_);
+        throw ESocketError("socket: " + ErrnoText(err));
+    }
+    int one = 1;
+    setsockopt(bcastFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    char ifname[IF_NAMESIZE] = {};
+    if (ifindex_ != 0 && if_indextoname(ifindex_, ifname) != nullptr)
+        setsockopt(bcastFd_, SOL_SOCKET, SO_BINDTODEVICE, ifname,
+                   static_cast<socklen_t>(std::strlen(ifname) + 1));
+    sockaddr_in bsa = MakeAddr(INADDR_BROADCAST, port_);
+    if (bind(bcastFd_, reinterpret_cast<sockaddr*>(&bsa), sizeof bsa) != 0) bindError();
+
+    BigReceiveBuffer(addrFd_, kSocketReceiveBuffer);
+    BigReceiveBuffer(bcastFd_, kSocketReceiveBuffer);
+
+    wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeFd_ < 0) {
+        int err = errno;
+        CloseFd(addrFd_);
+        CloseFd(bcastFd_);
+        throw ESocketError("eventfd: " + ErrnoText(err));
+    }
+    shared_ = std::make_shared<Shared>();
+    shared_->dispatcher = &dispatcher_;
+    shared_->onRead = onRead_;
+    shared_->localIp = localIp_;
+    thread_ = std::thread([this, s = shared_] { ReceiveLoop(s); });
+
+    setsockopt(addrFd_, SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
+    bound_ = true;
+}
+
+void UdpEndpoint::Close() {
+    if (shared_) {
+        std::lock_guard lk(shared_->mu);
+        shared_->closed = true;
+        shared_->queue.clear();
+        shared_->queuedBytes = 0;
+    }
+    if (thread_.joinable()) {
+        std::uint64_t one = 1;
+        ssize_t n = write(wakeFd_, &one, sizeof one);
+        (void)n;
+        thread_.join();
+    }
+    shared_.reset();  // tasks still queued on the main thread now find nothing
+    CloseFd(addrFd_);
+    CloseFd(bcastFd_);
+    CloseFd(wakeFd_);
+    bound_ = false;
+}
+
+const std::string& UdpEndpoint::LocalIp() {
+    if (!bound_) Open();
+    return localIp_;
+}
+
+void UdpEndpoint::Send(std::string_view host, std::uint16_t port, ByteView bytes) {
+    if (!bound_) Open();
+    if (bytes.empty()) return;
+    in_addr dst{};
+    if (inet_pton(AF_INET, std::string(host).c_str(), &dst) != 1)
+        throw ESocketError("not an IPv4 address: " + std::string(host));
+    if (bytes.size() > 65507) throw ESocketError("datagram too large");
+    sockaddr_in sa = MakeAddr(dst.s_addr, port);
+
+    iovec iov{const_cast<std::uint8_t*>(bytes.data()), bytes.size()};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+    msghdr msg{};
+    msg.msg_name = &sa;
+    msg.msg_namelen = sizeof sa;
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    if (ifindex_ != 0) {
+        msg.msg_control = control;
+        msg.msg_controllen = sizeof control;
+        cmsghdr* c = CMSG_FIRSTHDR(&msg);
+        c->cmsg_level = IPPROTO_IP;
+        c->cmsg_type = IP_PKTINFO;
+        c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+        in_pktinfo info{};
+        info.ipi_ifindex = static_cast<int>(ifindex_);
+        inet_pton(AF_INET, localIp_.c_str(), &info.ipi_spec_dst);
+        std::memcpy(CMSG_DATA(c), &info, sizeof info);
+    }
+    ssize_t n;
+    do {
+        n = sendmsg(addrFd_, &msg, MSG_NOSIGNAL);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) throw ESocketError("send: " + ErrnoText(errno));
+    if (static_cast<std::size_t>(n) != bytes.size()) throw ESocketError("send: datagram cut");
+}
+
+std::uint64_t UdpEndpoint::Dropped() const {
+    return shared_ ? shared_->dropped.load() : 0;
+}
+
+void UdpEndpoint::ReceiveLoop(const std::shared_ptr<Shared>& shared) {
+    std::uint8_t buf[ReceiveBufferSize];
+    pollfd fds[3] = {{addrFd_, POLLIN, 0}, {bcastFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    for (;;) {
+        int r = poll(fds, 3, SelectWait);
+        if (r < 0 && errno != EINTR) break;
+        if (fds[2].revents != 0) break;
+        if (r <= 0) continue;
+        // Drain each readable socket completely before waiting again.
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].revents == 0) continue;
+            for (;;) {
+                sockaddr_in from{};
+                iovec iov{buf, sizeof buf};
+                msghdr msg{};
+                msg.msg_name = &from;
+                msg.msg_namelen = sizeof from;
+                msg.msg_iov = &iov;
+                msg.msg_iovlen = 1;
+                ssize_t n = recvmsg(fds[i].fd, &msg, MSG_DONTWAIT | MSG_TRUNC);
+                if (n < 0) {
+                    if (errno == EINTR) continue;
+                    break;  // EAGAIN: drained; any other error drops the datagram
+                }
+                if ((msg.msg_flags & MSG_TRUNC) != 0 ||
+                    static_cast<std::size_t>(n) > ReceiveBufferSize) {
+                    shared->dropped.fetch_add(1);
+                    continue;
+                }
+                char ip[INET_ADDRSTRLEN] = {};
+                inet_ntop(AF_INET, &from.sin_addr, ip, sizeof ip);
+                Shared::Datagram d;
+                d.data.assign(buf, buf + n);
+                d.peerIp = ip;
+                d.peerPort = ntohs(from.sin_port);
+                shared->Push(std::move(d), shared);
+            }
+        }
+    }
+}
+
+}  // namespace brenik
