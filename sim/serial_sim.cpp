@@ -1,12 +1,433 @@
-#include <cstdio>
+// brenik-sim serial: one simulated module on a serial line, on a pseudo-terminal that it
+// creates (--pty) or on a real device (--device). It recognises the read request 55 BC and the
+// 31-byte set frame 55 BA in the byte stream, however the bytes are cut, and answers as a
+// module in configuration mode does, at the pace of the line.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <termios.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/sys_error.h"
+#include "protocol/frames.h"
+#include "serial/baud_linux.h"
 #include "sim/sim.h"
+#include "sim/sim_state.h"
 
 namespace brenik::sim {
 
-int RunSerialSim(const std::vector<std::string>&) {
-    std::fprintf(stderr, "brenik-sim: the serial side is not available yet\n");
-    return 1;
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::microseconds;
+using std::chrono::milliseconds;
+
+const char* kHelp =
+    "Usage: brenik-sim serial (--pty | --device PATH) [options]\n"
+    "A simulated Brenik-Tavrix module in configuration mode on a serial line. It answers the\n"
+    "read request 55 BC with the 32-byte reply and a valid 55 BA set frame with \"K\" (and\n"
+    "takes its parameters). Runs until SIGINT or SIGTERM.\n\n"
+    "  --pty            create a pseudo-terminal; its path for the tool is printed on stdout\n"
+    "  --device PATH    use a serial device (set to raw mode, 8N1, --baud)\n"
+    "  --baud N         line speed; answers are paced at it (default 9600)\n"
+    "  --params FILE    the module's parameters (JSON, keys as in brenikctl --json)\n"
+    "  --state FILE     write the module's parameters there at start and after each set\n"
+    "  --byte30 N       byte 30 of the read reply (0..255, default 0)\n\n"
+    "Faults:\n"
+    "  --split-gap MS   send the read reply in two halves of 16 bytes, MS ms apart\n"
+    "  --bad-checksum   send read replies with a wrong checksum\n"
+    "  --silent         never answer\n"
+    "  --late MS        answer MS ms late\n"
+    "  --garbage        put one stray byte (00) before every answer\n\n"
+    "One line per frame received and per action goes to stderr.\n";
+
+struct Options {
+    bool pty = false;
+    std::string device;
+    long baud = 9600;
+    std::string paramsFile, stateFile;
+    long byte30 = 0;
+    long splitGapMs = -1;
+    bool badChecksum = false, silent = false, garbage = false;
+    long lateMs = 0;
+};
+
+struct Usage {
+    std::string message;
+};
+
+long NumberArg(const std::string& name, const std::string& v, long min, long max) {
+    char* end = nullptr;
+    errno = 0;
+    long n = std::strtol(v.c_str(), &end, 10);
+    if (v.empty() || *end != '\0' || errno != 0 || n < min || n > max)
+        throw Usage{"--" + name + " needs a number from " + std::to_string(min) + " to " +
+                    std::to_string(max) + ", not '" + v + "'"};
+    return n;
+}
+
+Options ParseOptions(const std::vector<std::string>& words) {
+    Options o;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        std::string w = words[i];
+        std::optional<std::string> inlineValue;
+        if (auto eq = w.find('='); w.rfind("--", 0) == 0 && eq != std::string::npos) {
+            inlineValue = w.substr(eq + 1);
+            w.resize(eq);
+        }
+        auto value = [&]() -> std::string {
+            if (inlineValue) return *inlineValue;
+            if (i + 1 >= words.size()) throw Usage{"option " + w + " needs a value"};
+            return words[++i];
+        };
+        auto flag = [&](bool& f) {
+            if (inlineValue) throw Usage{"option " + w + " takes no value"};
+            f = true;
+        };
+        if (w == "--pty")
+            flag(o.pty);
+        else if (w == "--device")
+            o.device = value();
+        else if (w == "--baud")
+            o.baud = NumberArg("baud", value(), 50, 4000000);
+        else if (w == "--params")
+            o.paramsFile = value();
+        else if (w == "--state")
+            o.stateFile = value();
+        else if (w == "--byte30")
+            o.byte30 = NumberArg("byte30", value(), 0, 255);
+        else if (w == "--split-gap")
+            o.splitGapMs = NumberArg("split-gap", value(), 0, 60000);
+        else if (w == "--bad-checksum")
+            flag(o.badChecksum);
+        else if (w == "--silent")
+            flag(o.silent);
+        else if (w == "--late")
+            o.lateMs = NumberArg("late", value(), 0, 600000);
+        else if (w == "--garbage")
+            flag(o.garbage);
+        else
+            throw Usage{"unknown argument '" + words[i] + "'"};
+    }
+    if (o.pty == !o.device.empty()) throw Usage{"give either --pty or --device PATH"};
+    return o;
+}
+
+void Log(const std::string& line) {
+    std::fprintf(stderr, "brenik-sim serial: %s\n", line.c_str());
+    std::fflush(stderr);
+}
+
+bool SetRaw(int fd, long baud) {
+    termios t{};
+    if (::tcgetattr(fd, &t) != 0) return false;
+    ::cfmakeraw(&t);
+    t.c_cflag |= CLOCAL | CREAD;
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    if (::tcsetattr(fd, TCSANOW, &t) != 0) return false;
+    (void)detail::SetAnyBaud(fd, static_cast<std::uint32_t>(baud));
+    return true;
+}
+
+class SerialModule {
+  public:
+    SerialModule(const Options& o, int fd, TModuleParams params) : o_(o), fd_(fd), params_(params) {
+        // Ten bits per byte on the line: start, eight data bits, stop.
+        byteTime_ = microseconds(10'000'000 / o.baud);
+    }
+
+    // Runs until a signal arrives on sigFd; returns the exit code.
+    int Run(int sigFd) {
+        for (;;) {
+            auto now = Clock::now();
+            std::optional<Clock::time_point> wake;
+            auto earliest = [&wake](Clock::time_point t) {
+                if (!wake || t < *wake) wake = t;
+            };
+            if (!out_.empty() && !writeBlocked_) earliest(out_.front().due);
+            if (!in_.empty()) earliest(lastInput_ + kStaleFrame);
+            int timeout = -1;
+            if (wake) {
+                auto ms = std::chrono::ceil<milliseconds>(*wake - now).count();
+                timeout = ms < 0 ? 0 : static_cast<int>(ms);
+            }
+            short events = POLLIN;
+            if (writeBlocked_) events |= POLLOUT;
+            pollfd fds[2] = {{sigFd, POLLIN, 0}, {fd_, events, 0}};
+            int r = ::poll(fds, 2, timeout);
+            if (r < 0 && errno != EINTR) {
+                Log("poll failed: " + ErrnoText(errno));
+                return 1;
+            }
+            if (fds[0].revents & POLLIN) {
+                Log("stopped");
+                return 0;
+            }
+            if (fds[1].revents & POLLOUT) writeBlocked_ = false;
+            if (fds[1].revents & POLLIN) {
+                std::uint8_t buf[512];
+                ssize_t n = ::read(fd_, buf, sizeof buf);
+                if (n > 0) {
+                    in_.insert(in_.end(), buf, buf + n);
+                    // The last byte has fully arrived one byte time after it left the tool.
+                    lastInput_ = Clock::now();
+                    inputDone_ = lastInput_ + byteTime_ * static_cast<int>(n);
+                    ParseInput();
+                } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+                    Log(n == 0 ? "the line is gone" : "read failed: " + ErrnoText(errno));
+                    return 1;
+                }
+            } else if (fds[1].revents & (POLLHUP | POLLERR)) {
+                Log("the line is gone");
+                return 1;
+            }
+            DropStaleInput();
+            if (!WriteDue()) return 1;
+        }
+    }
+
+  private:
+    static constexpr milliseconds kStaleFrame{200};
+
+    struct OutByte {
+        Clock::time_point due;
+        std::uint8_t byte;
+    };
+
+    void ParseInput() {
+        while (!in_.empty()) {
+            if (in_[0] != kComHeader) {
+                std::size_t n = 1;
+                while (n < in_.size() && in_[n] != kComHeader) ++n;
+                Ignore(n);
+                continue;
+            }
+            if (in_.size() < 2) return;
+            if (in_[1] == kComReadCode) {
+                in_.erase(in_.begin(), in_.begin() + 2);
+                Log("received read request 55 BC");
+                AnswerRead();
+            } else if (in_[1] == kComSetCode) {
+                if (in_.size() < kComSetFrameLen) return;
+                Bytes frame(in_.begin(), in_.begin() + kComSetFrameLen);
+                in_.erase(in_.begin(), in_.begin() + kComSetFrameLen);
+                HandleSet(frame);
+            } else {
+                Ignore(1);
+            }
+        }
+    }
+
+    void Ignore(std::size_t n) {
+        Log("ignored " + std::to_string(n) +
+            " byte(s): " + BytesToHexText(ByteView(in_.data(), n)));
+        in_.erase(in_.begin(), in_.begin() + static_cast<std::ptrdiff_t>(n));
+    }
+
+    // A frame that stops half-way is given up after a pause, as a module's receiver does.
+    void DropStaleInput() {
+        if (!in_.empty() && Clock::now() >= lastInput_ + kStaleFrame) {
+            Log("incomplete frame dropped after a pause");
+            Ignore(in_.size());
+        }
+    }
+
+    void AnswerRead() {
+        if (o_.silent) {
+            Log("silent: no answer");
+            return;
+        }
+        auto reply = EncodeComReadReply(params_, static_cast<std::uint8_t>(o_.byte30));
+        std::string what = "answered with the 32-byte reply";
+        if (o_.badChecksum) {
+            reply[31] = static_cast<std::uint8_t>(reply[31] + 1);
+            what += " (wrong checksum)";
+        }
+        Bytes bytes(reply.begin(), reply.end());
+        if (o_.splitGapMs >= 0) {
+            Bytes second(bytes.begin() + 16, bytes.end());
+            bytes.resize(16);
+            Send(bytes, "first half of the reply (16 bytes)", milliseconds(0));
+            Send(second, "second half (16 bytes) after " + std::to_string(o_.splitGapMs) + " ms",
+                 milliseconds(o_.splitGapMs));
+            return;
+        }
+        Send(bytes, what, milliseconds(0));
+    }
+
+    void HandleSet(const Bytes& frame) {
+        auto view = DecodeComSetFrame(frame);
+        if (!view || !view->ChecksumOk) {
+            Log("received set frame with a wrong checksum: ignored");
+            return;
+        }
+        params_ = view->Params;
+        Log("received set frame: parameters taken (module IP " + IpBytesToText(params_.ModuleIP) +
+            ", baud rate " + std::to_string(params_.BaudRate) + ")");
+        if (!o_.stateFile.empty()) {
+            std::string err;
+            ModuleState st;
+            st.Params = params_;
+            if (!WriteStateFile(o_.stateFile, {st}, &err))
+                Log("cannot write the state file " + o_.stateFile + ": " + err);
+        }
+        if (o_.silent) {
+            Log("silent: no answer");
+            return;
+        }
+        Send(Bytes{kComAck}, "answered K", milliseconds(0));
+    }
+
+    // Queues bytes for the line: after the request has fully arrived (plus --late, plus
+    // `gap` after what is queued already), one byte time each.
+    void Send(Bytes bytes, const std::string& what, milliseconds gap) {
+        if (o_.garbage && gap == milliseconds(0)) {
+            bytes.insert(bytes.begin(), 0x00);
+        }
+        auto start = std::max(Clock::now(), inputDone_) + milliseconds(o_.lateMs);
+        if (!out_.empty()) start = std::max(start, out_.back().due + gap);
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            out_.push_back({start + byteTime_ * static_cast<int>(i + 1), bytes[i]});
+        std::string note = what;
+        if (o_.garbage && gap == milliseconds(0)) note += ", after a stray byte 00";
+        if (o_.lateMs > 0) note += ", " + std::to_string(o_.lateMs) + " ms late";
+        Log(note);
+    }
+
+    // Writes every byte whose time has come; false when the line is gone.
+    bool WriteDue() {
+        auto now = Clock::now();
+        while (!out_.empty() && !writeBlocked_ && out_.front().due <= now) {
+            // Bytes that are due together go out in one write.
+            std::uint8_t buf[64];
+            std::size_t n = 0;
+            while (n < out_.size() && n < sizeof buf && out_[n].due <= now) {
+                buf[n] = out_[n].byte;
+                ++n;
+            }
+            ssize_t w = ::write(fd_, buf, n);
+            if (w > 0) {
+                out_.erase(out_.begin(), out_.begin() + w);
+            } else if (w < 0 && errno == EAGAIN) {
+                writeBlocked_ = true;
+            } else if (w < 0 && errno != EINTR) {
+                Log("write failed: " + ErrnoText(errno));
+                return false;
+            }
+        }
+        return true;
+    }
+
+    const Options& o_;
+    int fd_;
+    TModuleParams params_;
+    microseconds byteTime_{};
+    std::vector<std::uint8_t> in_;
+    Clock::time_point lastInput_{}, inputDone_{};
+    std::deque<OutByte> out_;
+    bool writeBlocked_ = false;
+};
+
+}  // namespace
+
+int RunSerialSim(const std::vector<std::string>& words) {
+    for (const auto& w : words) {
+        if (w == "--help" || w == "-h") {
+            std::fputs(kHelp, stdout);
+            return 0;
+        }
+    }
+    Options o;
+    try {
+        o = ParseOptions(words);
+    } catch (const Usage& u) {
+        std::fprintf(stderr, "brenik-sim serial: %s\n(see 'brenik-sim serial --help')\n",
+                     u.message.c_str());
+        return 2;
+    }
+
+    TModuleParams params = DefaultModuleParams();
+    if (!o.paramsFile.empty()) {
+        std::string err;
+        auto loaded = LoadParamsFile(o.paramsFile, &err);
+        if (!loaded) {
+            Log("cannot use " + o.paramsFile + ": " + err);
+            return 1;
+        }
+        params = *loaded;
+    }
+    if (!o.stateFile.empty()) {
+        std::string err;
+        ModuleState st;
+        st.Params = params;
+        if (!WriteStateFile(o.stateFile, {st}, &err)) {
+            Log("cannot write the state file " + o.stateFile + ": " + err);
+            return 1;
+        }
+    }
+
+    // SIGINT and SIGTERM end the loop through a signalfd.
+    sigset_t mask;
+    sigemptyset(&mask);
+    sigaddset(&mask, SIGINT);
+    sigaddset(&mask, SIGTERM);
+    if (sigprocmask(SIG_BLOCK, &mask, nullptr) != 0) return 1;
+    int sigFd = ::signalfd(-1, &mask, SFD_CLOEXEC);
+    if (sigFd < 0) {
+        Log("signalfd: " + ErrnoText(errno));
+        return 1;
+    }
+
+    int fd = -1;
+    int slaveFd = -1;
+    std::string toolPath;
+    if (o.pty) {
+        fd = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        char name[128] = {};
+        if (fd < 0 || ::grantpt(fd) != 0 || ::unlockpt(fd) != 0 ||
+            ::ptsname_r(fd, name, sizeof name) != 0) {
+            Log("cannot create a pseudo-terminal: " + ErrnoText(errno));
+            return 1;
+        }
+        toolPath = name;
+        // Holding the tool's side open keeps the terminal alive between the tool's opens
+        // (otherwise the master reports a hang-up while no one has it open).
+        slaveFd = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (slaveFd < 0 || !SetRaw(slaveFd, o.baud)) {
+            Log("cannot prepare " + toolPath + ": " + ErrnoText(errno));
+            return 1;
+        }
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    } else {
+        toolPath = o.device;
+        fd = ::open(o.device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0 || !SetRaw(fd, o.baud)) {
+            Log("cannot open " + o.device + ": " + ErrnoText(errno));
+            return 1;
+        }
+    }
+    std::printf("%s\n", toolPath.c_str());
+    std::fflush(stdout);
+    Log("module ready on " + toolPath + " at " + std::to_string(o.baud) + " baud");
+
+    SerialModule module(o, fd, params);
+    int rc = module.Run(sigFd);
+    if (slaveFd >= 0) ::close(slaveFd);
+    ::close(fd);
+    ::close(sigFd);
+    return rc;
 }
 
 }  // namespace brenik::sim

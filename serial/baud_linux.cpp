@@ -1,0 +1,28 @@
+// Any baud rate through the termios2 interface. Kept apart because <asm/termbits.h> cannot be
+// included together with <termios.h>.
+#include <asm/ioctls.h>
+#include <asm/termbits.h>
+
+#include "serial/baud_linux.h"
+
+extern "C" int ioctl(int fd, unsigned long request, ...);
+
+namespace brenik::detail {
+
+bool SetAnyBaud(int fd, std::uint32_t baud) {
+    struct termios2 t {};
+    if (ioctl(fd, TCGETS2, &t) != 0) return false;
+    t.c_cflag &= ~(CBAUD | (CBAUD << IBSHIFT));
+    t.c_cflag |= BOTHER | (BOTHER << IBSHIFT);
+    t.c_ispeed = baud;
+    t.c_ospeed = baud;
+    return ioctl(fd, TCSETS2, &t) == 0;
+}
+
+std::uint32_t GetBaud(int fd) {
+    struct termios2 t {};
+    if (ioctl(fd, TCGETS2, &t) != 0) return 0;
+    return t.c_ospeed;
+}
+
+}  // namespace brenik::detail

@@ -1,0 +1,648 @@
+#include "serial/comm.h"
+
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <system_error>
+
+#include "serial/baud_linux.h"
+
+namespace brenik {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+struct TComm::Shared {
+    int fd = -1;
+    int closeFd = -1;  // eventfd: written once by ClosePort, read by nobody, so it stays set
+    int queueFd = -1;  // eventfd: counts write requests
+    int wakeFd = -1;   // eventfd: the read thread takes up changed timeouts
+    std::atomic<bool> stop{false};
+    std::atomic<bool> writeAlive{false};
+
+    std::mutex queueMu;
+    std::deque<Bytes> queue;
+
+    // Copies of the settings the threads use; stored by the owner's thread.
+    std::atomic<std::uint32_t> readInterval{10}, readTotalMul{0}, readTotalConst{0};
+    std::atomic<std::uint32_t> writeTotalMul{0}, writeTotalConst{0};
+    std::atomic<bool> ignoreNull{false};
+
+    std::shared_ptr<std::atomic<bool>> sendDataEmpty;
+    IDispatcher* dispatcher = nullptr;
+    std::weak_ptr<TComm*> owner;
+
+    // Runs `raise` with the component on the owner's thread, unless it is gone by then.
+    template <typename F>
+    bool Notify(F raise) {
+        return dispatcher->Post([owner = owner, raise = std::move(raise)]() mutable {
+            auto self = owner.lock();
+            if (self) raise(**self);
+        });
+    }
+    bool NotifyData(Bytes block) {
+        return Notify([block = std::move(block)](TComm& c) {
+            auto handler = c.OnReceiveData;  // a handler may reassign the event
+            if (handler) handler(c, block);
+        });
+    }
+    void NotifyHangup() {
+        Notify([](TComm& c) {
+            auto handler = c.OnRequestHangup;
+            if (handler) handler(c);
+        });
+    }
+    bool NotifyError(std::uint32_t flags) {
+        return Notify([flags](TComm& c) {
+            auto handler = c.OnReceiveError;
+            if (handler) handler(c, flags);
+        });
+    }
+    bool NotifyModem(std::uint32_t bits) {
+        return Notify([bits](TComm& c) {
+            auto handler = c.OnModemStateChange;
+            if (handler) handler(c, bits);
+        });
+    }
+    bool NotifySendEmpty() {
+        return Notify([](TComm& c) {
+            auto handler = c.OnSendDataEmpty;
+            if (handler) handler(c);
+        });
+    }
+};
+
+namespace {
+
+constexpr int kLineWatchMs = 50;  // how often line errors and modem lines are sampled
+
+timespec ToTimespec(Clock::duration d) {
+    if (d < Clock::duration::zero()) d = Clock::duration::zero();
+    auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(d).count();
+    timespec ts{};
+    ts.tv_sec = static_cast<time_t>(ns / 1000000000);
+    ts.tv_nsec = static_cast<long>(ns % 1000000000);
+    return ts;
+}
+
+// Waits in poll() until an fd is ready or `deadline` (none: without limit). Returns poll's
+// result; EINTR counts as 0.
+int PollUntil(pollfd* fds, nfds_t n, std::optional<Clock::time_point> deadline) {
+    timespec ts{};
+    timespec* pts = nullptr;
+    if (deadline) {
+        ts = ToTimespec(*deadline - Clock::now());
+        pts = &ts;
+    }
+    int r = ppoll(fds, n, pts, nullptr);
+    if (r < 0 && errno == EINTR) return 0;
+    return r;
+}
+
+// Samples the driver's interrupt counters: line errors and the carrier-detect and ring lines.
+// Ports without counters (a pseudo-terminal) are not watched.
+class LineWatch {
+  public:
+    explicit LineWatch(int fd) : fd_(fd) { supported_ = ioctl(fd_, TIOCGICOUNT, &last_) == 0; }
+    bool Supported() const { return supported_; }
+    // Posts what changed since the last sample; false when a notice cannot be posted.
+    bool Sample(TComm::Shared& s) {
+        serial_icounter_struct now{};
+        if (ioctl(fd_, TIOCGICOUNT, &now) != 0) return true;
+        std::uint32_t err = 0;
+        if (now.buf_overrun != last_.buf_overrun) err |= kCommErrRxOver;
+        if (now.overrun != last_.overrun) err |= kCommErrOverrun;
+        if (now.parity != last_.parity) err |= kCommErrParity;
+        if (now.frame != last_.frame) err |= kCommErrFrame;
+        if (now.brk != last_.brk) err |= kCommErrBreak;
+        std::uint32_t modem = 0;
+        if (now.dcd != last_.dcd) modem |= kModemCarrierChanged;
+        if (now.rng != last_.rng) modem |= kModemRing;
+        last_ = now;
+        if (err != 0 && !s.NotifyError(err)) return false;
+        if (modem != 0 && !s.NotifyModem(modem)) return false;
+        return true;
+    }
+
+  private:
+    int fd_;
+    bool supported_ = false;
+    serial_icounter_struct last_{};
+};
+
+void ReadThreadBody(std::shared_ptr<TComm::Shared> sp) {
+    TComm::Shared& s = *sp;
+    std::uint8_t buf[kCommReadBlock];
+    std::size_t len = 0;
+    Clock::time_point lastByte{};
+    Clock::time_point readStart = Clock::now();
+    LineWatch watch(s.fd);
+    Clock::time_point nextWatch = Clock::now() + milliseconds(kLineWatchMs);
+
+    // Hands the block to the owner's thread; false when that is no longer possible.
+    auto deliver = [&]() -> bool {
+        if (len == 0) return true;
+        Bytes block(buf, buf + len);
+        len = 0;
+        return s.NotifyData(std::move(block));
+    };
+
+    while (!s.stop.load()) {
+        const std::uint32_t interval = s.readInterval.load();
+        const std::uint32_t totalMul = s.readTotalMul.load();
+        const std::uint32_t totalConst = s.readTotalConst.load();
+        const bool hasTotal = totalMul != 0 || totalConst != 0;
+        // An interval of all ones without total limits: return whatever has come at once.
+        const bool immediate = interval == UINT32_MAX && !hasTotal;
+
+        std::optional<Clock::time_point> deadline;
+        auto earliest = [&deadline](Clock::time_point t) {
+            if (!deadline || t < *deadline) deadline = t;
+        };
+        if (len > 0 && interval != 0 && !immediate) earliest(lastByte + milliseconds(interval));
+        if (hasTotal) {
+            auto limit = static_cast<std::uint64_t>(totalMul) * kCommReadBlock + totalConst;
+            earliest(readStart + milliseconds(limit));
+        }
+        if (watch.Supported()) earliest(nextWatch);
+
+        pollfd fds[3] = {{s.closeFd, POLLIN, 0}, {s.fd, POLLIN, 0}, {s.wakeFd, POLLIN, 0}};
+        int r = PollUntil(fds, 3, deadline);
+        if (r < 0) {
+            deliver();
+            s.NotifyHangup();
+            break;
+        }
+        if (fds[0].revents != 0 || s.stop.load()) break;
+        if (fds[2].revents & POLLIN) {
+            std::uint64_t count = 0;
+            (void)!::read(s.wakeFd, &count, sizeof count);
+        }
+
+        if (fds[1].revents & POLLNVAL) break;  // the descriptor was closed under us
+        if (fds[1].revents & POLLIN) {
+            ssize_t n = ::read(s.fd, buf + len, kCommReadBlock - len);
+            if (n > 0) {
+                std::size_t got = static_cast<std::size_t>(n);
+                if (s.ignoreNull.load()) {
+                    std::size_t w = len;
+                    for (std::size_t i = len; i < len + got; ++i)
+                        if (buf[i] != 0) buf[w++] = buf[i];
+                    got = w - len;
+                }
+                len += got;
+                if (got > 0) lastByte = Clock::now();
+                if (len == kCommReadBlock || (immediate && len > 0)) {
+                    if (!deliver()) {
+                        s.NotifyHangup();
+                        break;
+                    }
+                    readStart = Clock::now();
+                }
+            } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+                // End of file or an I/O error: the device went away (a USB adapter pulled,
+                // the other side of a pseudo-terminal closed).
+                bool quiet = n < 0 && errno == EBADF;
+                deliver();
+                if (!quiet) s.NotifyHangup();
+                break;
+            }
+        } else if (fds[1].revents & (POLLHUP | POLLERR)) {
+            deliver();
+            s.NotifyHangup();
+            break;
+        }
+
+        auto now = Clock::now();
+        if (len > 0 && interval != 0 && !immediate && now >= lastByte + milliseconds(interval)) {
+            if (!deliver()) {
+                s.NotifyHangup();
+                break;
+            }
+            readStart = now;
+        }
+        if (hasTotal) {
+            auto limit = static_cast<std::uint64_t>(totalMul) * kCommReadBlock + totalConst;
+            if (now >= readStart + milliseconds(limit)) {
+                // The total time limit ends the read with what it holds; an empty read is
+                // simply started again.
+                if (!deliver()) {
+                    s.NotifyHangup();
+                    break;
+                }
+                readStart = now;
+            }
+        }
+        if (watch.Supported() && now >= nextWatch) {
+            nextWatch = now + milliseconds(kLineWatchMs);
+            if (!watch.Sample(s)) {
+                s.NotifyHangup();
+                break;
+            }
+        }
+    }
+}
+
+enum class WriteResult { Ok, Quiet, Hangup };
+
+WriteResult WriteBlock(TComm::Shared& s, const Bytes& block) {
+    const std::uint64_t limitMs =
+        static_cast<std::uint64_t>(s.writeTotalMul.load()) * block.size() +
+        s.writeTotalConst.load();
+    std::optional<Clock::time_point> deadline;
+    if (limitMs != 0) deadline = Clock::now() + milliseconds(limitMs);
+    std::size_t off = 0;
+    while (off < block.size()) {
+        if (s.stop.load()) return WriteResult::Quiet;
+        ssize_t n = ::write(s.fd, block.data() + off, block.size() - off);
+        if (n > 0) {
+            off += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EBADF) return WriteResult::Quiet;
+        if (n < 0 && errno != EAGAIN) return WriteResult::Hangup;
+        // The output queue is full: wait for room, the close signal or the time limit.
+        pollfd fds[2] = {{s.closeFd, POLLIN, 0}, {s.fd, POLLOUT, 0}};
+        int r = PollUntil(fds, 2, deadline);
+        if (r < 0) return WriteResult::Hangup;
+        if (fds[0].revents != 0) return WriteResult::Quiet;
+        if (fds[1].revents & POLLNVAL) return WriteResult::Quiet;
+        if (fds[1].revents & (POLLHUP | POLLERR)) return WriteResult::Hangup;
+        if (r == 0 && deadline && Clock::now() >= *deadline) return WriteResult::Hangup;
+    }
+    return WriteResult::Ok;
+}
+
+void WriteThreadBody(std::shared_ptr<TComm::Shared> sp) {
+    TComm::Shared& s = *sp;
+    bool announce = true;
+    while (!s.stop.load()) {
+        std::optional<Bytes> next;
+        {
+            std::lock_guard lk(s.queueMu);
+            if (!s.queue.empty()) {
+                next = std::move(s.queue.front());
+                s.queue.pop_front();
+            }
+        }
+        if (!next) {
+            s.sendDataEmpty->store(true);
+            if (announce && !s.NotifySendEmpty()) {
+                s.NotifyHangup();
+                break;
+            }
+            announce = false;
+            pollfd fds[2] = {{s.closeFd, POLLIN, 0}, {s.queueFd, POLLIN, 0}};
+            int r = PollUntil(fds, 2, std::nullopt);
+            if (r < 0) {
+                s.NotifyHangup();
+                break;
+            }
+            if (fds[0].revents != 0) break;
+            if (fds[1].revents & POLLIN) {
+                std::uint64_t count = 0;
+                (void)!::read(s.queueFd, &count, sizeof count);
+            }
+            continue;
+        }
+        WriteResult w = WriteBlock(s, *next);
+        if (w == WriteResult::Hangup) s.NotifyHangup();
+        if (w != WriteResult::Ok) break;
+        announce = true;
+        s.sendDataEmpty->store(true);
+    }
+    s.writeAlive.store(false);
+    s.sendDataEmpty->store(true);
+}
+
+speed_t BaudCode(std::uint32_t baud) {
+    switch (baud) {
+        case 50:
+            return B50;
+        case 75:
+            return B75;
+        case 110:
+            return B110;
+        case 134:
+            return B134;
+        case 150:
+            return B150;
+        case 200:
+            return B200;
+        case 300:
+            return B300;
+        case 600:
+            return B600;
+        case 1200:
+            return B1200;
+        case 1800:
+            return B1800;
+        case 2400:
+            return B2400;
+        case 4800:
+            return B4800;
+        case 9600:
+            return B9600;
+        case 19200:
+            return B19200;
+        case 38400:
+            return B38400;
+        case 57600:
+            return B57600;
+        case 115200:
+            return B115200;
+        case 230400:
+            return B230400;
+        case 460800:
+            return B460800;
+        case 500000:
+            return B500000;
+        case 576000:
+            return B576000;
+        case 921600:
+            return B921600;
+        case 1000000:
+            return B1000000;
+        case 1152000:
+            return B1152000;
+        case 1500000:
+            return B1500000;
+        case 2000000:
+            return B2000000;
+        case 2500000:
+            return B2500000;
+        case 3000000:
+            return B3000000;
+        case 3500000:
+            return B3500000;
+        case 4000000:
+            return B4000000;
+        default:
+            return B0;
+    }
+}
+
+void CloseFd(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+}  // namespace
+
+TComm::TComm(IDispatcher& dispatcher)
+    : dispatcher_(dispatcher),
+      sendDataEmpty_(std::make_shared<std::atomic<bool>>(true)),
+      self_(std::make_shared<TComm*>(this)) {}
+
+TComm::~TComm() {
+    self_.reset();  // notices still queued for this component are dropped
+    ClosePort();
+}
+
+void TComm::OpenPort() {
+    if (fd_ >= 0) throw ECommsError(kCommAlreadyOpen);
+
+    int fd = ::open(commName_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) throw ECommsError(kCommOpenError, errno);
+    if (fd < 3) {
+        // Keep 0 free to mean "closed" and stay clear of the standard streams.
+        int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+        int err = errno;
+        ::close(fd);
+        if (moved < 0) throw ECommsError(kCommOpenError, err);
+        fd = moved;
+    }
+
+    struct stat st {};
+    termios probe{};
+    if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || ::tcgetattr(fd, &probe) != 0) {
+        ::close(fd);
+        throw ECommsError(kCommNotComm, ENOTTY);
+    }
+    // Exclusive use: an advisory lock that other serial programs honour, and TIOCEXCL, which
+    // makes the kernel refuse further opens of the terminal (root excepted).
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        int err = errno == EWOULDBLOCK ? EBUSY : errno;
+        ::close(fd);
+        throw ECommsError(kCommOpenError, err);
+    }
+    (void)::ioctl(fd, TIOCEXCL);
+    // Linux has no per-port queue sizes to ask for; the kernel's buffers are larger than the
+    // 2048 / 1024 bytes this component needs, so "Cannot setup comm buffer" cannot arise.
+
+    fd_ = fd;
+    ::tcflush(fd_, TCIOFLUSH);
+    sendDataEmpty_->store(true);
+
+    auto shared = std::make_shared<Shared>();
+    shared->fd = fd_;
+    shared->sendDataEmpty = sendDataEmpty_;
+    shared->dispatcher = &dispatcher_;
+    shared->owner = self_;
+    shared_ = shared;
+    ApplyTimeouts();
+    ApplyLineSettings();
+
+    shared->closeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    shared->queueFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    shared->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (shared->closeFd < 0 || shared->queueFd < 0 || shared->wakeFd < 0) {
+        int err = errno;
+        ReleaseDevice();
+        throw ECommsError(kCommNoEvent, err);
+    }
+    try {
+        readThread_ = std::thread(ReadThreadBody, shared);
+    } catch (const std::system_error&) {
+        ReleaseDevice();
+        throw ECommsError(kCommNoReadThread);
+    }
+    shared->writeAlive.store(true);
+    try {
+        writeThread_ = std::thread(WriteThreadBody, shared);
+    } catch (const std::system_error&) {
+        shared->writeAlive.store(false);
+        StopThreads();
+        ReleaseDevice();
+        throw ECommsError(kCommNoWriteThread);
+    }
+}
+
+void TComm::ClosePort() {
+    if (fd_ < 0) return;
+    StopThreads();
+    ReleaseDevice();
+}
+
+void TComm::StopThreads() {
+    if (!shared_) return;
+    shared_->stop.store(true);
+    if (shared_->closeFd >= 0) {
+        std::uint64_t one = 1;
+        (void)!::write(shared_->closeFd, &one, sizeof one);
+    }
+    // Read thread first, then write thread; pending input and output are discarded.
+    ::tcflush(fd_, TCIFLUSH);
+    if (readThread_.joinable()) readThread_.join();
+    ::tcflush(fd_, TCOFLUSH);
+    sendDataEmpty_->store(true);
+    if (writeThread_.joinable()) writeThread_.join();
+}
+
+void TComm::ReleaseDevice() {
+    if (fd_ >= 0) {
+        // Clear the exclusive mode: it would outlive this descriptor while anyone else (a
+        // simulator on the other side of a pseudo-terminal) keeps the terminal open.
+        (void)::ioctl(fd_, TIOCNXCL);
+        ::tcflush(fd_, TCIOFLUSH);  // close() would otherwise wait for unsent output
+        CloseFd(fd_);
+    }
+    if (shared_) {
+        CloseFd(shared_->closeFd);
+        CloseFd(shared_->queueFd);
+        CloseFd(shared_->wakeFd);
+        shared_->fd = -1;
+        std::lock_guard lk(shared_->queueMu);
+        shared_->queue.clear();
+    }
+    shared_.reset();
+}
+
+bool TComm::SendData(const std::uint8_t* data, std::uint16_t count) {
+    if (!shared_ || !shared_->writeAlive.load() || count == 0 || data == nullptr) return false;
+    {
+        std::lock_guard lk(shared_->queueMu);
+        shared_->queue.emplace_back(data, data + count);
+    }
+    sendDataEmpty_->store(false);
+    std::uint64_t one = 1;
+    return ::write(shared_->queueFd, &one, sizeof one) == static_cast<ssize_t>(sizeof one);
+}
+
+void TComm::ApplyTimeouts() {
+    if (!shared_) return;
+    shared_->readInterval.store(timeouts_.ReadInterval);
+    shared_->readTotalMul.store(timeouts_.ReadTotalMultiplier);
+    shared_->readTotalConst.store(timeouts_.ReadTotalConstant);
+    shared_->writeTotalMul.store(timeouts_.WriteTotalMultiplier);
+    shared_->writeTotalConst.store(timeouts_.WriteTotalConstant);
+    if (shared_->wakeFd >= 0) {
+        std::uint64_t one = 1;
+        (void)!::write(shared_->wakeFd, &one, sizeof one);
+    }
+}
+
+// Maps the line settings to a raw termios record. Settings that Linux has no equivalent for
+// are kept as properties only: DSR output flow, DSR sensitivity, continue-on-XOFF, the XON
+// and XOFF limits, DTR handshaking (DTR is raised), RTS "transmission available" (RTS is
+// left low) and the replacement of parity-error bytes (with parity checking on, Linux
+// delivers such a byte as 0x00, the default ReplacedChar).
+void TComm::ApplyLineSettings() {
+    if (fd_ < 0) return;
+    if (shared_) shared_->ignoreNull.store(line_.IgnoreNullChar);
+    termios t{};
+    if (::tcgetattr(fd_, &t) != 0) return;
+    ::cfmakeraw(&t);
+    t.c_cflag |= CLOCAL | CREAD;
+    t.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
+    switch (line_.ByteSize) {
+        case TByteSize::_5:
+            t.c_cflag |= CS5;
+            break;
+        case TByteSize::_6:
+            t.c_cflag |= CS6;
+            break;
+        case TByteSize::_7:
+            t.c_cflag |= CS7;
+            break;
+        case TByteSize::_8:
+            t.c_cflag |= CS8;
+            break;
+    }
+    switch (line_.Parity) {
+        case TParity::None:
+            break;
+        case TParity::Odd:
+            t.c_cflag |= PARENB | PARODD;
+            break;
+        case TParity::Even:
+            t.c_cflag |= PARENB;
+            break;
+        case TParity::Mark:
+            t.c_cflag |= PARENB | CMSPAR | PARODD;
+            break;
+        case TParity::Space:
+            t.c_cflag |= PARENB | CMSPAR;
+            break;
+    }
+    // 1.5 stop bits exist only with 5 data bits, where a UART sends them for "two".
+    if (line_.StopBits != TStopBits::_1) t.c_cflag |= CSTOPB;
+    if (line_.Outx_CtsFlow || line_.RtsControl == TRtsControl::RtsHandshake) t.c_cflag |= CRTSCTS;
+    t.c_iflag &= ~(INPCK | IGNPAR | PARMRK | ISTRIP | IXON | IXOFF | IXANY);
+    if (line_.ParityCheck) t.c_iflag |= INPCK;
+    if (line_.Outx_XonXoffFlow) t.c_iflag |= IXON;
+    if (line_.Inx_XonXoffFlow) t.c_iflag |= IXOFF;
+    t.c_cc[VSTART] = line_.XonChar;
+    t.c_cc[VSTOP] = line_.XoffChar;
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    speed_t code = BaudCode(line_.BaudRate);
+    bool standard = code != B0 || line_.BaudRate == 0;
+    ::cfsetispeed(&t, standard ? code : B38400);
+    ::cfsetospeed(&t, standard ? code : B38400);
+    (void)::tcsetattr(fd_, TCSANOW, &t);
+    if (!standard) (void)detail::SetAnyBaud(fd_, line_.BaudRate);
+
+    int dtr = TIOCM_DTR, rts = TIOCM_RTS;
+    (void)::ioctl(fd_, line_.DtrControl == TDtrControl::DtrDisable ? TIOCMBIC : TIOCMBIS, &dtr);
+    if (line_.RtsControl == TRtsControl::RtsEnable)
+        (void)::ioctl(fd_, TIOCMBIS, &rts);
+    else if (line_.RtsControl != TRtsControl::RtsHandshake)
+        (void)::ioctl(fd_, TIOCMBIC, &rts);
+}
+
+bool TComm::ReadLineState(LineState& out) const {
+    if (fd_ < 0) return false;
+    termios t{};
+    if (::tcgetattr(fd_, &t) != 0) return false;
+    out = LineState{};
+    out.baud = detail::GetBaud(fd_);
+    switch (t.c_cflag & CSIZE) {
+        case CS5:
+            out.dataBits = 5;
+            break;
+        case CS6:
+            out.dataBits = 6;
+            break;
+        case CS7:
+            out.dataBits = 7;
+            break;
+        default:
+            out.dataBits = 8;
+            break;
+    }
+    out.parityOn = (t.c_cflag & PARENB) != 0;
+    out.parityOdd = (t.c_cflag & PARODD) != 0;
+    out.parityStick = (t.c_cflag & CMSPAR) != 0;
+    out.inputCheck = (t.c_iflag & INPCK) != 0;
+    out.twoStopBits = (t.c_cflag & CSTOPB) != 0;
+    out.rtsCts = (t.c_cflag & CRTSCTS) != 0;
+    out.ixon = (t.c_iflag & IXON) != 0;
+    out.ixoff = (t.c_iflag & IXOFF) != 0;
+    return true;
+}
+
+}  // namespace brenik

@@ -1,0 +1,239 @@
+// TComm: one serial port with a read thread and a write thread. Everything that happens on the
+// line reaches the owner's thread as events, in order, through an IDispatcher; blocks travel as
+// values. Opening errors are raised as ECommsError with fixed texts.
+//
+// Linux mapping: the device is opened with O_RDWR|O_NOCTTY|O_NONBLOCK|O_CLOEXEC and taken for
+// exclusive use (flock plus TIOCEXCL); the line settings become a raw termios record; the read
+// thread waits in poll() on the device and a close eventfd and cuts a block after
+// ReadIntervalTimeout ms of idle line once a byte has come, or at 1024 bytes.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "core/dispatcher.h"
+#include "protocol/encoding.h"
+
+namespace brenik {
+
+enum class TDtrControl { DtrEnable, DtrDisable, DtrHandshake };
+enum class TRtsControl { RtsEnable, RtsDisable, RtsHandshake, RtsTransmissionAvailable };
+enum class TByteSize { _5, _6, _7, _8 };
+enum class TParity { None, Odd, Even, Mark, Space };
+enum class TStopBits { _1, _1_5, _2 };
+
+// An opening error. Errno() keeps the system's reason where there is one (0 otherwise), so
+// that a caller can say "missing", "busy" or "no permission"; the text stays the fixed one.
+class ECommsError : public std::runtime_error {
+  public:
+    explicit ECommsError(const std::string& text, int err = 0)
+        : std::runtime_error(text), errno_(err) {}
+    int Errno() const { return errno_; }
+
+  private:
+    int errno_;
+};
+
+// The fixed texts of ECommsError.
+inline constexpr const char* kCommAlreadyOpen = "This serial port already opened";
+inline constexpr const char* kCommOpenError = "Error opening serial port";
+inline constexpr const char* kCommNotComm = "File handle is not a comm handle ";
+inline constexpr const char* kCommNoBuffer = "Cannot setup comm buffer";
+inline constexpr const char* kCommNoEvent = "Unable to create event";
+inline constexpr const char* kCommNoReadThread = "Unable to create read thread";
+inline constexpr const char* kCommNoWriteThread = "Unable to create write thread";
+
+// Line error flags of OnReceiveError (the values the Windows API gives them).
+inline constexpr std::uint32_t kCommErrRxOver = 0x0001;  // input buffer overflow
+inline constexpr std::uint32_t kCommErrOverrun = 0x0002;
+inline constexpr std::uint32_t kCommErrParity = 0x0004;
+inline constexpr std::uint32_t kCommErrFrame = 0x0008;
+inline constexpr std::uint32_t kCommErrBreak = 0x0010;
+// Modem bits of OnModemStateChange.
+inline constexpr std::uint32_t kModemCarrierChanged = 8;
+inline constexpr std::uint32_t kModemRing = 4;
+
+// Largest block one read delivers.
+inline constexpr std::size_t kCommReadBlock = 1024;
+
+class TComm {
+  public:
+    using TReceiveDataEvent = std::function<void(TComm& sender, const Bytes& block)>;
+    using TReceiveErrorEvent = std::function<void(TComm& sender, std::uint32_t eventMask)>;
+    using TModemStateChangeEvent = std::function<void(TComm& sender, std::uint32_t modemEvent)>;
+    using TNotifyEvent = std::function<void(TComm& sender)>;
+    using TSendDataEmptyEvent = std::function<void(TComm& sender)>;
+
+    // Events are raised on the thread that runs `dispatcher`'s tasks (the owner's thread).
+    // The dispatcher must outlive the component; notices still queued when the component is
+    // destroyed are dropped.
+    explicit TComm(IDispatcher& dispatcher);
+    // Closes the port if it is open (the threads are always stopped and joined).
+    ~TComm();
+    TComm(const TComm&) = delete;
+    TComm& operator=(const TComm&) = delete;
+
+    // Events (unassigned by default; a notice for an unassigned event is dropped).
+    TReceiveDataEvent OnReceiveData;
+    TReceiveErrorEvent OnReceiveError;
+    TModemStateChangeEvent OnModemStateChange;
+    TNotifyEvent OnRequestHangup;
+    TSendDataEmptyEvent OnSendDataEmpty;
+
+    // Opens the device named by CommName and starts both threads; ECommsError on failure.
+    void OpenPort();
+    // Stops both threads and closes the device; nothing when closed. Notices already queued
+    // for the owner's thread are still delivered.
+    void ClosePort();
+    // Queues a copy of the block for the write thread. False when the port is closed (or its
+    // write thread has ended) or count is 0. Returns before any byte is written.
+    bool SendData(const std::uint8_t* data, std::uint16_t count);
+
+    // The open descriptor as a number; 0 while closed.
+    std::uint32_t ComHandle() const { return fd_ >= 0 ? static_cast<std::uint32_t>(fd_) : 0; }
+    // True at construction, false from SendData until the write thread has written the block.
+    bool SendDataEmpty() const { return sendDataEmpty_->load(); }
+
+    // Properties. CommName and Parity are only stored (they reach the port at the next open or
+    // the next re-application of the line settings). The others ignore an equal value; a new
+    // value is applied at once while open: line settings all together, timeouts all together.
+    const std::string& CommName() const { return commName_; }
+    void SetCommName(const std::string& v) { commName_ = v; }
+    std::uint32_t BaudRate() const { return line_.BaudRate; }
+    void SetBaudRate(std::uint32_t v) { SetLine(line_.BaudRate, v); }
+    bool ParityCheck() const { return line_.ParityCheck; }
+    void SetParityCheck(bool v) { SetLine(line_.ParityCheck, v); }
+    bool Outx_CtsFlow() const { return line_.Outx_CtsFlow; }
+    void SetOutx_CtsFlow(bool v) { SetLine(line_.Outx_CtsFlow, v); }
+    bool Outx_DsrFlow() const { return line_.Outx_DsrFlow; }
+    void SetOutx_DsrFlow(bool v) { SetLine(line_.Outx_DsrFlow, v); }
+    TDtrControl DtrControl() const { return line_.DtrControl; }
+    void SetDtrControl(TDtrControl v) { SetLine(line_.DtrControl, v); }
+    bool DsrSensitivity() const { return line_.DsrSensitivity; }
+    void SetDsrSensitivity(bool v) { SetLine(line_.DsrSensitivity, v); }
+    bool TxContinueOnXoff() const { return line_.TxContinueOnXoff; }
+    void SetTxContinueOnXoff(bool v) { SetLine(line_.TxContinueOnXoff, v); }
+    bool Outx_XonXoffFlow() const { return line_.Outx_XonXoffFlow; }
+    void SetOutx_XonXoffFlow(bool v) { SetLine(line_.Outx_XonXoffFlow, v); }
+    bool Inx_XonXoffFlow() const { return line_.Inx_XonXoffFlow; }
+    void SetInx_XonXoffFlow(bool v) { SetLine(line_.Inx_XonXoffFlow, v); }
+    bool ReplaceWhenParityError() const { return line_.ReplaceWhenParityError; }
+    void SetReplaceWhenParityError(bool v) { SetLine(line_.ReplaceWhenParityError, v); }
+    bool IgnoreNullChar() const { return line_.IgnoreNullChar; }
+    void SetIgnoreNullChar(bool v) { SetLine(line_.IgnoreNullChar, v); }
+    TRtsControl RtsControl() const { return line_.RtsControl; }
+    void SetRtsControl(TRtsControl v) { SetLine(line_.RtsControl, v); }
+    std::uint16_t XonLimit() const { return line_.XonLimit; }
+    void SetXonLimit(std::uint16_t v) { SetLine(line_.XonLimit, v); }
+    std::uint16_t XoffLimit() const { return line_.XoffLimit; }
+    void SetXoffLimit(std::uint16_t v) { SetLine(line_.XoffLimit, v); }
+    TByteSize ByteSize() const { return line_.ByteSize; }
+    void SetByteSize(TByteSize v) { SetLine(line_.ByteSize, v); }
+    TParity Parity() const { return line_.Parity; }
+    void SetParity(TParity v) { line_.Parity = v; }
+    TStopBits StopBits() const { return line_.StopBits; }
+    void SetStopBits(TStopBits v) { SetLine(line_.StopBits, v); }
+    std::uint8_t XonChar() const { return line_.XonChar; }
+    void SetXonChar(std::uint8_t v) { SetLine(line_.XonChar, v); }
+    std::uint8_t XoffChar() const { return line_.XoffChar; }
+    void SetXoffChar(std::uint8_t v) { SetLine(line_.XoffChar, v); }
+    std::uint8_t ReplacedChar() const { return line_.ReplacedChar; }
+    void SetReplacedChar(std::uint8_t v) { SetLine(line_.ReplacedChar, v); }
+    std::uint32_t ReadIntervalTimeout() const { return timeouts_.ReadInterval; }
+    void SetReadIntervalTimeout(std::uint32_t v) { SetTimeout(timeouts_.ReadInterval, v); }
+    std::uint32_t ReadTotalTimeoutMultiplier() const { return timeouts_.ReadTotalMultiplier; }
+    void SetReadTotalTimeoutMultiplier(std::uint32_t v) {
+        SetTimeout(timeouts_.ReadTotalMultiplier, v);
+    }
+    std::uint32_t ReadTotalTimeoutConstant() const { return timeouts_.ReadTotalConstant; }
+    void SetReadTotalTimeoutConstant(std::uint32_t v) {
+        SetTimeout(timeouts_.ReadTotalConstant, v);
+    }
+    std::uint32_t WriteTotalTimeoutMultiplier() const { return timeouts_.WriteTotalMultiplier; }
+    void SetWriteTotalTimeoutMultiplier(std::uint32_t v) {
+        SetTimeout(timeouts_.WriteTotalMultiplier, v);
+    }
+    std::uint32_t WriteTotalTimeoutConstant() const { return timeouts_.WriteTotalConstant; }
+    void SetWriteTotalTimeoutConstant(std::uint32_t v) {
+        SetTimeout(timeouts_.WriteTotalConstant, v);
+    }
+
+    // The settings the open port actually has, for tests and diagnostics (nullopt-like: false
+    // when closed or not readable).
+    struct LineState {
+        std::uint32_t baud = 0;
+        int dataBits = 0;
+        bool parityOn = false, parityOdd = false, parityStick = false, inputCheck = false;
+        bool twoStopBits = false, rtsCts = false, ixon = false, ixoff = false;
+    };
+    bool ReadLineState(LineState& out) const;
+
+    // State shared with the worker threads; public only so that the thread bodies in the
+    // implementation file can name it.
+    struct Shared;
+
+  private:
+    struct Line {
+        std::uint32_t BaudRate = 9600;
+        bool ParityCheck = false;
+        bool Outx_CtsFlow = true;
+        bool Outx_DsrFlow = true;
+        TDtrControl DtrControl = TDtrControl::DtrEnable;
+        bool DsrSensitivity = false;
+        bool TxContinueOnXoff = true;
+        bool Outx_XonXoffFlow = false;
+        bool Inx_XonXoffFlow = false;
+        bool ReplaceWhenParityError = false;
+        bool IgnoreNullChar = false;
+        TRtsControl RtsControl = TRtsControl::RtsEnable;
+        std::uint16_t XonLimit = 10;
+        std::uint16_t XoffLimit = 10;
+        TByteSize ByteSize = TByteSize::_8;
+        TParity Parity = TParity::None;
+        TStopBits StopBits = TStopBits::_1;
+        std::uint8_t XonChar = 0x11;
+        std::uint8_t XoffChar = 0x13;
+        std::uint8_t ReplacedChar = 0x00;
+    };
+    struct Timeouts {
+        std::uint32_t ReadInterval = 10;
+        std::uint32_t ReadTotalMultiplier = 0;
+        std::uint32_t ReadTotalConstant = 0;
+        std::uint32_t WriteTotalMultiplier = 0;
+        std::uint32_t WriteTotalConstant = 0;
+    };
+
+    template <typename T>
+    void SetLine(T& field, T v) {
+        if (field == v) return;
+        field = v;
+        if (fd_ >= 0) ApplyLineSettings();
+    }
+    void SetTimeout(std::uint32_t& field, std::uint32_t v) {
+        if (field == v) return;
+        field = v;
+        if (fd_ >= 0) ApplyTimeouts();
+    }
+    void ApplyLineSettings();
+    void ApplyTimeouts();
+    void StopThreads();
+    void ReleaseDevice();
+
+    IDispatcher& dispatcher_;
+    std::string commName_ = "COM2";
+    Line line_;
+    Timeouts timeouts_;
+    int fd_ = -1;
+    std::shared_ptr<std::atomic<bool>> sendDataEmpty_;
+    std::shared_ptr<Shared> shared_;  // present while open
+    std::thread readThread_, writeThread_;
+    // Expires with the component, so notices queued for a destroyed component are dropped.
+    std::shared_ptr<TComm*> self_;
+};
+
+}  // namespace brenik

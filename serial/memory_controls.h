@@ -1,0 +1,88 @@
+// In-memory stand-ins for the window's views, parameter form, port list and reply timer, for
+// the command-line tool and the tests. The timer runs on a core EventLoop.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/event_loop.h"
+#include "core/views.h"
+#include "serial/com_exchange.h"
+
+namespace brenik {
+
+// The two views as lists of lines (a text with CR LF inside is several lines).
+class MemoryViews : public IViews {
+  public:
+    void LogAdd(const std::string& text) override { Append(LogLines, text); }
+    void LogSet(const std::string& text) override {
+        LogLines.clear();
+        Append(LogLines, text);
+    }
+    void HexAdd(const std::string& text) override { Append(HexLines, text); }
+    void HexSet(const std::string& text) override {
+        HexLines.clear();
+        Append(HexLines, text);
+    }
+
+    std::vector<std::string> LogLines, HexLines;
+
+  private:
+    static void Append(std::vector<std::string>& lines, const std::string& text);
+};
+
+class MemoryParamForm : public IParamForm {
+  public:
+    MemoryParamForm() = default;
+    explicit MemoryParamForm(ParamForm form) : Form(std::move(form)) {}
+    ParamForm GetForm() const override { return Form; }
+    void SetForm(const ParamForm& form) override { Form = form; }
+    ParamForm Form;
+};
+
+class MemoryPortList : public IComPortList {
+  public:
+    void ClearItems() override {
+        Entries.clear();
+        Selected = -1;
+    }
+    void AddItem(const std::string& text) override { Entries.push_back(text); }
+    std::vector<std::string> Items() const override { return Entries; }
+    int SelectedIndex() const override { return Selected; }
+    void SelectIndex(int index) override {
+        Selected = index >= 0 && index < static_cast<int>(Entries.size()) ? index : -1;
+    }
+    std::string SelectedText() const override {
+        return Selected >= 0 ? Entries[static_cast<std::size_t>(Selected)] : std::string();
+    }
+    std::vector<std::string> Entries;
+    int Selected = -1;
+};
+
+// A repeating timer on an EventLoop; its handler usually disables it.
+class LoopComTimer : public IComTimer {
+  public:
+    LoopComTimer(EventLoop& loop, int intervalMs, std::function<void()> onTimer)
+        : loop_(loop), intervalMs_(intervalMs), onTimer_(std::move(onTimer)) {}
+    ~LoopComTimer() override { Disable(); }
+    LoopComTimer(const LoopComTimer&) = delete;
+    LoopComTimer& operator=(const LoopComTimer&) = delete;
+
+    void Enable() override;
+    void Disable() override;
+    bool IsEnabled() const override { return enabled_; }
+    void SetHandler(std::function<void()> onTimer) { onTimer_ = std::move(onTimer); }
+
+  private:
+    void Arm();
+
+    EventLoop& loop_;
+    int intervalMs_;
+    std::function<void()> onTimer_;
+    bool enabled_ = false;
+    std::uint64_t id_ = 0;
+};
+
+}  // namespace brenik
