@@ -1,0 +1,278 @@
+#include "settings/ini_file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+
+#include "lang/atomic_file.h"
+#include "lang/gbk.h"
+
+namespace brenik {
+
+namespace {
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
+
+std::string Trim(std::string_view s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && IsBlank(s[b])) ++b;
+    while (e > b && IsBlank(s[e - 1])) --e;
+    return std::string(s.substr(b, e - b));
+}
+
+char FoldAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+    return true;
+}
+
+// The first max characters (code points) of a UTF-8 text.
+std::string CutChars(std::string s, std::size_t max) {
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue;
+        if (chars++ == max) {
+            s.resize(i);
+            break;
+        }
+    }
+    return s;
+}
+
+std::string OneLine(std::string_view value) {
+    std::string v(value);
+    for (char& c : v)
+        if (c == '\r' || c == '\n') c = ' ';
+    return v;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    c = FoldAscii(c);
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+}  // namespace
+
+std::optional<int> ParseIniInteger(std::string_view s) {
+    if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+        std::uint64_t v = 0;
+        for (char c : s.substr(2)) {
+            int d = HexDigit(c);
+            if (d < 0) return std::nullopt;
+            v = v * 16 + static_cast<std::uint64_t>(d);
+            if (v > 0xFFFFFFFFu) return std::nullopt;
+        }
+        return static_cast<int>(static_cast<std::int32_t>(static_cast<std::uint32_t>(v)));
+    }
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+    if (i == s.size()) return std::nullopt;
+    long long v = 0;
+    for (; i < s.size(); ++i) {
+        if (s[i] < '0' || s[i] > '9') return std::nullopt;
+        v = v * 10 + (s[i] - '0');
+        if (v > static_cast<long long>(INT_MAX) + 1) return std::nullopt;
+    }
+    if (negative) v = -v;
+    if (v < INT_MIN || v > INT_MAX) return std::nullopt;
+    return static_cast<int>(v);
+}
+
+IniDocument::Line IniDocument::MakeLine(std::string raw, std::string end) {
+    Line line;
+    line.raw = std::move(raw);
+    line.end = std::move(end);
+    const std::string text = GbkToUtf8(line.raw);
+    const std::string trimmed = Trim(text);
+    if (!trimmed.empty() && trimmed[0] == '[') {
+        line.kind = Kind::Section;
+        std::size_t close = trimmed.find(']');
+        line.name = Trim(std::string_view(trimmed).substr(
+            1, close == std::string::npos ? std::string::npos : close - 1));
+    } else if (auto eq = text.find('='); eq != std::string::npos) {
+        line.kind = Kind::Key;
+        line.name = Trim(std::string_view(text).substr(0, eq));
+        line.value = Trim(std::string_view(text).substr(eq + 1));
+    }
+    return line;
+}
+
+IniDocument IniDocument::Parse(std::string_view bytes) {
+    IniDocument doc;
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        std::size_t lf = bytes.find('\n', pos);
+        std::string raw, end;
+        if (lf == std::string_view::npos) {
+            raw = std::string(bytes.substr(pos));
+            pos = bytes.size();
+        } else {
+            raw = std::string(bytes.substr(pos, lf - pos));
+            end = "\n";
+            pos = lf + 1;
+            if (!raw.empty() && raw.back() == '\r') {
+                raw.pop_back();
+                end = "\r\n";
+            }
+        }
+        doc.lines_.push_back(MakeLine(std::move(raw), std::move(end)));
+    }
+    return doc;
+}
+
+std::string IniDocument::Bytes() const {
+    std::string out;
+    for (const auto& l : lines_) {
+        out += l.raw;
+        out += l.end;
+    }
+    return out;
+}
+
+long IniDocument::FindSection(std::string_view section) const {
+    for (std::size_t i = 0; i < lines_.size(); ++i)
+        if (lines_[i].kind == Kind::Section && SameName(lines_[i].name, section))
+            return static_cast<long>(i);
+    return -1;
+}
+
+long IniDocument::SectionEnd(long sectionLine) const {
+    auto i = static_cast<std::size_t>(sectionLine) + 1;
+    while (i < lines_.size() && lines_[i].kind != Kind::Section) ++i;
+    return static_cast<long>(i);
+}
+
+long IniDocument::FindKey(std::string_view section, std::string_view key) const {
+    long s = FindSection(section);
+    if (s < 0) return -1;
+    long end = SectionEnd(s);
+    for (long i = s + 1; i < end; ++i) {
+        const Line& l = lines_[static_cast<std::size_t>(i)];
+        if (l.kind == Kind::Key && SameName(l.name, key)) return i;
+    }
+    return -1;
+}
+
+std::optional<std::string> IniDocument::Find(std::string_view section, std::string_view key) const {
+    long i = FindKey(section, key);
+    if (i < 0) return std::nullopt;
+    return CutChars(lines_[static_cast<std::size_t>(i)].value, kIniMaxValueChars);
+}
+
+std::string IniDocument::ReadString(std::string_view section, std::string_view key,
+                                    std::string_view def) const {
+    auto v = Find(section, key);
+    return v ? *v : std::string(def);
+}
+
+int IniDocument::ReadInteger(std::string_view section, std::string_view key, int def) const {
+    auto v = Find(section, key);
+    if (!v) return def;
+    return ParseIniInteger(*v).value_or(def);
+}
+
+bool IniDocument::ReadBool(std::string_view section, std::string_view key, bool def) const {
+    return ReadInteger(section, key, def ? 1 : 0) != 0;
+}
+
+void IniDocument::InsertLine(std::size_t at, std::string utf8Text) {
+    if (at > 0 && lines_[at - 1].end.empty()) lines_[at - 1].end = "\r\n";
+    lines_.insert(lines_.begin() + static_cast<long>(at), MakeLine(Utf8ToGbk(utf8Text), "\r\n"));
+}
+
+void IniDocument::WriteString(std::string_view section, std::string_view key,
+                              std::string_view value) {
+    const std::string v = OneLine(value);
+    long s = FindSection(section);
+    if (s < 0) {
+        InsertLine(lines_.size(), "[" + std::string(section) + "]");
+        InsertLine(lines_.size(), std::string(key) + "=" + v);
+        return;
+    }
+    if (long k = FindKey(section, key); k >= 0) {
+        Line& l = lines_[static_cast<std::size_t>(k)];
+        // '=' (0x3D) is never the second byte of a GBK character.
+        std::string raw = l.raw.substr(0, l.raw.find('=') + 1) + Utf8ToGbk(v);
+        std::string end = l.end;
+        l = MakeLine(std::move(raw), std::move(end));
+        return;
+    }
+    // After the last line of the section that is not blank.
+    long at = SectionEnd(s);
+    while (at - 1 > s && Trim(lines_[static_cast<std::size_t>(at - 1)].raw).empty()) --at;
+    InsertLine(static_cast<std::size_t>(at), std::string(key) + "=" + v);
+}
+
+void IniDocument::WriteInteger(std::string_view section, std::string_view key, int value) {
+    WriteString(section, key, std::to_string(value));
+}
+
+void IniDocument::WriteBool(std::string_view section, std::string_view key, bool value) {
+    WriteString(section, key, value ? "1" : "0");
+}
+
+IniWriteError::IniWriteError(const std::string& path, int err)
+    : std::runtime_error("Unable to write to " + path), err_(err) {}
+
+IniDocument TIniFile::Load() const {
+    std::string bytes;
+    if (ReadWholeFile(path_, bytes) != 0) return {};
+    return IniDocument::Parse(bytes);
+}
+
+std::string TIniFile::ReadString(std::string_view section, std::string_view key,
+                                 std::string_view def) const {
+    return Load().ReadString(section, key, def);
+}
+
+int TIniFile::ReadInteger(std::string_view section, std::string_view key, int def) const {
+    return Load().ReadInteger(section, key, def);
+}
+
+bool TIniFile::ReadBool(std::string_view section, std::string_view key, bool def) const {
+    return Load().ReadBool(section, key, def);
+}
+
+void TIniFile::Update(const std::function<void(IniDocument&)>& edit) {
+    struct stat st {};
+    if (::stat(path_.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) throw IniWriteError(path_, EISDIR);
+        // A file without any write permission bit is read-only, for root too.
+        if ((st.st_mode & 0222) == 0 || ::access(path_.c_str(), W_OK) != 0)
+            throw IniWriteError(path_, EACCES);
+    }
+    std::string bytes;
+    if (int err = ReadWholeFile(path_, bytes); err != 0 && err != ENOENT)
+        throw IniWriteError(path_, err);
+    IniDocument doc = IniDocument::Parse(bytes);
+    edit(doc);
+    if (int err = WriteFileAtomically(path_, doc.Bytes()); err != 0)
+        throw IniWriteError(path_, err);
+}
+
+void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+    Update([&](IniDocument& d) { d.WriteString(section, key, value); });
+}
+
+void TIniFile::WriteInteger(std::string_view section, std::string_view key, int value) {
+    Update([&](IniDocument& d) { d.WriteInteger(section, key, value); });
+}
+
+void TIniFile::WriteBool(std::string_view section, std::string_view key, bool value) {
+    Update([&](IniDocument& d) { d.WriteBool(section, key, value); });
+}
+
+}  // namespace brenik

@@ -1,0 +1,112 @@
+// INI files with the private-profile rules: "[Section]" lines and "Key=Value" lines; section
+// and key names match without regard to ASCII letter case; blanks around names and values are
+// ignored; the first matching section and the first matching key in it count; a missing file,
+// section or key gives the caller's default. Writing replaces a value in place, adds a new key
+// at the end of its section and a new section at the end of the file. The file is GBK on disk
+// and UTF-8 here; lines nobody writes to keep their bytes exactly.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brenik {
+
+// Longest value a read returns, in characters; a longer value is cut.
+inline constexpr std::size_t kIniMaxValueChars = 2047;
+
+// Integer form of a value: a text longer than two characters starting with "0x" or "0X" is
+// hexadecimal from its third character on (at most 32 bits, taken as a signed 32-bit number);
+// anything else must be a decimal number with an optional sign within the int range.
+// nullopt for anything else.
+std::optional<int> ParseIniInteger(std::string_view text);
+
+// The content of one INI file, in memory.
+class IniDocument {
+  public:
+    // From the file's bytes (GBK). Bytes that are not GBK read as U+FFFD in names and values;
+    // such lines are still written back unchanged unless their value is replaced.
+    static IniDocument Parse(std::string_view fileBytes);
+    // The file's bytes: unchanged lines as they were, new and replaced lines GBK with CR LF.
+    std::string Bytes() const;
+
+    // The value, blanks removed and cut to kIniMaxValueChars; nullopt when absent.
+    std::optional<std::string> Find(std::string_view section, std::string_view key) const;
+    std::string ReadString(std::string_view section, std::string_view key,
+                           std::string_view def) const;
+    // A missing key or a value that is not a number gives def.
+    int ReadInteger(std::string_view section, std::string_view key, int def) const;
+    // Read as an integer with default 1 or 0; any non-zero number is true.
+    bool ReadBool(std::string_view section, std::string_view key, bool def) const;
+
+    // Section and key are plain names (no brackets, "=" or line breaks). A line break in a
+    // value would end the line in the file, so CR and LF in values are written as spaces.
+    void WriteString(std::string_view section, std::string_view key, std::string_view value);
+    void WriteInteger(std::string_view section, std::string_view key, int value);
+    void WriteBool(std::string_view section, std::string_view key, bool value);
+
+  private:
+    enum class Kind { Other, Section, Key };
+    struct Line {
+        std::string raw;  // bytes of the line without its line end
+        std::string end;  // "\r\n", "\n" or "" (last line without one)
+        Kind kind = Kind::Other;
+        std::string name;   // section or key name, UTF-8, blanks removed
+        std::string value;  // key value, UTF-8, blanks removed
+    };
+    static Line MakeLine(std::string raw, std::string end);
+    long FindSection(std::string_view section) const;  // -1 when absent
+    long SectionEnd(long sectionLine) const;           // index of the next section line or size
+    long FindKey(std::string_view section, std::string_view key) const;
+    void InsertLine(std::size_t at, std::string utf8Text);
+
+    std::vector<Line> lines_;
+};
+
+// A failed write: the text is exactly "Unable to write to <full path>".
+class IniWriteError : public std::runtime_error {
+  public:
+    IniWriteError(const std::string& path, int err);
+    int error() const { return err_; }
+
+  private:
+    int err_;
+};
+
+// An INI file addressed by its full path. Nothing is cached: every read reads the file, and
+// every write reads it, changes it and replaces it atomically (temporary file in the same
+// folder, flushed to disk, renamed over the old one), so the file is always either the old or
+// the new complete file.
+class TIniFile {
+  public:
+    explicit TIniFile(std::string path) : path_(std::move(path)) {}
+    const std::string& FileName() const { return path_; }
+
+    // The current content; a missing or unreadable file reads as empty.
+    IniDocument Load() const;
+
+    std::string ReadString(std::string_view section, std::string_view key,
+                           std::string_view def) const;
+    int ReadInteger(std::string_view section, std::string_view key, int def) const;
+    bool ReadBool(std::string_view section, std::string_view key, bool def) const;
+
+    // Each write is one atomic replacement of the file. Throws IniWriteError when the file
+    // cannot be written: a read-only file (no write permission bit, or no write access), a
+    // folder that refuses the new file, an existing file that cannot be read (it is never
+    // replaced by a file without its content), a full disk.
+    void WriteString(std::string_view section, std::string_view key, std::string_view value);
+    void WriteInteger(std::string_view section, std::string_view key, int value);
+    void WriteBool(std::string_view section, std::string_view key, bool value);
+
+    // Applies edit to the current content and stores the result with one atomic replacement:
+    // either every change of the edit reaches the file or none does. Throws IniWriteError.
+    void Update(const std::function<void(IniDocument&)>& edit);
+
+  private:
+    std::string path_;
+};
+
+}  // namespace brenik

@@ -1,0 +1,189 @@
+// The INI module: number forms, reading and writing rules, and file-level failures.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <climits>
+#include <filesystem>
+
+#include "lang/gbk.h"
+#include "settings/ini_file.h"
+#include "tests/lang/temp_dir.h"
+
+using namespace brenik;
+using brenik::test::ReadFile;
+using brenik::test::TempDir;
+using brenik::test::WriteFile;
+
+TEST(IniInteger, Forms) {
+    struct Case {
+        const char* text;
+        std::optional<int> want;
+    };
+    const Case cases[] = {
+        {"0", 0},
+        {"2", 2},
+        {"-5", -5},
+        {"+7", 7},
+        {"007", 7},
+        {"0x2", 2},
+        {"0X1f", 31},
+        {"0x7FFFFFFF", INT_MAX},
+        {"0xFFFFFFFF", -1},
+        {"0x100000000", std::nullopt},
+        {"0x", std::nullopt},
+        {"0xg", std::nullopt},
+        {"0x-1", std::nullopt},
+        {"x2", std::nullopt},
+        {"yes", std::nullopt},
+        {"", std::nullopt},
+        {"-", std::nullopt},
+        {"12abc", std::nullopt},
+        {"1 2", std::nullopt},
+        {"2147483647", INT_MAX},
+        {"2147483648", std::nullopt},
+        {"-2147483648", INT_MIN},
+        {"99999999999999999999", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ParseIniInteger(c.text), c.want) << c.text;
+}
+
+TEST(IniRead, LookupRules) {
+    const std::string file = Utf8ToGbk(
+        "; comment\r\n"
+        "Orphan=outside\r\n"
+        "  [ system ]  \r\n"
+        "  LANGUAGE  =   1  \r\n"
+        "Port=ttyUSB0\r\n"
+        "Port=second\r\n"
+        "Eq=a=b=c\r\n"
+        "Empty=\r\n"
+        "Name=中文 值\r\n"
+        "[Param]\n"
+        "RS485=yes\n"
+        "Reset=0\n"
+        "Link=2\n"
+        "Index=0x0\n"
+        "ModuleWork=0x2\n"
+        "[System]\r\n"
+        "Later=hidden\r\n");
+    IniDocument ini = IniDocument::Parse(file);
+    struct Case {
+        const char *section, *key, *want;
+    };
+    const Case strings[] = {
+        {"System", "Language", "1"},     {"SYSTEM", "language", "1"},
+        {"System", "Port", "ttyUSB0"},   {"System", "Eq", "a=b=c"},
+        {"System", "Empty", ""},         {"System", "Name", "中文 值"},
+        {"System", "Orphan", "default"}, {"System", "Later", "default"},
+        {"System", "RS485", "default"},  {"Missing", "Language", "default"},
+        {"Param", "ModuleWork", "0x2"},
+    };
+    for (const auto& c : strings)
+        EXPECT_EQ(ini.ReadString(c.section, c.key, "default"), c.want) << c.section << c.key;
+
+    EXPECT_EQ(ini.ReadInteger("Param", "ModuleWork", 1), 2);
+    EXPECT_EQ(ini.ReadInteger("Param", "RS485", 7), 7);
+    EXPECT_EQ(ini.ReadInteger("Param", "Missing", 7), 7);
+    struct BoolCase {
+        const char* key;
+        bool def, want;
+    };
+    const BoolCase bools[] = {
+        {"RS485", true, true},     {"RS485", false, false}, {"Reset", true, false},
+        {"Link", false, true},     {"Index", true, false},  {"Missing", true, true},
+        {"Missing", false, false},
+    };
+    for (const auto& c : bools) EXPECT_EQ(ini.ReadBool("Param", c.key, c.def), c.want) << c.key;
+}
+
+TEST(IniRead, LongValuesAreCutTo2047Characters) {
+    std::string ascii(3000, 'a');
+    std::string chinese;
+    for (int i = 0; i < 2100; ++i) chinese += "中";
+    IniDocument ini =
+        IniDocument::Parse(Utf8ToGbk("[S]\r\nA=" + ascii + "\r\nC=" + chinese + "\r\n"));
+    EXPECT_EQ(ini.ReadString("S", "A", ""), std::string(2047, 'a'));
+    std::string cut = ini.ReadString("S", "C", "");
+    EXPECT_EQ(cut.size(), 2047u * 3);
+    EXPECT_EQ(cut.substr(0, 3), "中");
+}
+
+TEST(IniWrite, PlacesValuesByTheRules) {
+    struct Case {
+        const char* name;
+        std::string before;
+        const char *section, *key, *value;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"replace in place, other lines untouched", "; note\n[System]\nlanguage = 0 \n  Other=x\n",
+         "SYSTEM", "Language", "1", "; note\n[System]\nlanguage =1\n  Other=x\n"},
+        {"new key at the end of its section, before blank lines",
+         "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n", "a", "z", "3",
+         "[A]\r\nx=1\r\nz=3\r\n\r\n[B]\r\ny=2\r\n"},
+        {"new key in the last section", "[A]\r\nx=1\r\n[B]\r\ny=2\r\n", "B", "z", "3",
+         "[A]\r\nx=1\r\n[B]\r\ny=2\r\nz=3\r\n"},
+        {"new key in an empty section", "[A]\r\n[B]\r\n", "A", "k", "v", "[A]\r\nk=v\r\n[B]\r\n"},
+        {"new section at the end", "[A]\r\nx=1\r\n", "Param", "D", "1",
+         "[A]\r\nx=1\r\n[Param]\r\nD=1\r\n"},
+        {"last line without a line end", "[A]\r\nx=1", "A", "y", "2", "[A]\r\nx=1\r\ny=2\r\n"},
+        {"empty file", "", "System", "Language", "1", "[System]\r\nLanguage=1\r\n"},
+        {"line breaks in a value stay on one line", "", "S", "K", "a\r\nb\nc",
+         "[S]\r\nK=a  b c\r\n"},
+        {"GBK on disk", "", "S", "K", "中文", "[S]\r\nK=\xD6\xD0\xCE\xC4\r\n"},
+        {"replacing keeps the first duplicate's place", "[S]\r\nK=1\r\nk=2\r\n", "S", "K", "9",
+         "[S]\r\nK=9\r\nk=2\r\n"},
+    };
+    for (const auto& c : cases) {
+        IniDocument ini = IniDocument::Parse(c.before);
+        ini.WriteString(c.section, c.key, c.value);
+        EXPECT_EQ(ini.Bytes(), c.after) << c.name;
+    }
+}
+
+TEST(IniWrite, UnchangedLinesKeepTheirBytes) {
+    // Bytes that are not GBK and an LF-only line stay exactly as they were.
+    const std::string before = "[S]\r\nBad=\xFF\xFE\x81\nK=1\r\n";
+    IniDocument ini = IniDocument::Parse(before);
+    ini.WriteInteger("S", "K", -1);
+    EXPECT_EQ(ini.Bytes(), "[S]\r\nBad=\xFF\xFE\x81\nK=-1\r\n");
+    EXPECT_EQ(ini.ReadInteger("S", "K", 0), -1);
+}
+
+TEST(IniFile, WritesCreateAndReplaceTheFile) {
+    TempDir dir;
+    const std::string path = dir / "x.ini";
+    TIniFile ini(path);
+    EXPECT_EQ(ini.ReadString("S", "K", "def"), "def");
+    ini.WriteString("S", "K", "v");
+    ini.WriteBool("S", "B", true);
+    ini.WriteInteger("T", "I", 0x2);
+    EXPECT_EQ(ReadFile(path), "[S]\r\nK=v\r\nB=1\r\n[T]\r\nI=2\r\n");
+    EXPECT_EQ(ini.ReadInteger("T", "I", 0), 2);
+    // Permissions of an existing file are kept; no temporary file is left behind.
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    ini.WriteString("S", "K", "w");
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST(IniFile, FailedWritesLeaveTheFileAndSayWhere) {
+    TempDir dir;
+    const std::string path = dir / "ro.ini";
+    WriteFile(path, "[S]\r\nK=old\r\n");
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    std::filesystem::create_directory(dir / "folder.ini");
+    for (const auto& file : {path, dir / "missing/x.ini", dir / "folder.ini"}) {
+        TIniFile ini(file);
+        try {
+            ini.WriteString("S", "K", "new");
+            ADD_FAILURE() << "no error for " << file;
+        } catch (const IniWriteError& e) {
+            EXPECT_EQ(std::string(e.what()), "Unable to write to " + file);
+        }
+    }
+    EXPECT_EQ(ReadFile(path), "[S]\r\nK=old\r\n");
+    EXPECT_EQ(TIniFile(path).ReadString("S", "K", ""), "old");
+}
