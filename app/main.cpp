@@ -1,0 +1,6 @@
+// brenik-setup: the desktop program for Brenik-Tavrix serial-to-Ethernet modules.
+#include "ui/startup.h"
+
+int main(int argc, char** argv) {
+    return brenik::RunBrenikSetup(argc, argv);
+}

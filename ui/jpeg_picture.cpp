@@ -1,0 +1,123 @@
+#include "ui/jpeg_picture.h"
+
+#include <QFile>
+#include <csetjmp>
+#include <cstdio>  // jpeglib.h needs FILE
+#include <cstdlib>
+#include <cstring>
+
+extern "C" {
+#include <jerror.h>
+#include <jpeglib.h>
+}
+
+namespace brenik {
+
+namespace {
+
+// libjpeg reports fatal errors through error_exit, whose default ends the process. Ours jumps
+// back to the decoder instead. A premature end of the data is only a warning to libjpeg (it
+// pads the picture with grey); here it counts as an error too.
+struct ErrorJump {
+    jpeg_error_mgr mgr;
+    std::jmp_buf jump;
+};
+
+extern "C" void JpegErrorExit(j_common_ptr cinfo) {
+    auto* err = reinterpret_cast<ErrorJump*>(cinfo->err);
+    std::longjmp(err->jump, 1);
+}
+
+extern "C" void JpegEmitMessage(j_common_ptr cinfo, int level) {
+    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) JpegErrorExit(cinfo);
+    // Other warnings and trace messages are not shown.
+}
+
+extern "C" void JpegOutputMessage(j_common_ptr) {}
+
+struct RawPicture {
+    unsigned char* pixels = nullptr;  // RGB, 3 bytes per pixel, malloc'ed
+    unsigned width = 0;
+    unsigned height = 0;
+};
+
+// Plain C-style code only between setjmp and the last libjpeg call: nothing here has a
+// destructor, so the jump skips nothing that must run.
+bool DecodeRaw(const unsigned char* data, unsigned long size, RawPicture* out) {
+    jpeg_decompress_struct cinfo;
+    ErrorJump err;
+    unsigned char* volatile pixels = nullptr;
+    std::memset(&cinfo, 0, sizeof cinfo);
+    cinfo.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = JpegErrorExit;
+    err.mgr.emit_message = JpegEmitMessage;
+    err.mgr.output_message = JpegOutputMessage;
+    if (setjmp(err.jump) != 0) {
+        jpeg_destroy_decompress(&cinfo);
+        std::free(pixels);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, data, size);
+    if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK || cinfo.image_width == 0 ||
+        cinfo.image_height == 0 || cinfo.image_width > kMaxJpegSide ||
+        cinfo.image_height > kMaxJpegSide ||
+        static_cast<unsigned long>(cinfo.image_width) * cinfo.image_height > kMaxJpegPixels) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    cinfo.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&cinfo);
+    if (cinfo.output_components != 3 || cinfo.output_width > kMaxJpegSide ||
+        cinfo.output_height > kMaxJpegSide) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    const std::size_t stride = static_cast<std::size_t>(cinfo.output_width) * 3;
+    pixels = static_cast<unsigned char*>(std::malloc(stride * cinfo.output_height));
+    if (pixels == nullptr) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = pixels + stride * cinfo.output_scanline;
+        if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) {
+            jpeg_destroy_decompress(&cinfo);
+            std::free(pixels);
+            return false;
+        }
+    }
+    jpeg_finish_decompress(&cinfo);
+    out->width = cinfo.output_width;
+    out->height = cinfo.output_height;
+    jpeg_destroy_decompress(&cinfo);
+    out->pixels = pixels;
+    return true;
+}
+
+}  // namespace
+
+QImage DecodeJpeg(const unsigned char* data, std::size_t size) {
+    if (data == nullptr || size < 4 || size > static_cast<std::size_t>(kMaxJpegFileBytes)) {
+        return {};
+    }
+    RawPicture raw;
+    if (!DecodeRaw(data, static_cast<unsigned long>(size), &raw)) return {};
+    QImage image(raw.pixels, static_cast<int>(raw.width), static_cast<int>(raw.height),
+                 static_cast<qsizetype>(raw.width) * 3, QImage::Format_RGB888);
+    QImage copy = image.copy();  // owns its pixels
+    std::free(raw.pixels);
+    return copy;
+}
+
+QImage LoadJpegFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    if (file.size() > kMaxJpegFileBytes) return {};
+    QByteArray bytes = file.read(kMaxJpegFileBytes + 1);
+    if (bytes.size() > kMaxJpegFileBytes) return {};
+    return DecodeJpeg(reinterpret_cast<const unsigned char*>(bytes.constData()),
+                      static_cast<std::size_t>(bytes.size()));
+}
+
+}  // namespace brenik

@@ -1,0 +1,21 @@
+// JPEG pictures for the About window, decoded with libjpeg. Broken, truncated or oversized
+// input gives a null image; it never ends the program.
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <cstddef>
+
+namespace brenik {
+
+// Largest picture accepted, per side and in total; larger ones are refused before decoding.
+inline constexpr unsigned kMaxJpegSide = 4096;
+inline constexpr unsigned long kMaxJpegPixels = 4096UL * 4096UL;
+// Largest file read.
+inline constexpr qint64 kMaxJpegFileBytes = 32LL * 1024 * 1024;
+
+QImage DecodeJpeg(const unsigned char* data, std::size_t size);
+// Null when the file is missing, unreadable, too large or does not decode.
+QImage LoadJpegFile(const QString& path);
+
+}  // namespace brenik

@@ -1,0 +1,114 @@
+#include "ui/startup.h"
+
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QIcon>
+#include <QSocketNotifier>
+#include <cstdio>
+#include <cstring>
+
+#include "ui/about_window.h"
+#include "ui/app_icon.h"
+#include "ui/main_window.h"
+#include "ui/run_once.h"
+#include "ui/ui_fonts.h"
+#include "ui/version.h"
+
+namespace brenik {
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: brenik-setup [--help] [--version] [Qt options]\n"
+    "Configures Brenik-Tavrix serial-to-Ethernet modules over the LAN or a serial port.\n"
+    "Only one copy runs per user; starting it again brings the running window to the front.\n"
+    "The language file QeltLang.txt, the settings QeltCfg.ini and an optional About.jpg live\n"
+    "beside the program, or in ~/.config/brenik-tavrix-setup/ when that folder is not\n"
+    "writable.\n";
+
+int g_signalPipe[2] = {-1, -1};
+
+extern "C" void OnTerminationSignal(int) {
+    const char c = 1;
+    ssize_t n = ::write(g_signalPipe[1], &c, 1);
+    (void)n;
+}
+
+// SIGTERM, SIGINT and SIGHUP close the main window the normal way, so that the settings are
+// saved as on every other close.
+void CloseOnTerminationSignals(Tfrm_Main& window) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) return;
+    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &window);
+    QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
+        char buf[16];
+        ssize_t n = ::read(g_signalPipe[0], buf, sizeof buf);
+        (void)n;
+        window.close();
+        QApplication::quit();
+    });
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = OnTerminationSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &sa, nullptr);
+}
+
+}  // namespace
+
+int RunBrenikSetup(int argc, char** argv) {
+    // Options that need no display.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("brenik-setup %s\n", GetVersionText().c_str());
+            return 0;
+        }
+    }
+
+    // 1. The application.
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("brenik-setup"));
+    QApplication::setApplicationVersion(QString::fromStdString(GetVersionText()));
+    QGuiApplication::setDesktopFileName(QStringLiteral("brenik-setup"));
+    QApplication::setWindowIcon(AppIcon());
+    InstallAppLook(app);
+    const QStringList rest = QApplication::arguments().mid(1);
+    if (!rest.isEmpty()) {
+        std::fprintf(stderr, "brenik-setup: unknown option '%s'\n%s",
+                     rest.first().toLocal8Bit().constData(), kUsage);
+        return 2;
+    }
+
+    // 2. One running copy: a later start brings the first one forward and ends.
+    TRunOnce guard;
+    if (guard.AlreadyRunning()) {
+        std::fprintf(stderr, "brenik-setup: already running; %s\n",
+                     guard.RunningCopyAnswered() ? "the running copy was brought to the front"
+                                                 : "the running copy did not answer");
+        return 0;
+    }
+
+    // 3. The main window (its creation steps), then the About window.
+    Tfrm_Main mainWindow;
+    mainWindow.FormCreate();
+    Tfrm_About about;
+    about.FormCreate();
+    mainWindow.SetAboutWindow(&about);
+    guard.SetRaiseHandler([&mainWindow] { mainWindow.BringToFront(); });
+    CloseOnTerminationSignals(mainWindow);
+
+    // 4. The event loop until the main window closes.
+    mainWindow.show();
+    const int status = app.exec();
+    mainWindow.FormClose();
+    return status;
+}
+
+}  // namespace brenik

@@ -1,0 +1,17 @@
+// The program's version text: four decimal numbers joined by ".", taken from the project
+// version the program was built with.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace brenik {
+
+// "5.0.3.8" for the parts 5, 0, 3, 8; no leading zeros.
+std::string FormatVersionText(std::uint16_t major, std::uint16_t minor, std::uint16_t patch,
+                              std::uint16_t build);
+
+// The running program's version, or an empty text when it was built without one.
+std::string GetVersionText();
+
+}  // namespace brenik

@@ -1,0 +1,21 @@
+// Web addresses taken from the language table (editable by the user) are handed to the
+// desktop only when they are plain http or https addresses (or mailto where allowed); any
+// other scheme, a file path or a command is refused.
+#pragma once
+
+#include <QString>
+#include <QUrl>
+#include <functional>
+
+namespace brenik {
+
+// The address to open, or an invalid QUrl when `text` must not be opened.
+QUrl OpenableWebAddress(const QString& text, bool allowMailto);
+
+// Opens addresses; QDesktopServices::openUrl unless tests replace it.
+using UrlOpener = std::function<bool(const QUrl&)>;
+void SetUrlOpener(UrlOpener opener);
+// Opens `text` when it is openable; false when refused or the desktop failed.
+bool OpenWebAddress(const QString& text, bool allowMailto);
+
+}  // namespace brenik
