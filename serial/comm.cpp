@@ -18,6 +18,7 @@
 #include <system_error>
 
 #include "serial/baud_linux.h"
+#include "serial/termios_map.h"
 
 namespace brenik {
 
@@ -402,6 +403,57 @@ void CloseFd(int& fd) {
 
 }  // namespace
 
+namespace detail {
+
+void LineToTermios(const TComm& comm, termios& t) {
+    ::cfmakeraw(&t);
+    t.c_cflag |= CLOCAL | CREAD;
+    t.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
+    switch (comm.ByteSize()) {
+        case TByteSize::_5:
+            t.c_cflag |= CS5;
+            break;
+        case TByteSize::_6:
+            t.c_cflag |= CS6;
+            break;
+        case TByteSize::_7:
+            t.c_cflag |= CS7;
+            break;
+        case TByteSize::_8:
+            t.c_cflag |= CS8;
+            break;
+    }
+    switch (comm.Parity()) {
+        case TParity::None:
+            break;
+        case TParity::Odd:
+            t.c_cflag |= PARENB | PARODD;
+            break;
+        case TParity::Even:
+            t.c_cflag |= PARENB;
+            break;
+        case TParity::Mark:
+            t.c_cflag |= PARENB | CMSPAR | PARODD;
+            break;
+        case TParity::Space:
+            t.c_cflag |= PARENB | CMSPAR;
+            break;
+    }
+    // 1.5 stop bits exist only with 5 data bits, where a UART sends them for "two".
+    if (comm.StopBits() != TStopBits::_1) t.c_cflag |= CSTOPB;
+    if (comm.Outx_CtsFlow() || comm.RtsControl() == TRtsControl::RtsHandshake) t.c_cflag |= CRTSCTS;
+    t.c_iflag &= ~(INPCK | IGNPAR | PARMRK | ISTRIP | IXON | IXOFF | IXANY);
+    if (comm.ParityCheck()) t.c_iflag |= INPCK;
+    if (comm.Outx_XonXoffFlow()) t.c_iflag |= IXON;
+    if (comm.Inx_XonXoffFlow()) t.c_iflag |= IXOFF;
+    t.c_cc[VSTART] = comm.XonChar();
+    t.c_cc[VSTOP] = comm.XoffChar();
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+}
+
+}  // namespace detail
+
 TComm::TComm(IDispatcher& dispatcher)
     : dispatcher_(dispatcher),
       sendDataEmpty_(std::make_shared<std::atomic<bool>>(true)),
@@ -555,50 +607,7 @@ void TComm::ApplyLineSettings() {
     if (shared_) shared_->ignoreNull.store(line_.IgnoreNullChar);
     termios t{};
     if (::tcgetattr(fd_, &t) != 0) return;
-    ::cfmakeraw(&t);
-    t.c_cflag |= CLOCAL | CREAD;
-    t.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
-    switch (line_.ByteSize) {
-        case TByteSize::_5:
-            t.c_cflag |= CS5;
-            break;
-        case TByteSize::_6:
-            t.c_cflag |= CS6;
-            break;
-        case TByteSize::_7:
-            t.c_cflag |= CS7;
-            break;
-        case TByteSize::_8:
-            t.c_cflag |= CS8;
-            break;
-    }
-    switch (line_.Parity) {
-        case TParity::None:
-            break;
-        case TParity::Odd:
-            t.c_cflag |= PARENB | PARODD;
-            break;
-        case TParity::Even:
-            t.c_cflag |= PARENB;
-            break;
-        case TParity::Mark:
-            t.c_cflag |= PARENB | CMSPAR | PARODD;
-            break;
-        case TParity::Space:
-            t.c_cflag |= PARENB | CMSPAR;
-            break;
-    }
-    // 1.5 stop bits exist only with 5 data bits, where a UART sends them for "two".
-    if (line_.StopBits != TStopBits::_1) t.c_cflag |= CSTOPB;
-    if (line_.Outx_CtsFlow || line_.RtsControl == TRtsControl::RtsHandshake) t.c_cflag |= CRTSCTS;
-    t.c_iflag &= ~(INPCK | IGNPAR | PARMRK | ISTRIP | IXON | IXOFF | IXANY);
-    if (line_.ParityCheck) t.c_iflag |= INPCK;
-    if (line_.Outx_XonXoffFlow) t.c_iflag |= IXON;
-    if (line_.Inx_XonXoffFlow) t.c_iflag |= IXOFF;
-    t.c_cc[VSTART] = line_.XonChar;
-    t.c_cc[VSTOP] = line_.XoffChar;
-    t.c_cc[VMIN] = 1;
-    t.c_cc[VTIME] = 0;
+    detail::LineToTermios(*this, t);
     speed_t code = BaudCode(line_.BaudRate);
     bool standard = code != B0 || line_.BaudRate == 0;
     ::cfsetispeed(&t, standard ? code : B38400);

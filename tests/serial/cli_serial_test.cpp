@@ -1,0 +1,129 @@
+// brenikctl serial against brenik-sim on a pseudo-terminal, both as child processes.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "core/event_loop.h"
+#include "serial/comm.h"
+#include "serial_test_support.h"
+
+namespace brenik {
+namespace {
+
+using test::BinDir;
+using test::Child;
+using test::SerialSim;
+
+struct CtlResult {
+    int rc;
+    std::string out, err;
+};
+
+CtlResult Ctl(std::vector<std::string> args, int uid = -1) {
+    args.insert(args.begin(), BinDir() + "/cli/brenikctl");
+    Child c(args, uid);
+    CtlResult r;
+    r.rc = c.Wait(&r.out);
+    r.err = c.Stderr();
+    return r;
+}
+
+bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+std::string TempPath(const std::string& stem) {
+    return "/tmp/brenik-cli-" + stem + "-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+}
+
+TEST(CliSerial, ReadAndSetAgainstTheSimulator) {
+    std::string params = TempPath("params"), state = TempPath("state");
+    std::ofstream(params) << "{\"module_ip\":\"10.1.2.3\",\"baud_rate\":9600}";
+    SerialSim sim({"--params", params, "--state", state});
+    ASSERT_FALSE(sim.Path().empty()) << sim.Process().Stderr();
+
+    CtlResult r = Ctl({"serial", "read", "--port", sim.Path()});
+    EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_TRUE(Has(r.out, "10.1.2.3")) << r.out;
+    EXPECT_TRUE(Has(r.out, "9600")) << r.out;
+
+    // Options not given keep the module's values (read first, then written back).
+    r = Ctl({"serial", "set", "--port", sim.Path(), "--dest-port", "4321", "--rs422", "on"});
+    EXPECT_EQ(r.rc, 0) << r.err;
+    std::ifstream f(state);
+    std::stringstream s;
+    s << f.rdbuf();
+    EXPECT_TRUE(Has(s.str(), "\"dest_port\":4321")) << s.str();
+    EXPECT_TRUE(Has(s.str(), "\"rs422\":true")) << s.str();
+    EXPECT_TRUE(Has(s.str(), "\"module_ip\":\"10.1.2.3\"")) << s.str();
+    EXPECT_TRUE(Has(s.str(), "\"baud_rate\":9600")) << s.str();
+
+    r = Ctl({"serial", "read", "--port", sim.Path(), "--json"});
+    EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_TRUE(Has(r.out, "\"dest_port\":4321")) << r.out;
+    EXPECT_TRUE(Has(r.out, "\"port\":\"" + sim.Path() + "\"")) << r.out;
+    ::unlink(params.c_str());
+    ::unlink(state.c_str());
+}
+
+TEST(CliSerial, FaultsFailWithTheReason) {
+    struct Case {
+        std::vector<std::string> faults;
+        std::string reason;
+    } cases[] = {
+        {{"--silent"}, "no answer"},
+        {{"--split-gap", "60"}, "2 block(s) of 16, 16 byte(s)"},
+        {{"--bad-checksum"}, "wrong header or checksum"},
+        {{"--garbage"}, "1 block(s) of 33 byte(s)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.faults.front());
+        SerialSim sim(c.faults);
+        ASSERT_FALSE(sim.Path().empty());
+        CtlResult r = Ctl({"serial", "read", "--port", sim.Path(), "--timeout", "400"});
+        EXPECT_EQ(r.rc, 1);
+        EXPECT_TRUE(Has(r.err, c.reason)) << r.err;
+    }
+}
+
+TEST(CliSerial, PortsThatCannotBeOpenedSayWhy) {
+    CtlResult r = Ctl({"serial", "read", "--port", "/dev/brenik-no-such-port"});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(Has(r.err, "no such device")) << r.err;
+
+    SerialSim sim;
+    ASSERT_FALSE(sim.Path().empty());
+    {
+        EventLoop loop;
+        TComm holder(loop);  // another program has the port
+        holder.SetCommName(sim.Path());
+        holder.OpenPort();
+        r = Ctl({"serial", "read", "--port", sim.Path()});
+        EXPECT_EQ(r.rc, 1);
+        EXPECT_TRUE(Has(r.err, "in use by another program")) << r.err;
+    }
+    if (::geteuid() == 0 && Ctl({"--version"}, 65534).rc == 0) {
+        // As an ordinary user outside the terminal's group: permission denied.
+        r = Ctl({"serial", "read", "--port", sim.Path()}, 65534);
+        EXPECT_EQ(r.rc, 1);
+        EXPECT_TRUE(Has(r.err, "'dialout' group")) << r.err;
+    }
+}
+
+TEST(CliSerial, UsageAndHelp) {
+    EXPECT_EQ(Ctl({"serial", "read"}).rc, 2);                            // no --port
+    EXPECT_EQ(Ctl({"serial", "read", "--port", "x", "--bogus"}).rc, 2);  // unknown option
+    EXPECT_EQ(Ctl({"serial", "set", "--port", "x", "--parity", "maybe"}).rc, 2);
+    EXPECT_EQ(Ctl({"serial", "read", "--port", "x", "--timeout", "0"}).rc, 2);
+    EXPECT_EQ(Ctl({"serial", "frobnicate"}).rc, 2);
+    CtlResult h = Ctl({"serial", "set", "--help"});
+    EXPECT_EQ(h.rc, 0);
+    EXPECT_TRUE(Has(h.out, "--module-ip")) << h.out;
+    EXPECT_EQ(Ctl({"serial", "list"}).rc, 0);
+}
+
+}  // namespace
+}  // namespace brenik

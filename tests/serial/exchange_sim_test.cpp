@@ -1,0 +1,182 @@
+// The serial commands as the window runs them (open, send, reply timer, 2000 ms wait, close)
+// against brenik-sim on a pseudo-terminal, in each of its fault modes.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "protocol/frames.h"
+#include "serial/com_exchange.h"
+#include "serial/memory_controls.h"
+#include "serial_test_support.h"
+
+namespace brenik {
+namespace {
+
+using test::BuiltinLanguage;
+using test::SerialSim;
+
+const std::string kDoing = "Operating, please wait a moment...";
+const std::string kTimeout =
+    "Time out when wait COM port answer, please check cable, CFG jumper, COM port, or click the "
+    "question mark near operation Through the serial port for more information.";
+const std::string kShown =
+    "Parameters has updated to left form.After change Param,click 【Setup via COM】.";
+const std::string kHeadErr = "Packet Header error or check sum is not correct";
+
+std::string TempPath(const std::string& stem) {
+    return "/tmp/brenik-" + stem + "-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream f(path);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// The module's parameters: the defaults with a few values changed so that a read shows.
+TModuleParams SimParams() {
+    TModuleParams p = DefaultModuleParams();
+    p.ModuleIP = {3, 2, 1, 10};  // 10.1.2.3
+    p.BaudRate = 9600;
+    p.ID = 258;
+    return p;
+}
+
+struct SerialExchange : ::testing::Test {
+    BuiltinLanguage lang;
+    EventLoop loop;
+    TComm cm1{loop};
+    MemoryViews views;
+    MemoryParamForm form{LoadDefaultParams()};
+    MemoryPortList ports;
+    int timeouts = 0;
+    LoopComTimer timer{loop, kComReplyTimeoutMs, [this] {
+                           ++timeouts;
+                           ex.ComRcvTimeout();
+                       }};
+    TComExchange ex{cm1, views, form, timer, ports};
+    std::string paramsFile, stateFile;
+    std::unique_ptr<SerialSim> sim;
+
+    void SetUp() override {
+        ConfigureCm1(cm1);
+        ex.ConnectReceive();
+        paramsFile = TempPath("params");
+        stateFile = TempPath("state");
+        std::ofstream(paramsFile) << "{\"module_ip\":\"10.1.2.3\",\"baud_rate\":9600,\"id\":258}";
+    }
+    void TearDown() override {
+        ::unlink(paramsFile.c_str());
+        ::unlink(stateFile.c_str());
+    }
+    void StartSim(std::vector<std::string> faults) {
+        std::vector<std::string> opts = {"--params", paramsFile, "--state", stateFile};
+        opts.insert(opts.end(), faults.begin(), faults.end());
+        sim = std::make_unique<SerialSim>(opts);
+        ASSERT_FALSE(sim->Path().empty()) << sim->Process().Stderr();
+        ports.AddItem(sim->Path());
+        ports.SelectIndex(0);
+    }
+    // One serial command exactly as the window runs it.
+    void Command(bool set) {
+        if (set)
+            ex.BeginComSet();
+        else
+            ex.BeginComRead();
+        loop.RunFor(kComWaitMs);
+        ex.CloseComCommand();
+    }
+    std::vector<std::string> ReceivedHex() const {
+        std::vector<std::string> out;
+        for (std::size_t i = 0; i + 1 < views.HexLines.size(); ++i)
+            if (views.HexLines[i] == "【COM Receive】") out.push_back(views.HexLines[i + 1]);
+        return out;
+    }
+};
+
+TEST_F(SerialExchange, ReadFillsTheFormAndShowsBothFrames) {
+    StartSim({"--byte30", "7"});
+    Command(false);
+    auto reply = EncodeComReadReply(SimParams(), 7);
+    EXPECT_EQ(views.LogLines, std::vector<std::string>{kShown});
+    EXPECT_EQ(views.HexLines, (std::vector<std::string>{"【COM Send】", "55 BC ", "【COM Receive】",
+                                                        BytesToHexText(reply)}));
+    EXPECT_EQ(form.Form, ShowParams(SimParams()));
+    EXPECT_EQ(timeouts, 0);
+    EXPECT_FALSE(ex.ComOpened());
+}
+
+TEST_F(SerialExchange, SetIsAcknowledgedAndTaken) {
+    StartSim({});
+    form.Form.ModuleIP = "10.9.8.7";
+    form.Form.ID = "";  // sent as 0
+    Command(true);
+    EXPECT_EQ(views.LogLines, (std::vector<std::string>{kDoing, "setup success"}));
+    EXPECT_EQ(ReceivedHex(), std::vector<std::string>{"4B "});
+    EXPECT_EQ(timeouts, 0);
+    std::string state = ReadFile(stateFile);
+    EXPECT_NE(state.find("\"module_ip\":\"10.9.8.7\""), std::string::npos) << state;
+    EXPECT_NE(state.find("\"id\":0"), std::string::npos) << state;
+}
+
+TEST_F(SerialExchange, FaultModes) {
+    auto reply = EncodeComReadReply(SimParams());
+    Bytes bad(reply.begin(), reply.end());
+    bad[31] = static_cast<std::uint8_t>(bad[31] + 1);
+    Bytes stray = {0x00};
+    stray.insert(stray.end(), reply.begin(), reply.end());
+    struct Case {
+        std::vector<std::string> faults;
+        std::vector<std::string> log;
+        std::vector<std::string> received;
+        int timeouts;
+    } cases[] = {
+        // No answer: the timeout text at 1.5 s, nothing received.
+        {{"--silent"}, {kDoing, kTimeout}, {}, 1},
+        // Two halves with a gap: both shown, neither parsed, the timer stopped.
+        {{"--split-gap", "60"},
+         {kDoing},
+         {BytesToHexText(ByteView(reply).first(16)), BytesToHexText(ByteView(reply).last(16))},
+         0},
+        {{"--bad-checksum"}, {kDoing, kHeadErr}, {BytesToHexText(bad)}, 0},
+        // 33 bytes: shown only.
+        {{"--garbage"}, {kDoing}, {BytesToHexText(stray)}, 0},
+        // After the timer but before the close: the timeout text is replaced by the success.
+        {{"--late", "1650"}, {kShown}, {BytesToHexText(reply)}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.faults.front());
+        ports.ClearItems();
+        timeouts = 0;
+        form.Form = LoadDefaultParams();
+        StartSim(c.faults);
+        Command(false);
+        EXPECT_EQ(views.LogLines, c.log);
+        EXPECT_EQ(ReceivedHex(), c.received);
+        EXPECT_EQ(timeouts, c.timeouts);
+        EXPECT_EQ(form.Form == ShowParams(SimParams()), c.log.front() == kShown);
+        sim.reset();
+    }
+}
+
+TEST_F(SerialExchange, SecondCommandWhileTheFirstWaitsReopensThePort) {
+    // A command started during another's wait: its open closes the port first, and the first
+    // command's close finds it closed.
+    StartSim({});
+    ex.BeginComRead();
+    loop.RunFor(300);
+    ex.BeginComRead();
+    EXPECT_TRUE(ex.ComOpened());
+    loop.RunFor(300);
+    ex.CloseComCommand();
+    ex.CloseComCommand();
+    EXPECT_EQ(cm1.ComHandle(), 0u);
+    EXPECT_EQ(views.LogLines, std::vector<std::string>{kShown});
+}
+
+}  // namespace
+}  // namespace brenik
