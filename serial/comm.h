@@ -5,7 +5,12 @@
 // Linux mapping: the device is opened with O_RDWR|O_NOCTTY|O_NONBLOCK|O_CLOEXEC and taken for
 // exclusive use (flock plus TIOCEXCL); the line settings become a raw termios record; the read
 // thread waits in poll() on the device and a close eventfd and cuts a block after
-// ReadIntervalTimeout ms of idle line once a byte has come, or at 1024 bytes.
+// ReadIntervalTimeout ms of idle line once a byte has come, or at 1024 bytes. Line errors and
+// carrier-detect / ring changes come from the driver's interrupt counters (TIOCGICOUNT),
+// sampled every 50 ms by the read thread on ports that have them (not on pseudo-terminals).
+// A hang-up (POLLHUP, end of file or EIO: an adapter pulled, the other side of a
+// pseudo-terminal closed) posts OnRequestHangup and ends the read thread; the port stays open
+// until ClosePort. The threads run at normal priority (raising it needs CAP_SYS_NICE).
 #pragma once
 
 #include <atomic>

@@ -1,10 +1,14 @@
 // The serial commands as the window runs them (open, send, reply timer, 2000 ms wait, close)
 // against brenik-sim on a pseudo-terminal, in each of its fault modes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "protocol/frames.h"
 #include "serial/com_exchange.h"
@@ -176,6 +180,58 @@ TEST_F(SerialExchange, SecondCommandWhileTheFirstWaitsReopensThePort) {
     ex.CloseComCommand();
     EXPECT_EQ(cm1.ComHandle(), 0u);
     EXPECT_EQ(views.LogLines, std::vector<std::string>{kShown});
+}
+
+}  // namespace
+}  // namespace brenik
+
+namespace brenik {
+namespace {
+
+// The simulator on its own: frames cut anywhere, stray bytes, a set frame that fails its check.
+TEST(SerialSimulator, RecognisesFramesCutAnywhere) {
+    test::SerialSim sim;
+    ASSERT_FALSE(sim.Path().empty());
+    int fd = ::open(sim.Path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    termios t{};
+    ::tcgetattr(fd, &t);
+    ::cfmakeraw(&t);
+    ::tcsetattr(fd, TCSANOW, &t);
+    auto send = [fd](Bytes b) { ASSERT_EQ(::write(fd, b.data(), b.size()), ssize_t(b.size())); };
+    auto receive = [fd](std::size_t n, int ms) {
+        Bytes out;
+        pollfd p{fd, POLLIN, 0};
+        while (out.size() < n && ::poll(&p, 1, ms) > 0) {
+            std::uint8_t buf[64];
+            ssize_t r = ::read(fd, buf, sizeof buf);
+            if (r <= 0) break;
+            out.insert(out.end(), buf, buf + r);
+        }
+        return out;
+    };
+    auto reply = EncodeComReadReply(DefaultModuleParams());
+
+    send({0x13, 0x55});  // a stray byte, then the request in two pieces
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    send({0xBC});
+    EXPECT_EQ(receive(32, 2000), Bytes(reply.begin(), reply.end()));
+
+    TModuleParams p = DefaultModuleParams();
+    p.DePort = 4000;
+    auto frame = EncodeComSetFrame(p);
+    Bytes bad(frame.begin(), frame.end());
+    bad[30] = static_cast<std::uint8_t>(bad[30] + 1);
+    send(bad);  // wrong checksum: no answer
+    EXPECT_TRUE(receive(1, 300).empty());
+    send(Bytes(frame.begin(), frame.begin() + 10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    send(Bytes(frame.begin() + 10, frame.end()));
+    EXPECT_EQ(receive(1, 2000), Bytes{kComAck});
+    send({0x55, 0xBC});
+    auto after = EncodeComReadReply(p);
+    EXPECT_EQ(receive(32, 2000), Bytes(after.begin(), after.end()));
+    ::close(fd);
 }
 
 }  // namespace
