@@ -55,7 +55,7 @@ int CmdDecode(const Words& words) {
                   ParamsToJson(reply->Params) + "}\n";
         } else {
             out = "Search reply (35 bytes)\nMAC:            " + reply->MacText() +
-                  "\nVersion:        " + reply->VersionText() + "\n" + ParamsText(reply->Params);
+                  "\nVersion:          " + reply->VersionText() + "\n" + ParamsText(reply->Params);
         }
     } else if (b.size() == kComReadReplyLen) {
         bool header = b[0] == kComHeader && b[1] == kComReadCode;
@@ -70,8 +70,8 @@ int CmdDecode(const Words& words) {
         } else {
             out = "Serial read reply (32 bytes)\nHeader:         " +
                   std::string(header ? "ok (55 BC)" : "wrong") +
-                  "\nChecksum:       " + std::string(sum ? "ok" : "wrong") +
-                  "\nVerdict:        " +
+                  "\nChecksum:         " + std::string(sum ? "ok" : "wrong") +
+                  "\nVerdict:          " +
                   std::string(header && sum ? "accepted" : "refused (header or checksum error)") +
                   "\n" + ParamsText(p);
         }
@@ -87,7 +87,7 @@ int CmdDecode(const Words& words) {
                   ",\"params\":" + ParamsToJson(set->Params) + "}\n";
         } else {
             out = "Network set frame (40 bytes)\nTarget MAC:     " + mac +
-                  "\nSet code:       " + set->SetCode +
+                  "\nSet code:         " + set->SetCode +
                   "\n" + ParamsText(set->Params);
         }
     } else if (auto cs = DecodeComSetFrame(b)) {
@@ -99,7 +99,7 @@ int CmdDecode(const Words& words) {
         } else {
             out = "Serial set frame (31 bytes)\nHeader:         " +
                   std::string(cs->HeaderOk ? "ok (55 BA)" : "wrong") +
-                  "\nChecksum:       " + std::string(cs->ChecksumOk ? "ok" : "wrong") + "\n" +
+                  "\nChecksum:         " + std::string(cs->ChecksumOk ? "ok" : "wrong") + "\n" +
                   ParamsText(cs->Params);
         }
     } else {

@@ -114,7 +114,7 @@ namespace brenik::cli {
 std::string ParamsText(const TModuleParams& p) {
     auto line = [](const char* name, const std::string& value) {
         std::string s = name;
-        s.resize(16, ' ');
+        s.resize(18, ' ');
         return s + value + "\n";
     };
     auto onoff = [](bool v) { return std::string(v ? "on" : "off"); };
