@@ -27,6 +27,7 @@
 #include "ui/group_frame.h"
 #include "ui/gui_dispatcher.h"
 #include "ui/hint_balloon.h"
+#include "ui/port_combo.h"
 #include "ui/ui_fonts.h"
 #include "ui/version.h"
 
@@ -93,8 +94,18 @@ Tfrm_Main::Tfrm_Main(QWidget* parent) : QMainWindow(parent) {
     BuildControls();
 
     tmr_ComRcv.setObjectName("tmr_ComRcv");
-    tmr_ComRcv.setInterval(1500);
+    tmr_ComRcv.setInterval(kComReplyTimeoutMs);
     tmr_ComRcv.setSingleShot(false);
+
+    // The serial component lives with the window; it holds a port open only during a command.
+    cm1_ = std::make_unique<TComm>(*dispatcher_);
+    ConfigureCm1(*cm1_);
+    com_ = std::make_unique<TComExchange>(*cm1_, *this, *this, *this, *this);
+    com_->ConnectReceive();
+    connect(&tmr_ComRcv, &QTimer::timeout, this, [this] {
+        if (com_) com_->ComRcvTimeout();
+    });
+    portLister_ = [] { return ListComPorts(); };
 
     // Every start is collapsed.
     expanded_ = true;
@@ -108,6 +119,9 @@ Tfrm_Main::Tfrm_Main(QWidget* parent) : QMainWindow(parent) {
 
 Tfrm_Main::~Tfrm_Main() {
     FormClose();
+    // Threads first: the serial component joins its threads before the dispatcher goes.
+    com_.reset();
+    cm1_.reset();
     dispatcher_->Close();
 }
 
@@ -258,7 +272,21 @@ void Tfrm_Main::BuildControls() {
     grp_ComSet = NewGroup("grp_ComSet", {325, 66, 286, 133}, client_);
     lbl_SelectCom =
         NewLabel("lbl_SelectCom", {8, 32, 118, 13}, grp_ComSet, Qt::AlignRight | Qt::AlignVCenter);
-    cbb_SelectCom = NewCombo("cbb_SelectCom", {130, 28, 113, 21}, grp_ComSet);
+    {
+        auto* combo = new TPortCombo(grp_ComSet);
+        combo->setObjectName("cbb_SelectCom");
+        combo->setGeometry(130, 28, 113, 21);
+        combo->setMaxVisibleItems(12);
+        // Each drop-down lists the ports present now; closing it with nothing chosen
+        // selects the first entry.
+        connect(combo, &TPortCombo::DroppingDown, this, [this] {
+            if (com_) com_->RefillComList();
+        });
+        connect(combo, &TPortCombo::ClosedUp, this, [this] {
+            if (com_) com_->ComListCloseUp();
+        });
+        cbb_SelectCom = combo;
+    }
     for (int i = 1; i <= 9; ++i) cbb_SelectCom->addItem(QStringLiteral("COM%1").arg(i));
     lbl_ComSetHelp = NewClickLabel("lbl_ComSetHelp", {249, 32}, grp_ComSet, 5, false);
     lbl_ComSetHelp->setText(QStringLiteral("(?)"));
@@ -443,8 +471,9 @@ void Tfrm_Main::ShowMessage(const QString& text, bool isError) {
 void Tfrm_Main::FormCreate() {
     bool textsApplied = false;
     try {
-        // 1. Device records: empty.
-        // 2. Language table: built-in texts, then the language file (written when absent).
+        // 1. The device records, empty.
+        records_.clear();
+        // 2. The language table: built-in texts, then the language file (written when absent).
         try {
             CreateLanguageTable();
             languageTableCreated_ = true;
@@ -453,18 +482,18 @@ void Tfrm_Main::FormCreate() {
             languageTableCreated_ = LanguageTable() != nullptr;
             throw;
         }
-        // 3. Settings: language, help switch, port, parameters; then the texts.
-        LanguageTable()->IsChinese = SystemIsChinese();
-        SetForm(LoadDefaultParams());
-        SetRealTimeHelp(true);
-        ApplyMainTexts();
-        textsApplied = true;
+        // 3. The settings: language, help switch, port, parameters; then the texts.
+        LoadSettings(*this, portLister_);
         settingsLoaded_ = true;
+        textsApplied = true;
+        // 4. The UDP search object: one endpoint per local address.
+        udp_ =
+            std::make_unique<TUdpSvrLst>(*dispatcher_, *this, *this, *this, records_, netOptions_);
     } catch (const std::exception& e) {
         ReportError(e);
     }
-    // A failed step leaves the later objects uncreated, but the window still shows its
-    // captions from the built-in texts.
+    // A failed step leaves the later objects uncreated; the window still shows its captions,
+    // from the built-in texts in the system's language.
     if (!textsApplied && LanguageTable() != nullptr) {
         LanguageTable()->IsChinese = SystemIsChinese();
         ApplyMainTexts();
@@ -476,9 +505,22 @@ void Tfrm_Main::FormClose() {
     closed_ = true;
     hints_->HideHint();
     tmr_ComRcv.stop();
+    // 1. The UDP search object (its endpoints' threads end here).
+    udp_.reset();
+    // 2-3. Save and release the settings, when they were loaded.
+    if (settingsLoaded_) {
+        settingsLoaded_ = false;
+        try {
+            if (SettingsFile() != nullptr) SaveSettings(*this);
+        } catch (const std::exception& e) {
+            ReportError(e);
+        }
+        CloseSettings();
+    }
+    // 4. The language table.
     if (languageTableCreated_) {
-        ReleaseLanguageTable();
         languageTableCreated_ = false;
+        ReleaseLanguageTable();
     }
 }
 
@@ -567,6 +609,82 @@ void Tfrm_Main::SetForm(const ParamForm& f) {
     chk_Link->setChecked(f.Link);
     chk_Index->setChecked(f.Index);
     chk_RFC2217->setChecked(f.RFC2217);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settings form
+
+bool Tfrm_Main::RealTimeHelpChecked() const {
+    return RealTimeHelp_->isChecked();
+}
+
+void Tfrm_Main::SetRealTimeHelpChecked(bool on) {
+    RealTimeHelp_->setChecked(on);
+}
+
+void Tfrm_Main::SetHintHidePause(int ms) {
+    hints_->SetHidePause(ms);
+}
+
+void Tfrm_Main::SetShowHints(bool on) {
+    hints_->SetEnabled(on);
+}
+
+void Tfrm_Main::SetFirstPortEntry(const std::string& name) {
+    if (cbb_SelectCom->count() == 0) {
+        cbb_SelectCom->addItem(Q(name));
+    } else {
+        cbb_SelectCom->setItemText(0, Q(name));
+    }
+    cbb_SelectCom->setCurrentIndex(0);
+}
+
+std::string Tfrm_Main::PortText() const {
+    return cbb_SelectCom->currentText().toStdString();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reply timer and port list
+
+void Tfrm_Main::Enable() {
+    if (!tmr_ComRcv.isActive()) tmr_ComRcv.start();
+}
+
+void Tfrm_Main::Disable() {
+    tmr_ComRcv.stop();
+}
+
+bool Tfrm_Main::IsEnabled() const {
+    return tmr_ComRcv.isActive();
+}
+
+void Tfrm_Main::ClearItems() {
+    cbb_SelectCom->clear();
+}
+
+void Tfrm_Main::AddItem(const std::string& text) {
+    cbb_SelectCom->addItem(Q(text));
+}
+
+std::vector<std::string> Tfrm_Main::Items() const {
+    std::vector<std::string> items;
+    for (int i = 0; i < cbb_SelectCom->count(); ++i) {
+        items.push_back(cbb_SelectCom->itemText(i).toStdString());
+    }
+    return items;
+}
+
+int Tfrm_Main::SelectedIndex() const {
+    return cbb_SelectCom->currentIndex();
+}
+
+void Tfrm_Main::SelectIndex(int index) {
+    cbb_SelectCom->setCurrentIndex(index >= 0 && index < cbb_SelectCom->count() ? index : -1);
+}
+
+std::string Tfrm_Main::SelectedText() const {
+    return cbb_SelectCom->currentIndex() >= 0 ? cbb_SelectCom->currentText().toStdString()
+                                              : std::string();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -725,6 +843,14 @@ void Tfrm_Main::ApplyMainTexts() {
     for (const auto& [widget, key] : hints) widget->setToolTip(T(key));
 }
 
+void Tfrm_Main::SetAboutWindow(Tfrm_About* about) {
+    about_ = about;
+}
+
+Tfrm_About* Tfrm_Main::AboutWindow() const {
+    return about_.data();
+}
+
 void Tfrm_Main::ApplyAllTexts() {
     ApplyMainTexts();
     if (about_ != nullptr) about_->ApplyAboutTexts();
@@ -757,24 +883,19 @@ void Tfrm_Main::ToggleExpand() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Real-time help
-
-bool Tfrm_Main::RealTimeHelp() const {
-    return RealTimeHelp_->isChecked();
-}
-
-void Tfrm_Main::SetRealTimeHelp(bool on) {
-    hints_->SetHidePause(THintBalloons::kLongHidePauseMs);
-    RealTimeHelp_->setChecked(on);
-    hints_->SetEnabled(on);
-}
-
-// ---------------------------------------------------------------------------------------------
 // Handlers
 
 void Tfrm_Main::BtnClick(const QString& name) {
     if (name == QLatin1String("btn_More")) {
         ToggleExpand();
+    } else if (name == QLatin1String("btn_Ini")) {
+        if (SettingsFile() != nullptr) {
+            try {
+                SaveSettings(*this);
+            } catch (const std::exception& e) {
+                ReportError(e);
+            }
+        }
     }
     mmo_Log->setFocus();
 }
@@ -786,6 +907,9 @@ void Tfrm_Main::MenuClick(QAction* item) {
             case 1:
                 SetForm(LoadDefaultParams());
                 break;
+            case 2:
+                TriggerButton(QStringLiteral("btn_Ini"));
+                break;
             case 3:
                 close();
                 break;
@@ -793,6 +917,8 @@ void Tfrm_Main::MenuClick(QAction* item) {
                 if (TLangList* table = LanguageTable()) {
                     table->IsChinese = !table->IsChinese;
                     ApplyAllTexts();
+                    // The choice is kept at once, not only when the window closes.
+                    if (SettingsFile() != nullptr) SaveLanguageSetting();
                 }
                 break;
             case 7:
@@ -807,8 +933,8 @@ void Tfrm_Main::MenuClick(QAction* item) {
                 break;
             case 9:
                 // The item's check mark has been inverted by the menu already.
-                hints_->SetHidePause(THintBalloons::kLongHidePauseMs);
-                hints_->SetEnabled(RealTimeHelp_->isChecked());
+                SetHintHidePause(kHintHidePauseMs);
+                SetShowHints(RealTimeHelp_->isChecked());
                 break;
             default:
                 break;

@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "core/views.h"
+#include "net/udp_svr_lst.h"
+#include "serial/com_exchange.h"
+#include "settings/settings.h"
 
 class QAction;
 class QCheckBox;
@@ -37,7 +40,12 @@ class Tfrm_About;
 // help text. Tests replace it so that nothing blocks.
 using MessageSink = std::function<void(const QString& text, bool isError)>;
 
-class Tfrm_Main : public QMainWindow, public IViews, public IParamForm, public IDeviceList {
+class Tfrm_Main : public QMainWindow,
+                  public IViews,
+                  public ISettingsForm,
+                  public IDeviceList,
+                  public IComTimer,
+                  public IComPortList {
     Q_OBJECT
   public:
     // Window geometry: the client area below the menu is 620 x 582 pixels collapsed. The outer
@@ -53,11 +61,15 @@ class Tfrm_Main : public QMainWindow, public IViews, public IParamForm, public I
     // The creation steps, in order: device records, language table, settings, UDP search
     // object. A step that fails shows its error; the steps after it are skipped.
     void FormCreate();
+    // Before FormCreate: the UDP search object's options (tests give loopback addresses and
+    // their own port) and the serial port lister of the settings load.
+    void SetNetOptions(UdpSvrLstOptions options) { netOptions_ = std::move(options); }
+    void SetPortLister(PortLister lister) { portLister_ = std::move(lister); }
     // The closing steps, once: UDP search object, settings save and release, language table.
     void FormClose();
 
-    void SetAboutWindow(Tfrm_About* about) { about_ = about; }
-    Tfrm_About* AboutWindow() const { return about_; }
+    void SetAboutWindow(Tfrm_About* about);
+    Tfrm_About* AboutWindow() const;
     void SetMessageSink(MessageSink sink) { messageSink_ = std::move(sink); }
     // Shows `text` through the message sink (a message box unless replaced).
     void ShowMessage(const QString& text, bool isError);
@@ -74,6 +86,27 @@ class Tfrm_Main : public QMainWindow, public IViews, public IParamForm, public I
     ParamForm GetForm() const override;
     void SetForm(const ParamForm& form) override;
 
+    // ISettingsForm
+    bool RealTimeHelpChecked() const override;
+    void SetRealTimeHelpChecked(bool on) override;
+    void SetHintHidePause(int ms) override;
+    void SetShowHints(bool on) override;
+    void SetFirstPortEntry(const std::string& name) override;
+    std::string PortText() const override;
+
+    // IComTimer (tmr_ComRcv)
+    void Enable() override;
+    void Disable() override;
+    bool IsEnabled() const override;
+
+    // IComPortList (cbb_SelectCom)
+    void ClearItems() override;
+    void AddItem(const std::string& text) override;
+    std::vector<std::string> Items() const override;
+    int SelectedIndex() const override;
+    void SelectIndex(int index) override;
+    std::string SelectedText() const override;
+
     // IDeviceList (lv_NetDev)
     void ClearRows() override;
     void AddRow(const std::string& ip, const std::string& mac, const std::string& version) override;
@@ -84,7 +117,7 @@ class Tfrm_Main : public QMainWindow, public IViews, public IParamForm, public I
     std::string RowMac(int row) const override;
 
     // Texts of the current language on this window; ApplyAllTexts also on the About window.
-    void ApplyMainTexts();
+    void ApplyMainTexts() override;
     void ApplyAllTexts();
 
     // The expand switch of btn_More.
@@ -92,9 +125,6 @@ class Tfrm_Main : public QMainWindow, public IViews, public IParamForm, public I
     void ToggleExpand();
     int OuterWidth() const { return width() + kBorderWidth; }
 
-    // Real-time help: the check mark of RealTimeHelp, and whether hints show at all.
-    bool RealTimeHelp() const;
-    void SetRealTimeHelp(bool on);
     THintBalloons* Hints() const { return hints_; }
 
     // The shared handlers: buttons by name, main-menu items by tag, popup items by name,
@@ -113,6 +143,10 @@ class Tfrm_Main : public QMainWindow, public IViews, public IParamForm, public I
     bool LanguageTableCreated() const { return languageTableCreated_; }
     bool SettingsLoaded() const { return settingsLoaded_; }
     bool Closed() const { return closed_; }
+    TUdpSvrLst* UdpSvrLst() const { return udp_.get(); }
+    DeviceRecordList& DeviceRecords() { return records_; }
+    TComm& Cm1() { return *cm1_; }
+    TComExchange& ComExchange() { return *com_; }
 
     TGuiDispatcher& Dispatcher() const { return *dispatcher_; }
 
@@ -171,8 +205,15 @@ class Tfrm_Main : public QMainWindow, public IViews, public IParamForm, public I
             *CopyTheMac = nullptr, *CopeAllMac = nullptr;
     QTimer tmr_ComRcv;
 
-    // Objects held for the window's life.
+    // Objects held for the window's life. The dispatcher outlives every object that posts
+    // to it (it is a child object, deleted after the members below).
     TGuiDispatcher* dispatcher_ = nullptr;
+    DeviceRecordList records_;
+    UdpSvrLstOptions netOptions_;
+    PortLister portLister_;
+    std::unique_ptr<TUdpSvrLst> udp_;
+    std::unique_ptr<TComm> cm1_;
+    std::unique_ptr<TComExchange> com_;
     THintBalloons* hints_ = nullptr;
     QPointer<Tfrm_About> about_;
     MessageSink messageSink_;

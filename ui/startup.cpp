@@ -30,17 +30,30 @@ constexpr const char* kUsage =
     "writable.\n";
 
 int g_signalPipe[2] = {-1, -1};
+volatile sig_atomic_t g_queueSignals = 0;
 
-extern "C" void OnTerminationSignal(int) {
+extern "C" void OnTerminationSignal(int sig) {
+    if (g_queueSignals == 0) _exit(128 + sig);  // no window yet: nothing to save
     const char c = 1;
     ssize_t n = ::write(g_signalPipe[1], &c, 1);
     (void)n;
 }
 
 // SIGTERM, SIGINT and SIGHUP close the main window the normal way, so that the settings are
-// saved as on every other close.
+// saved as on every other close. Until this copy knows it is the running one they end it at
+// once; from then on they are queued and handled as soon as the event loop runs.
+bool InstallTerminationSignals() {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) return false;
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = OnTerminationSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &sa, nullptr);
+    return true;
+}
+
 void CloseOnTerminationSignals(Tfrm_Main& window) {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) return;
     auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &window);
     QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
         char buf[16];
@@ -49,12 +62,6 @@ void CloseOnTerminationSignals(Tfrm_Main& window) {
         window.close();
         QApplication::quit();
     });
-    struct sigaction sa;
-    std::memset(&sa, 0, sizeof sa);
-    sa.sa_handler = OnTerminationSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &sa, nullptr);
 }
 
 }  // namespace
@@ -86,6 +93,8 @@ int RunBrenikSetup(int argc, char** argv) {
         return 2;
     }
 
+    const bool signalsHandled = InstallTerminationSignals();
+
     // 2. One running copy: a later start brings the first one forward and ends.
     TRunOnce guard;
     if (guard.AlreadyRunning()) {
@@ -95,14 +104,18 @@ int RunBrenikSetup(int argc, char** argv) {
         return 0;
     }
 
+    g_queueSignals = 1;
+
     // 3. The main window (its creation steps), then the About window.
     Tfrm_Main mainWindow;
+    if (signalsHandled) CloseOnTerminationSignals(mainWindow);
     mainWindow.FormCreate();
     Tfrm_About about;
     about.FormCreate();
     mainWindow.SetAboutWindow(&about);
     guard.SetRaiseHandler([&mainWindow] { mainWindow.BringToFront(); });
-    CloseOnTerminationSignals(mainWindow);
+    // Closed while an error of the creation was shown (a termination signal).
+    if (mainWindow.Closed()) return 0;
 
     // 4. The event loop until the main window closes.
     mainWindow.show();

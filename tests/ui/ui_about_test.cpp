@@ -1,0 +1,223 @@
+// The About window: texts in both languages, the version, the picture from About.jpg or the
+// built-in one (broken files never end the process), the website label; the version text.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QUrl>
+#include <cstdio>
+#include <fstream>
+#include <vector>
+
+extern "C" {
+#include <jpeglib.h>
+}
+
+#include "core/files_folder.h"
+#include "lang/lang.h"
+#include "ui/about_window.h"
+#include "ui/builtin_picture.h"
+#include "ui/jpeg_picture.h"
+#include "ui/main_window.h"
+#include "ui/version.h"
+#include "ui/web_address.h"
+#include "ui_test_support.h"
+
+using namespace brenik;
+using namespace brenik::test;
+
+namespace {
+
+// A small RGB JPEG of the given size, encoded with libjpeg.
+std::vector<unsigned char> EncodeJpeg(int width, int height) {
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr jerr;
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_compress(&cinfo);
+    unsigned char* out = nullptr;
+    unsigned long outSize = 0;
+    jpeg_mem_dest(&cinfo, &out, &outSize);
+    cinfo.image_width = static_cast<JDIMENSION>(width);
+    cinfo.image_height = static_cast<JDIMENSION>(height);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 90, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<unsigned char> row(static_cast<std::size_t>(width) * 3);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        for (int x = 0; x < width; ++x) {
+            row[static_cast<std::size_t>(x) * 3] = static_cast<unsigned char>(x * 7);
+            row[static_cast<std::size_t>(x) * 3 + 1] =
+                static_cast<unsigned char>(cinfo.next_scanline * 5);
+            row[static_cast<std::size_t>(x) * 3 + 2] = 200;
+        }
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&cinfo, &r, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::vector<unsigned char> bytes(out, out + outSize);
+    std::free(out);
+    return bytes;
+}
+
+void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
+    std::ofstream f(path, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+QString LabelText(Tfrm_About& about, const char* name) {
+    auto* l = about.findChild<QLabel*>(QString::fromLatin1(name));
+    return l != nullptr ? l->text() : QStringLiteral("<missing>");
+}
+
+class AboutTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ::setenv("LANG", "en_US.UTF-8", 1);
+        SetFilesFolder(folder.Slash());
+        CreateLanguageTable();
+    }
+    void TearDown() override {
+        ReleaseLanguageTable();
+        SetFilesFolder("");
+        SetUrlOpener({});
+    }
+    TempFolder folder;
+};
+
+}  // namespace
+
+TEST(VersionText, FourPartsWithoutLeadingZeros) {
+    EXPECT_EQ(GetVersionText(), "5.0.3.8");
+    EXPECT_EQ(FormatVersionText(10, 0, 0, 65535), "10.0.0.65535");
+}
+
+TEST_F(AboutTest, LayoutTextsAndVersionInBothLanguages) {
+    Tfrm_About about;
+    about.FormCreate();
+    EXPECT_EQ(about.size(), QSize(473, 215));
+    EXPECT_EQ(about.windowTitle(), QStringLiteral("About"));
+    EXPECT_EQ(LabelText(about, "lbl_version"), QStringLiteral(" V5.0.3.8"));
+    EXPECT_EQ(LabelText(about, "lbl_About_version"), QStringLiteral("Version:"));
+    EXPECT_EQ(LabelText(about, "lbl_SoftName"), QStringLiteral("Name:  Brenik-Tavrix-Setup"));
+    EXPECT_TRUE(LabelText(about, "lbl_Aboutl_Description").startsWith("Instruction:  "));
+    EXPECT_EQ(about.findChild<QPushButton*>("btn_About_Yes")->text(), QStringLiteral("OK"));
+    EXPECT_EQ(about.findChild<QLabel*>("lbl_SoftName")->geometry(), QRect(170, 31, 247, 13));
+    EXPECT_EQ(about.findChild<QLabel*>("lbl_About_Website")->geometry(), QRect(106, 167, 121, 13));
+    EXPECT_EQ(about.findChild<QWidget*>("btn_About_Yes")->geometry(), QRect(307, 171, 111, 25));
+    EXPECT_EQ(about.findChild<QWidget*>("img_About")->pos(), QPoint(10, 32));
+
+    // The language switch of the main window reaches every label but the version number.
+    TestWindow w(folder.Slash());
+    w->SetAboutWindow(&about);
+    w->ApplyMainTexts();
+    LanguageTable()->IsChinese = true;
+    w->ApplyAllTexts();
+    EXPECT_EQ(about.windowTitle(), QStringLiteral("关于"));
+    EXPECT_EQ(LabelText(about, "lbl_About_version"), QStringLiteral("版本："));
+    EXPECT_EQ(LabelText(about, "lbl_About_Contact"), QStringLiteral("联系我们："));
+    EXPECT_TRUE(LabelText(about, "lbl_Aboutl_Description").startsWith("说明："));
+    EXPECT_EQ(about.findChild<QPushButton*>("btn_About_Yes")->text(), QStringLiteral("确 认"));
+    EXPECT_EQ(LabelText(about, "lbl_version"), QStringLiteral(" V5.0.3.8"));
+    w.window.reset();
+
+    // OK hides the window; it can be shown again with the same texts.
+    about.show();
+    about.findChild<QPushButton*>("btn_About_Yes")->click();
+    EXPECT_FALSE(about.isVisible());
+    about.show();
+    EXPECT_EQ(about.windowTitle(), QStringLiteral("关于"));
+    about.hide();
+}
+
+TEST_F(AboutTest, PictureFromAboutJpgOrBuiltin) {
+    {
+        Tfrm_About about;
+        about.FormCreate();
+        EXPECT_FALSE(about.ShowsFilePicture());
+        EXPECT_EQ(about.Picture().size(), QSize(150, 112));
+        EXPECT_EQ(about.findChild<QWidget*>("img_About")->size(), QSize(150, 112));
+    }
+    WriteBytes(folder.Slash() + "About.jpg", EncodeJpeg(120, 90));
+    {
+        Tfrm_About about;
+        about.FormCreate();
+        EXPECT_TRUE(about.ShowsFilePicture());
+        EXPECT_EQ(about.Picture().size(), QSize(120, 90));
+        EXPECT_EQ(about.findChild<QWidget*>("img_About")->size(), QSize(120, 90));
+    }
+}
+
+TEST_F(AboutTest, BrokenAboutJpgLeavesTheBuiltinPicture) {
+    const std::vector<unsigned char> good = EncodeJpeg(64, 48);
+    std::vector<unsigned char> garbage(4000);
+    for (std::size_t i = 0; i < garbage.size(); ++i) {
+        garbage[i] = static_cast<unsigned char>(i * 131 + 7);
+    }
+    std::vector<unsigned char> badMarker = good;  // a valid start, then junk in the scan
+    for (std::size_t i = good.size() / 2; i < good.size(); ++i) badMarker[i] = 0xFF;
+    // A header that claims a 60000 x 60000 picture.
+    std::vector<unsigned char> huge = good;
+    for (std::size_t i = 0; i + 8 < huge.size(); ++i) {
+        if (huge[i] == 0xFF && huge[i + 1] == 0xC0) {
+            huge[i + 5] = 0xEA;
+            huge[i + 6] = 0x60;
+            huge[i + 7] = 0xEA;
+            huge[i + 8] = 0x60;
+            break;
+        }
+    }
+    const std::vector<std::pair<const char*, std::vector<unsigned char>>> cases = {
+        {"empty", {}},
+        {"header only", std::vector<unsigned char>(good.begin(), good.begin() + 20)},
+        {"truncated", std::vector<unsigned char>(good.begin(), good.begin() + good.size() / 2)},
+        {"garbage", garbage},
+        {"junk scan data", badMarker},
+        {"too large", huge},
+    };
+    for (const auto& [what, bytes] : cases) {
+        WriteBytes(folder.Slash() + "About.jpg", bytes);
+        Tfrm_About about;
+        about.FormCreate();
+        EXPECT_FALSE(about.ShowsFilePicture()) << what;
+        EXPECT_EQ(about.Picture().size(), QSize(150, 112)) << what;
+        EXPECT_TRUE(DecodeJpeg(bytes.data(), bytes.size()).isNull()) << what;
+    }
+    // A folder named About.jpg is not a picture either.
+    std::remove((folder.Slash() + "About.jpg").c_str());
+    std::filesystem::create_directory(folder.Slash() + "About.jpg");
+    Tfrm_About about;
+    about.FormCreate();
+    EXPECT_FALSE(about.ShowsFilePicture());
+}
+
+TEST_F(AboutTest, WebsiteOpensOnlyWebAddresses) {
+    std::vector<QUrl> opened;
+    SetUrlOpener([&](const QUrl& url) {
+        opened.push_back(url);
+        return true;
+    });
+    Tfrm_About about;
+    about.FormCreate();
+    EXPECT_TRUE(about.OpenWebsite());
+    ASSERT_EQ(opened.size(), 1U);
+    EXPECT_EQ(opened[0].scheme(), QStringLiteral("https"));
+
+    const std::pair<const char*, bool> cases[] = {
+        {"http://example.org/x", true},
+        {"HTTPS://example.org", true},
+        {"file:///etc/passwd", false},
+        {"/usr/bin/xterm", false},
+        {"javascript:alert(1)", false},
+        {"mailto:support@example.org", false},
+        {"https://", false},
+        {"", false},
+    };
+    for (const auto& [text, ok] : cases) {
+        EXPECT_EQ(OpenableWebAddress(QString::fromLatin1(text), false).isValid(), ok) << text;
+    }
+    EXPECT_TRUE(OpenableWebAddress(QStringLiteral("mailto:support@example.org"), true).isValid());
+}

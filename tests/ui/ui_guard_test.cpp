@@ -1,0 +1,257 @@
+// One running copy: the guard object in this process, and the real program started twice
+// (one after the other, and at the same moment), with a socket left by a crashed copy.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "ui/run_once.h"
+#include "ui_test_support.h"
+
+extern char** environ;
+
+using namespace brenik;
+using namespace brenik::test;
+
+namespace {
+
+// Leaves a socket file behind without anyone listening on it, as a killed copy would.
+void MakeStaleSocket(const QString& path) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    const QByteArray p = path.toLocal8Bit();
+    std::strncpy(a.sun_path, p.constData(), sizeof a.sun_path - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ::close(fd);
+    ASSERT_TRUE(std::filesystem::exists(p.toStdString()));
+}
+
+void Spin(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+}  // namespace
+
+TEST(RunOnce, FirstRegistersLaterStartsRaiseIt) {
+    TempFolder folder;
+    TRunOnce first(QString::fromStdString(folder.path()));
+    EXPECT_FALSE(first.AlreadyRunning());
+    EXPECT_TRUE(first.Listening());
+    EXPECT_TRUE(
+        first.SocketPath().contains(QStringLiteral("{C2788084-01D4-4742-82A1-5756432E5EBE}")));
+    EXPECT_EQ(QFileInfo(first.SocketPath()).permissions() &
+                  (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup | QFile::WriteGroup),
+              QFile::Permissions());
+    int raised = 0;
+    first.SetRaiseHandler([&] { ++raised; });
+
+    // The second copy runs on its own thread while this one serves its event loop.
+    for (int round = 1; round <= 2; ++round) {
+        std::atomic<int> result{-1};
+        std::atomic<bool> answered{false};
+        std::thread second([&] {
+            TRunOnce other(QString::fromStdString(folder.path()));
+            result = other.AlreadyRunning(3000) ? 1 : 0;
+            answered = other.RunningCopyAnswered();
+        });
+        QElapsedTimer t;
+        t.start();
+        while (result.load() < 0 && t.elapsed() < 5000) Spin(5);
+        second.join();
+        EXPECT_EQ(result.load(), 1);
+        EXPECT_TRUE(answered.load());
+        EXPECT_EQ(raised, round);
+    }
+}
+
+TEST(RunOnce, StaleSocketDoesNotBlockAndEndedCopyFreesTheName) {
+    TempFolder folder;
+    const QString dir = QString::fromStdString(folder.path());
+    QString path;
+    {
+        TRunOnce probe(dir);
+        path = probe.SocketPath();
+    }
+    MakeStaleSocket(path);
+    {
+        TRunOnce first(dir);
+        EXPECT_FALSE(first.AlreadyRunning());
+        EXPECT_TRUE(first.Listening());
+    }
+    // After the registered copy ended, the next one registers again.
+    TRunOnce next(dir);
+    EXPECT_FALSE(next.AlreadyRunning());
+    EXPECT_TRUE(next.Listening());
+}
+
+TEST(RunOnce, UnusableFolderRunsUnguarded) {
+    TRunOnce guard(QStringLiteral("/nonexistent/brenik/folder"));
+    EXPECT_FALSE(guard.AlreadyRunning());
+    EXPECT_FALSE(guard.Listening());
+}
+
+// The real program, started from a private folder with private runtime and home folders.
+class ProgramGuardTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!PrivateNetwork()) {
+            GTEST_SKIP() << "needs a private network namespace (run as root): the program "
+                            "binds UDP port 1500 on every local address";
+        }
+        const char* binDir = std::getenv("BRENIK_BIN_DIR");
+        ASSERT_NE(binDir, nullptr) << "BRENIK_BIN_DIR is not set";
+        const std::string src = std::string(binDir) + "/app/brenik-setup";
+        ASSERT_TRUE(std::filesystem::exists(src)) << src;
+        for (const char* d : {"bin", "run", "tmp", "home"}) {
+            std::filesystem::create_directories(root.Slash() + d);
+        }
+        ::chmod((root.Slash() + "run").c_str(), 0700);
+        program = root.Slash() + "bin/brenik-setup";
+        std::filesystem::copy_file(src, program);
+        socketPath = root.Slash() + "run/brenik-setup-{C2788084-01D4-4742-82A1-5756432E5EBE}";
+    }
+    void TearDown() override {
+        for (pid_t pid : pids) {
+            if (pid > 0 && ::kill(pid, 0) == 0) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+            }
+        }
+    }
+
+    pid_t Start(const std::string& stderrFile) {
+        std::vector<std::string> env = {
+            "QT_QPA_PLATFORM=offscreen",
+            "XDG_RUNTIME_DIR=" + root.Slash() + "run",
+            "TMPDIR=" + root.Slash() + "tmp",
+            "HOME=" + root.Slash() + "home",
+            "XDG_CONFIG_HOME=" + root.Slash() + "home/.config",
+            "LANG=C.UTF-8",
+            std::string("PATH=") + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin"),
+        };
+        std::vector<char*> envp;
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, stderrFile.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        char* argv[] = {program.data(), nullptr};
+        pid_t pid = -1;
+        const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        EXPECT_EQ(rc, 0);
+        pids.push_back(pid);
+        return pid;
+    }
+
+    // The exit status, or -1 while it still runs after `ms`.
+    static int WaitExit(pid_t pid, int ms) {
+        for (int waited = 0; waited <= ms; waited += 10) {
+            int status = 0;
+            if (::waitpid(pid, &status, WNOHANG) == pid) {
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return -1;
+    }
+
+    bool WaitListening(int ms) {
+        for (int waited = 0; waited <= ms; waited += 20) {
+            int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un a{};
+            a.sun_family = AF_UNIX;
+            std::strncpy(a.sun_path, socketPath.c_str(), sizeof a.sun_path - 1);
+            const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+            ::close(fd);
+            if (ok) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+    static std::string ReadAll(const std::string& path) {
+        std::ifstream f(path);
+        std::stringstream s;
+        s << f.rdbuf();
+        return s.str();
+    }
+
+    TempFolder root;
+    std::string program;
+    std::string socketPath;
+    std::vector<pid_t> pids;
+};
+
+TEST_F(ProgramGuardTest, SecondStartRaisesTheFirstAndEnds) {
+    const pid_t first = Start(root.Slash() + "first.err");
+    ASSERT_TRUE(WaitListening(15000)) << ReadAll(root.Slash() + "first.err");
+    const pid_t second = Start(root.Slash() + "second.err");
+    EXPECT_EQ(WaitExit(second, 15000), 0);
+    EXPECT_NE(ReadAll(root.Slash() + "second.err").find("brought to the front"), std::string::npos)
+        << ReadAll(root.Slash() + "second.err");
+    EXPECT_EQ(WaitExit(first, 0), -1) << "the first copy must still run";
+    // Ending the first copy the way a session does closes its window and saves.
+    ::kill(first, SIGTERM);
+    EXPECT_EQ(WaitExit(first, 15000), 0);
+    EXPECT_TRUE(std::filesystem::exists(root.Slash() + "bin/QeltCfg.ini"));
+    EXPECT_TRUE(std::filesystem::exists(root.Slash() + "bin/QeltLang.txt"));
+}
+
+TEST_F(ProgramGuardTest, TwoCopiesStartedTogetherLeaveExactlyOne) {
+    const pid_t a = Start(root.Slash() + "a.err");
+    const pid_t b = Start(root.Slash() + "b.err");
+    int ra = -1, rb = -1;
+    for (int waited = 0; waited < 20000 && ra < 0 && rb < 0; waited += 50) {
+        ra = WaitExit(a, 0);
+        rb = WaitExit(b, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(ra >= 0 || rb >= 0) << "neither copy ended";
+    EXPECT_EQ(ra >= 0 ? ra : rb, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    const pid_t survivor = ra >= 0 ? b : a;
+    EXPECT_EQ(WaitExit(survivor, 0), -1) << "exactly one copy must keep running";
+    ::kill(survivor, SIGTERM);
+    EXPECT_EQ(WaitExit(survivor, 15000), 0);
+}
+
+TEST_F(ProgramGuardTest, SocketLeftByACrashedCopyDoesNotBlock) {
+    MakeStaleSocket(QString::fromStdString(socketPath));
+    const pid_t first = Start(root.Slash() + "first.err");
+    ASSERT_TRUE(WaitListening(15000)) << ReadAll(root.Slash() + "first.err");
+    EXPECT_EQ(WaitExit(first, 0), -1);
+    // A copy killed outright leaves its socket; the next start is not blocked by it.
+    ::kill(first, SIGKILL);
+    WaitExit(first, 5000);
+    const pid_t next = Start(root.Slash() + "next.err");
+    ASSERT_TRUE(WaitListening(15000)) << ReadAll(root.Slash() + "next.err");
+    EXPECT_EQ(WaitExit(next, 0), -1);
+    ::kill(next, SIGTERM);
+    EXPECT_EQ(WaitExit(next, 15000), 0);
+}

@@ -1,0 +1,79 @@
+// WaitMs keeps events flowing without spinning; the dispatcher runs posted tasks on the main
+// thread in order.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "ui/gui_dispatcher.h"
+#include "ui/wait_ms.h"
+
+using namespace brenik;
+
+namespace {
+double CpuSeconds() {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+}  // namespace
+
+TEST(WaitMs, ReturnsAfterTheTimeAndHandlesEventsMeanwhileWithoutSpinning) {
+    TGuiDispatcher dispatcher;
+    bool timerFired = false;
+    std::vector<int> order;
+    QTimer::singleShot(50, [&] { timerFired = true; });
+    std::thread worker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        for (int i = 0; i < 5; ++i) {
+            dispatcher.Post([&order, i, main = QThread::currentThread()] {
+                (void)main;
+                order.push_back(i);
+            });
+        }
+    });
+    const double cpuBefore = CpuSeconds();
+    QElapsedTimer t;
+    t.start();
+    WaitMs(400);
+    const qint64 elapsed = t.elapsed();
+    const double cpu = CpuSeconds() - cpuBefore;
+    worker.join();
+    EXPECT_GE(elapsed, 400);
+    EXPECT_TRUE(timerFired);
+    EXPECT_EQ(order, std::vector<int>({0, 1, 2, 3, 4}));
+    // Sleeping, not spinning: far less processor time than the wait took.
+    EXPECT_LT(cpu, 0.2) << "cpu seconds during a 0.4 s wait";
+
+    // Nested waits: a handler that waits inside a wait.
+    bool innerDone = false;
+    QTimer::singleShot(10, [&] {
+        WaitMs(50);
+        innerDone = true;
+    });
+    t.restart();
+    WaitMs(100);
+    EXPECT_TRUE(innerDone);
+    EXPECT_GE(t.elapsed(), 100);
+}
+
+TEST(GuiDispatcher, TasksRunOnTheMainThreadAndNotAfterClose) {
+    TGuiDispatcher dispatcher;
+    std::atomic<bool> onMain{false};
+    QThread* mainThread = QThread::currentThread();
+    std::thread worker([&] {
+        EXPECT_TRUE(dispatcher.Post([&] { onMain = QThread::currentThread() == mainThread; }));
+    });
+    worker.join();
+    QApplication::processEvents();
+    EXPECT_TRUE(onMain.load());
+    dispatcher.Close();
+    EXPECT_FALSE(dispatcher.Post([] {}));
+}
