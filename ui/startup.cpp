@@ -14,6 +14,7 @@
 #include "ui/app_icon.h"
 #include "ui/main_window.h"
 #include "ui/run_once.h"
+#include "ui/shown_probe.h"
 #include "ui/ui_fonts.h"
 #include "ui/version.h"
 
@@ -22,12 +23,14 @@ namespace brenik {
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: brenik-setup [--help] [--version] [Qt options]\n"
+    "Usage: brenik-setup [--help] [--version] [--exit-when-shown] [Qt options]\n"
     "Configures Brenik-Tavrix serial-to-Ethernet modules over the LAN or a serial port.\n"
     "Only one copy runs per user; starting it again brings the running window to the front.\n"
     "The language file QeltLang.txt, the settings QeltCfg.ini and an optional About.jpg live\n"
     "beside the program, or in ~/.config/brenik-tavrix-setup/ when that folder is not\n"
-    "writable.\n";
+    "writable.\n"
+    "  --exit-when-shown  print \"shown\" once the window has been painted, then close it\n"
+    "                     (start-up measurements)\n";
 
 int g_signalPipe[2] = {-1, -1};
 volatile sig_atomic_t g_queueSignals = 0;
@@ -86,7 +89,8 @@ int RunBrenikSetup(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QStringLiteral("brenik-setup"));
     QApplication::setWindowIcon(AppIcon());
     InstallAppLook(app);
-    const QStringList rest = QApplication::arguments().mid(1);
+    QStringList rest = QApplication::arguments().mid(1);
+    const bool exitWhenShown = rest.removeAll(QStringLiteral("--exit-when-shown")) > 0;
     if (!rest.isEmpty()) {
         std::fprintf(stderr, "brenik-setup: unknown option '%s'\n%s",
                      rest.first().toLocal8Bit().constData(), kUsage);
@@ -119,6 +123,7 @@ int RunBrenikSetup(int argc, char** argv) {
 
     // 4. The event loop until the main window closes.
     mainWindow.show();
+    if (exitWhenShown) new TShownProbe(&mainWindow, [&mainWindow] { mainWindow.close(); });
     const int status = app.exec();
     mainWindow.FormClose();
     return status;

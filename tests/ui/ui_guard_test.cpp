@@ -142,7 +142,9 @@ class ProgramGuardTest : public ::testing::Test {
         }
     }
 
-    pid_t Start(const std::string& stderrFile) {
+    pid_t Start(const std::string& stderrFile) { return Start(stderrFile, {program}); }
+
+    pid_t Start(const std::string& stderrFile, std::vector<std::string> args) {
         std::vector<std::string> env = {
             "QT_QPA_PLATFORM=offscreen",
             "XDG_RUNTIME_DIR=" + root.Slash() + "run",
@@ -160,9 +162,12 @@ class ProgramGuardTest : public ::testing::Test {
         posix_spawn_file_actions_addopen(&actions, 2, stderrFile.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        char* argv[] = {program.data(), nullptr};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
         pid_t pid = -1;
-        const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+        const int rc =
+            posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         EXPECT_EQ(rc, 0);
         pids.push_back(pid);
@@ -254,4 +259,30 @@ TEST_F(ProgramGuardTest, SocketLeftByACrashedCopyDoesNotBlock) {
     EXPECT_EQ(WaitExit(next, 0), -1);
     ::kill(next, SIGTERM);
     EXPECT_EQ(WaitExit(next, 15000), 0);
+}
+
+TEST_F(ProgramGuardTest, ReadOnlyProgramFolderKeepsFilesInTheUserConfigFolder) {
+    // The program's folder becomes read-only (for root too) in a mount namespace of its own.
+    const std::string bin = root.Slash() + "bin";
+    const std::string script = "mount --bind " + bin + " " + bin + " && mount -o remount,ro,bind " +
+                               bin + " " + bin + " && exec " + program;
+    const pid_t pid =
+        Start(root.Slash() + "ro.err", {"/usr/bin/unshare", "--mount", "/bin/sh", "-c", script});
+    if (!WaitListening(15000)) {
+        const int status = WaitExit(pid, 1000);
+        if (status > 0)
+            GTEST_SKIP() << "no read-only bind mount here: " << ReadAll(root.Slash() + "ro.err");
+        FAIL() << ReadAll(root.Slash() + "ro.err");
+    }
+    const std::string config = root.Slash() + "home/.config/brenik-tavrix-setup/";
+    for (int waited = 0; waited < 5000 && !std::filesystem::exists(config + "QeltLang.txt");
+         waited += 20) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(std::filesystem::exists(config + "QeltLang.txt"));
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(WaitExit(pid, 15000), 0) << ReadAll(root.Slash() + "ro.err");
+    EXPECT_TRUE(std::filesystem::exists(config + "QeltCfg.ini"));
+    EXPECT_FALSE(std::filesystem::exists(bin + "/QeltLang.txt"));
+    EXPECT_FALSE(std::filesystem::exists(bin + "/QeltCfg.ini"));
 }

@@ -1,0 +1,194 @@
+// Start-up benchmark: time from starting the process to its window being shown (painted), and
+// peak memory (ru_maxrss), for brenik-setup and for a minimal Qt Widgets program built in the
+// same tree; prints both and their ratio. Not a test.
+//
+// startup_bench [runs] [--x11]   (offscreen by default; --x11 uses $DISPLAY, e.g. Xvfb)
+//
+// brenik-setup binds UDP port 1500 on every local address, so the benchmark first moves into
+// a network namespace of its own (root needed); it never runs on the machine's networks.
+#include <fcntl.h>
+#include <net/if.h>
+#include <poll.h>
+#include <sched.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool EnterPrivateNetwork() {
+    if (::unshare(CLONE_NEWNET) != 0) return false;
+    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ifreq ifr{};
+    std::strncpy(ifr.ifr_name, "lo", IFNAMSIZ - 1);
+    bool ok = fd >= 0 && ::ioctl(fd, SIOCGIFFLAGS, &ifr) == 0;
+    ifr.ifr_flags = static_cast<short>(ifr.ifr_flags | IFF_UP);
+    ok = ok && ::ioctl(fd, SIOCSIFFLAGS, &ifr) == 0;
+    if (fd >= 0) ::close(fd);
+    return ok;
+}
+
+struct Run {
+    double shownMs = -1;
+    long maxRssKiB = 0;
+    int status = -1;
+};
+
+Run RunOnce(const std::string& program, const std::vector<std::string>& args,
+            const std::vector<std::string>& env) {
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) return {};
+    std::vector<std::string> argvStore = {program};
+    argvStore.insert(argvStore.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argvStore) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> envStore = env;
+    std::vector<char*> envp;
+    for (auto& e : envStore) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+
+    Run r;
+    const auto start = Clock::now();
+    pid_t pid = -1;
+    if (posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), envp.data()) != 0) {
+        posix_spawn_file_actions_destroy(&fa);
+        ::close(out[0]);
+        ::close(out[1]);
+        return r;
+    }
+    posix_spawn_file_actions_destroy(&fa);
+    ::close(out[1]);
+    std::string text;
+    char buf[256];
+    pollfd p{out[0], POLLIN, 0};
+    while (text.find("shown\n") == std::string::npos) {
+        if (::poll(&p, 1, 30000) <= 0) break;
+        const ssize_t n = ::read(out[0], buf, sizeof buf);
+        if (n <= 0) break;
+        text.append(buf, static_cast<std::size_t>(n));
+        if (text.find("shown\n") != std::string::npos) {
+            r.shownMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        }
+    }
+    ::close(out[0]);
+    int status = 0;
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.maxRssKiB = usage.ru_maxrss;
+    return r;
+}
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+struct Figures {
+    double medianMs = 0, minMs = 0, maxMs = 0, medianRssMiB = 0;
+    int failed = 0;
+};
+
+Figures Measure(const std::string& program, const std::vector<std::string>& args,
+                const std::vector<std::string>& env, int runs) {
+    std::vector<double> ms, rss;
+    Figures f;
+    RunOnce(program, args, env);  // warm-up: file cache, first-start files
+    for (int i = 0; i < runs; ++i) {
+        Run r = RunOnce(program, args, env);
+        if (r.shownMs < 0 || r.status != 0) {
+            ++f.failed;
+            continue;
+        }
+        ms.push_back(r.shownMs);
+        rss.push_back(static_cast<double>(r.maxRssKiB) / 1024.0);
+    }
+    if (!ms.empty()) {
+        f.medianMs = Median(ms);
+        f.minMs = *std::min_element(ms.begin(), ms.end());
+        f.maxMs = *std::max_element(ms.begin(), ms.end());
+        f.medianRssMiB = Median(rss);
+    }
+    return f;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int runs = 10;
+    bool x11 = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--x11") == 0) {
+            x11 = true;
+        } else if (std::strcmp(argv[i], "--help") == 0) {
+            std::puts("usage: startup_bench [runs] [--x11]");
+            return 0;
+        } else {
+            runs = std::max(1, std::atoi(argv[i]));
+        }
+    }
+    if (x11 && std::getenv("DISPLAY") == nullptr) {
+        std::fprintf(stderr, "startup_bench: --x11 needs DISPLAY (e.g. Xvfb :99)\n");
+        return 2;
+    }
+    if (!EnterPrivateNetwork()) {
+        std::fprintf(stderr,
+                     "startup_bench: cannot make a private network namespace (needs root); "
+                     "brenik-setup binds UDP port 1500 and is not run on this machine's "
+                     "networks\n");
+        return 1;
+    }
+
+    // brenik-setup runs from a private folder, so that its files and guard are its own.
+    char tmpl[] = "/tmp/brenik-startup-bench-XXXXXX";
+    const std::string root = ::mkdtemp(tmpl);
+    std::filesystem::create_directories(root + "/run");
+    std::filesystem::permissions(root + "/run", std::filesystem::perms::owner_all);
+    const std::string setup = root + "/brenik-setup";
+    std::filesystem::copy_file(BRENIK_SETUP_PATH, setup);
+
+    std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + root + "/run", "HOME=" + root,
+                                    "LANG=C.UTF-8",
+                                    std::string("QT_QPA_PLATFORM=") + (x11 ? "xcb" : "offscreen")};
+    if (x11) env.push_back(std::string("DISPLAY=") + std::getenv("DISPLAY"));
+
+    const Figures app = Measure(setup, {"--exit-when-shown"}, env, runs);
+    const Figures minimal = Measure(BRENIK_MINIMAL_PATH, {}, env, runs);
+    std::filesystem::remove_all(root);
+
+    std::printf("start-up to window shown, %d runs each, platform %s\n", runs,
+                x11 ? "xcb ($DISPLAY)" : "offscreen");
+    std::printf("%-22s %10s %10s %10s %14s %7s\n", "program", "median ms", "min ms", "max ms",
+                "peak RSS MiB", "failed");
+    auto row = [](const char* name, const Figures& f) {
+        std::printf("%-22s %10.1f %10.1f %10.1f %14.1f %7d\n", name, f.medianMs, f.minMs, f.maxMs,
+                    f.medianRssMiB, f.failed);
+    };
+    row("brenik-setup", app);
+    row("minimal Qt Widgets", minimal);
+    if (minimal.medianMs > 0 && minimal.medianRssMiB > 0) {
+        std::printf("%-22s %10.2f %10s %10s %14.2f\n", "ratio", app.medianMs / minimal.medianMs, "",
+                    "", app.medianRssMiB / minimal.medianRssMiB);
+    }
+    return app.failed == 0 && minimal.failed == 0 ? 0 : 1;
+}
