@@ -1,12 +1,466 @@
-#include <cstdio>
+// brenik-sim lan: simulated modules on the interfaces of the network namespace it runs in.
+//
+// One socket on 0.0.0.0:1500 hears every search and set frame (they are all broadcasts). Each
+// module answers from its own IP address: replies are sent with IP_PKTINFO naming the
+// interface the request came in on and the module's address as source. The module addresses
+// are not interface addresses; the socket is made transparent (IP_TRANSPARENT, needs
+// CAP_NET_ADMIN, which root in a private namespace has), so the kernel accepts any source
+// address and a module keeps answering from its new address after a set changed it. Without
+// that permission, module addresses only work when they are local (for example a range made
+// local by `ip route add local A.B.C.D/N dev lo`); otherwise a reply falls back to the
+// interface's own address and says so in the log.
+#include <arpa/inet.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/sys_error.h"
+#include "protocol/frames.h"
 #include "sim/sim.h"
+#include "sim/sim_state.h"
 
 namespace brenik::sim {
 
-int RunLanSim(const std::vector<std::string>&) {
-    std::fprintf(stderr, "brenik-sim: the LAN side is not available yet\n");
-    return 1;
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const char* kHelp =
+    "Usage: brenik-sim [lan] [options]\n"
+    "Simulates Brenik-Tavrix modules on the network interfaces of this network namespace.\n"
+    "Every module answers the 40-byte search request with its 35-byte reply and applies a\n"
+    "40-byte set frame addressed to its MAC with the right set code. Run it only inside a\n"
+    "private network namespace: it answers broadcasts on every interface.\n\n"
+    "Options:\n"
+    "  --count N           number of modules (default 1)\n"
+    "  --mac-base MAC      MAC of the first module; the others count up (default "
+    "02:42:54:00:00:01)\n"
+    "  --ip-base A.B.C.D   IP of the first module; the others count up (default: the module\n"
+    "                      IP of the parameters)\n"
+    "  --version V         firmware version byte, 0x4D, 77 or 4.13 (default 0x4D)\n"
+    "  --params FILE       starting parameters as JSON (keys as in brenikctl --json)\n"
+    "  --reply broadcast|unicast\n"
+    "                      answer to 255.255.255.255 (default) or to the sender\n"
+    "  --set-code CODE     six characters a set frame must carry (default 482913)\n"
+    "  --restart-ms MS     silence after a set, as the module restarts (default 500)\n"
+    "  --state FILE        keep every module's current parameters there as JSON\n"
+    "  --port N            UDP port (default 1500)\n"
+    "  --help              this text\n"
+    "Log: one line per frame received and per action, on standard error.\n"
+    "Stops cleanly on SIGINT or SIGTERM (exit code 0).\n";
+
+struct Options {
+    int count = 1;
+    std::uint64_t macBase = 0x024254000001ULL;
+    std::optional<std::uint32_t> ipBase;
+    std::uint8_t version = 0x4D;
+    std::string paramsFile;
+    bool unicast = false;
+    std::string setCode = std::string(kDefaultSetCode);
+    int restartMs = 500;
+    std::string stateFile;
+    std::uint16_t port = ConfigPort;
+};
+
+struct UsageError {
+    std::string text;
+};
+
+void Log(const char* fmt, ...) {
+    char buf[512];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    std::fprintf(stderr, "brenik-sim: %s\n", buf);
+}
+
+long Number(const std::string& name, const std::string& v, long min, long max, int base = 10) {
+    errno = 0;
+    char* end = nullptr;
+    long n = std::strtol(v.c_str(), &end, base);
+    if (v.empty() || *end != '\0' || errno != 0 || n < min || n > max)
+        throw UsageError{"--" + name + " needs a number from " + std::to_string(min) + " to " +
+                         std::to_string(max) + ", not '" + v + "'"};
+    return n;
+}
+
+std::uint64_t ParseMac(const std::string& text) {
+    std::string digits;
+    for (char c : text)
+        if (c != ':' && c != '-') digits.push_back(c);
+    auto b = digits.size() == 12 ? MacTextToBytes(digits) : std::nullopt;
+    if (!b) throw UsageError{"--mac-base needs 12 hex digits, not '" + text + "'"};
+    std::uint64_t v = 0;
+    for (std::uint8_t x : *b) v = (v << 8) | x;
+    return v;
+}
+
+std::uint8_t ParseVersion(const std::string& text) {
+    auto dot = text.find('.');
+    if (dot != std::string::npos) {
+        auto hi = ParseDecimal(text.substr(0, dot), 15);
+        auto lo = ParseDecimal(text.substr(dot + 1), 15);
+        if (!hi || !lo) throw UsageError{"--version: '" + text + "' is not like 4.13"};
+        return static_cast<std::uint8_t>((*hi << 4) | *lo);
+    }
+    return static_cast<std::uint8_t>(Number("version", text, 0, 255, 0));
+}
+
+Options ParseOptions(const std::vector<std::string>& words) {
+    Options o;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        std::string name = words[i];
+        if (name.rfind("--", 0) != 0) throw UsageError{"unexpected argument '" + name + "'"};
+        name.erase(0, 2);
+        std::string value;
+        if (auto eq = name.find('='); eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name.resize(eq);
+        } else {
+            if (i + 1 >= words.size()) throw UsageError{"option --" + name + " needs a value"};
+            value = words[++i];
+        }
+        if (name == "count") {
+            o.count = static_cast<int>(Number(name, value, 1, 65536));
+        } else if (name == "mac-base") {
+            o.macBase = ParseMac(value);
+        } else if (name == "ip-base") {
+            auto f = IpTextToBytes(value);
+            if (!f || std::count(value.begin(), value.end(), '.') != 3)
+                throw UsageError{"--ip-base needs an IPv4 address, not '" + value + "'"};
+            o.ipBase = (std::uint32_t{(*f)[3]} << 24) | (std::uint32_t{(*f)[2]} << 16) |
+                       (std::uint32_t{(*f)[1]} << 8) | (*f)[0];
+        } else if (name == "version") {
+            o.version = ParseVersion(value);
+        } else if (name == "params") {
+            o.paramsFile = value;
+        } else if (name == "reply") {
+            if (value != "broadcast" && value != "unicast")
+                throw UsageError{"--reply takes broadcast or unicast"};
+            o.unicast = value == "unicast";
+        } else if (name == "set-code") {
+            if (value.size() != 6) throw UsageError{"--set-code needs exactly six characters"};
+            o.setCode = value;
+        } else if (name == "restart-ms") {
+            o.restartMs = static_cast<int>(Number(name, value, 0, 600000));
+        } else if (name == "state") {
+            o.stateFile = value;
+        } else if (name == "port") {
+            o.port = static_cast<std::uint16_t>(Number(name, value, 1, 65535));
+        } else {
+            throw UsageError{"unknown option --" + name};
+        }
+    }
+    return o;
+}
+
+IpField IpFromNumber(std::uint32_t v) {
+    return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+            static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
+}
+std::uint32_t IpToNumber(const IpField& f) {
+    return (std::uint32_t{f[3]} << 24) | (std::uint32_t{f[2]} << 16) | (std::uint32_t{f[1]} << 8) |
+           f[0];
+}
+
+struct Module {
+    ModuleState state;
+    Clock::time_point silentUntil{};
+};
+
+class LanSim {
+  public:
+    explicit LanSim(Options o) : o_(std::move(o)) {}
+
+    int Run() {
+        TModuleParams base = DefaultModuleParams();
+        if (!o_.paramsFile.empty()) {
+            std::string error;
+            auto p = LoadParamsFile(o_.paramsFile, &error);
+            if (!p) {
+                Log("cannot use the parameters file: %s", error.c_str());
+                return 1;
+            }
+            base = *p;
+        }
+        std::uint32_t ip = o_.ipBase.value_or(IpToNumber(base.ModuleIP));
+        for (int i = 0; i < o_.count; ++i) {
+            Module m;
+            std::uint64_t mac = o_.macBase + static_cast<std::uint64_t>(i);
+            for (int b = 0; b < 6; ++b)
+                m.state.Mac[static_cast<std::size_t>(b)] =
+                    static_cast<std::uint8_t>(mac >> (8 * (5 - b)));
+            m.state.Version = o_.version;
+            m.state.Params = base;
+            m.state.Params.ModuleIP = IpFromNumber(ip + static_cast<std::uint32_t>(i));
+            m.state.Ip = IpBytesToText(m.state.Params.ModuleIP);
+            modules_.push_back(m);
+        }
+        if (!OpenSocket()) return 1;
+        if (!WriteState()) return 1;
+        Log("%d module(s) listening on UDP port %u: first MAC %s IP %s, replies by %s", o_.count,
+            static_cast<unsigned>(o_.port), MacBytesToText(modules_.front().state.Mac).c_str(),
+            modules_.front().state.Ip.c_str(), o_.unicast ? "unicast" : "broadcast");
+        int rc = Loop();
+        close(fd_);
+        close(sigFd_);
+        return rc;
+    }
+
+  private:
+    bool OpenSocket() {
+        // A shell starts background jobs with SIGINT ignored; an ignored signal never reaches
+        // the signalfd, so take both back to their defaults before blocking them.
+        signal(SIGINT, SIG_DFL);
+        signal(SIGTERM, SIG_DFL);
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, SIGINT);
+        sigaddset(&set, SIGTERM);
+        sigprocmask(SIG_BLOCK, &set, nullptr);
+        sigFd_ = signalfd(-1, &set, SFD_CLOEXEC);
+        if (sigFd_ < 0) {
+            Log("signalfd: %s", ErrnoText(errno).c_str());
+            return false;
+        }
+        fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        if (fd_ < 0) {
+            Log("socket: %s", ErrnoText(errno).c_str());
+            return false;
+        }
+        int one = 1;
+        setsockopt(fd_, SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
+        setsockopt(fd_, IPPROTO_IP, IP_PKTINFO, &one, sizeof one);
+        if (setsockopt(fd_, IPPROTO_IP, IP_TRANSPARENT, &one, sizeof one) != 0)
+            Log("no IP_TRANSPARENT (%s): module addresses must be local addresses",
+                ErrnoText(errno).c_str());
+        int buf = 4 * 1024 * 1024;
+        if (setsockopt(fd_, SOL_SOCKET, SO_SNDBUFFORCE, &buf, sizeof buf) != 0)
+            setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &buf, sizeof buf);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_addr.s_addr = htonl(INADDR_ANY);
+        sa.sin_port = htons(o_.port);
+        if (bind(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+            Log("cannot bind UDP port %u: %s", static_cast<unsigned>(o_.port),
+                ErrnoText(errno).c_str());
+            return false;
+        }
+        return true;
+    }
+
+    bool WriteState() {
+        if (o_.stateFile.empty()) return true;
+        std::vector<ModuleState> states;
+        states.reserve(modules_.size());
+        for (const auto& m : modules_) states.push_back(m.state);
+        std::string error;
+        if (!WriteStateFile(o_.stateFile, states, &error)) {
+            Log("cannot write the state file: %s", error.c_str());
+            return false;
+        }
+        return true;
+    }
+
+    int Loop() {
+        std::vector<std::uint8_t> buf(65536);
+        pollfd fds[2] = {{fd_, POLLIN, 0}, {sigFd_, POLLIN, 0}};
+        for (;;) {
+            int r = poll(fds, 2, -1);
+            if (r < 0) {
+                if (errno == EINTR) continue;
+                Log("poll: %s", ErrnoText(errno).c_str());
+                return 1;
+            }
+            if (fds[1].revents != 0) {
+                signalfd_siginfo si{};
+                ssize_t n = read(sigFd_, &si, sizeof si);
+                (void)n;
+                Log("stopping on signal %u", si.ssi_signo);
+                return 0;
+            }
+            if (fds[0].revents == 0) continue;
+            sockaddr_in from{};
+            iovec iov{buf.data(), buf.size()};
+            alignas(cmsghdr) char control[256];
+            msghdr msg{};
+            msg.msg_name = &from;
+            msg.msg_namelen = sizeof from;
+            msg.msg_iov = &iov;
+            msg.msg_iovlen = 1;
+            msg.msg_control = control;
+            msg.msg_controllen = sizeof control;
+            ssize_t n = recvmsg(fd_, &msg, MSG_DONTWAIT);
+            if (n < 0) continue;
+            int ifindex = 0;
+            for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
+                if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
+                    in_pktinfo info{};
+                    std::memcpy(&info, CMSG_DATA(c), sizeof info);
+                    ifindex = info.ipi_ifindex;
+                }
+            }
+            Handle(ByteView(buf.data(), static_cast<std::size_t>(n)), from, ifindex);
+        }
+    }
+
+    void Handle(ByteView data, const sockaddr_in& from, int ifindex) {
+        char ip[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &from.sin_addr, ip, sizeof ip);
+        char ifname[IF_NAMESIZE] = "?";
+        if (ifindex > 0) if_indextoname(static_cast<unsigned>(ifindex), ifname);
+        const unsigned peerPort = ntohs(from.sin_port);
+        const bool search = data.size() == kSearchRequestLen &&
+                            std::equal(data.begin(), data.end(), SearchText.begin());
+        if (search) {
+            Log("received search request (40 bytes) from %s:%u on %s", ip, peerPort, ifname);
+            AnswerSearch(from, ifindex);
+            return;
+        }
+        auto set = DecodeNetSetFrame(data);
+        if (!set) {
+            Log("received %zu bytes from %s:%u on %s: ignored (not a search or set frame)",
+                data.size(), ip, peerPort, ifname);
+            return;
+        }
+        const std::string mac = MacBytesToText(set->Mac);
+        Log("received set frame for %s (40 bytes) from %s:%u on %s", mac.c_str(), ip, peerPort,
+            ifname);
+        Module* target = nullptr;
+        for (auto& m : modules_)
+            if (m.state.Mac == set->Mac) target = &m;
+        if (target == nullptr) {
+            Log("set frame ignored: no module here has MAC %s", mac.c_str());
+            return;
+        }
+        if (set->SetCode != o_.setCode) {
+            Log("set frame for %s ignored: wrong set code", mac.c_str());
+            return;
+        }
+        if (Clock::now() < target->silentUntil) {
+            Log("set frame for %s ignored: the module is restarting", mac.c_str());
+            return;
+        }
+        target->state.Params = set->Params;
+        target->state.Ip = IpBytesToText(set->Params.ModuleIP);
+        target->silentUntil = Clock::now() + std::chrono::milliseconds(o_.restartMs);
+        Log("module %s: new parameters applied (module IP %s), restarting for %d ms", mac.c_str(),
+            target->state.Ip.c_str(), o_.restartMs);
+        WriteState();
+    }
+
+    void AnswerSearch(const sockaddr_in& from, int ifindex) {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        if (o_.unicast) {
+            to = from;
+        } else {
+            to.sin_addr.s_addr = htonl(INADDR_BROADCAST);
+            to.sin_port = htons(o_.port);
+        }
+        const auto now = Clock::now();
+        int sent = 0, silent = 0, failed = 0;
+        for (auto& m : modules_) {
+            if (now < m.silentUntil) {
+                ++silent;
+                continue;
+            }
+            SearchReply r;
+            r.Mac = m.state.Mac;
+            r.Version = m.state.Version;
+            r.Params = m.state.Params;
+            auto bytes = EncodeSearchReply(r);
+            if (SendFrom(m.state.Params.ModuleIP, to, ifindex, bytes))
+                ++sent;
+            else
+                ++failed;
+        }
+        char dst[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &to.sin_addr, dst, sizeof dst);
+        Log("answered the search: %d repl%s sent to %s:%u%s%s", sent, sent == 1 ? "y" : "ies", dst,
+            static_cast<unsigned>(ntohs(to.sin_port)),
+            silent ? (", " + std::to_string(silent) + " module(s) restarting").c_str() : "",
+            failed ? (", " + std::to_string(failed) + " failed").c_str() : "");
+    }
+
+    bool SendFrom(const IpField& source, const sockaddr_in& to, int ifindex, ByteView bytes) {
+        iovec iov{const_cast<std::uint8_t*>(bytes.data()), bytes.size()};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+        msghdr msg{};
+        msg.msg_name = const_cast<sockaddr_in*>(&to);
+        msg.msg_namelen = sizeof to;
+        msg.msg_iov = &iov;
+        msg.msg_iovlen = 1;
+        msg.msg_control = control;
+        msg.msg_controllen = sizeof control;
+        cmsghdr* c = CMSG_FIRSTHDR(&msg);
+        c->cmsg_level = IPPROTO_IP;
+        c->cmsg_type = IP_PKTINFO;
+        c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+        in_pktinfo info{};
+        info.ipi_ifindex = ifindex;
+        info.ipi_spec_dst.s_addr = htonl(IpToNumber(source));
+        std::memcpy(CMSG_DATA(c), &info, sizeof info);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            ssize_t n = sendmsg(fd_, &msg, MSG_NOSIGNAL);
+            if (n == static_cast<ssize_t>(bytes.size())) return true;
+            int err = n < 0 ? errno : EIO;
+            if (attempt == 0 && (err == EINVAL || err == EADDRNOTAVAIL || err == EPERM)) {
+                // The module address is not usable as a source here: use the interface's.
+                if (!warnedSource_)
+                    Log("cannot send from %s (%s); replying from the interface address",
+                        IpBytesToText(source).c_str(), ErrnoText(err).c_str());
+                warnedSource_ = true;
+                info.ipi_spec_dst.s_addr = 0;
+                std::memcpy(CMSG_DATA(c), &info, sizeof info);
+                continue;
+            }
+            Log("send failed: %s", ErrnoText(err).c_str());
+            return false;
+        }
+        return false;
+    }
+
+    Options o_;
+    std::vector<Module> modules_;
+    int fd_ = -1;
+    int sigFd_ = -1;
+    bool warnedSource_ = false;
+};
+
+}  // namespace
+
+int RunLanSim(const std::vector<std::string>& words) {
+    for (const auto& w : words) {
+        if (w == "--help" || w == "-h") {
+            std::fputs(kHelp, stdout);
+            return 0;
+        }
+    }
+    Options o;
+    try {
+        o = ParseOptions(words);
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "brenik-sim: %s\n(see 'brenik-sim lan --help')\n", e.text.c_str());
+        return 2;
+    }
+    return LanSim(std::move(o)).Run();
 }
 
 }  // namespace brenik::sim
