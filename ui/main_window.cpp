@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
@@ -373,6 +374,8 @@ void Tfrm_Main::BuildControls() {
     mmo_Hex->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     mmo_Hex->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     lbl_HexCopy = NewClickLabel("lbl_HexCopy", {191, 0}, grp_Hex, 0, false);
+    connect(lbl_HexCopy, &TClickLabel::clicked, this,
+            [this] { QGuiApplication::clipboard()->setText(mmo_Hex->toPlainText()); });
 
     // Commands that other handlers trigger; never shown.
     grp_Hide = NewGroup("grp_Hide", {880, 14, 141, 223}, client_);
@@ -946,7 +949,24 @@ void Tfrm_Main::MenuClick(QAction* item) {
 
 void Tfrm_Main::PopupClick(QAction* item) {
     if (item == nullptr) return;
-    (void)item;
+    const QString name = item->objectName();
+    if (name == QLatin1String("ReadTheParam")) {
+        TriggerButton(QStringLiteral("btn_NetRead"));
+    } else if (name == QLatin1String("SetTheParam")) {
+        TriggerButton(QStringLiteral("btn_NetSet"));
+    } else if (name == QLatin1String("NetDefault")) {
+        TriggerButton(QStringLiteral("btn_NetDefault"));
+    } else if (name == QLatin1String("CopyTheMac")) {
+        const int row = SelectedRow();
+        if (row >= 0) QGuiApplication::clipboard()->setText(Q(RowMac(row)));
+    } else if (name == QLatin1String("CopeAllMac")) {
+        // Every row's MAC, separated by CR LF, without a line break after the last.
+        if (RowCount() > 0) {
+            QStringList macs;
+            for (int row = 0; row < RowCount(); ++row) macs << Q(RowMac(row));
+            QGuiApplication::clipboard()->setText(macs.join(QStringLiteral("\r\n")));
+        }
+    }
 }
 
 void Tfrm_Main::HelpLabelClick(int tag) {

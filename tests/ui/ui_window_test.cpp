@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -457,6 +458,18 @@ TEST_F(WindowTest, DeviceListAndParameterForm) {
     EXPECT_EQ(w->RowIp(5), "");
     w->SelectRow(-1);
     EXPECT_EQ(w->SelectedRow(), -1);
+
+    // The popup's copy items: nothing selected leaves the clipboard as it was.
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText(QStringLiteral("before"));
+    w->PopupClick(w->findChild<QAction*>(QStringLiteral("CopyTheMac")));
+    EXPECT_EQ(clipboard->text(), QStringLiteral("before"));
+    w->AddRow("192.168.0.9", "001A2B3C4D60", "V4.13");
+    w->PopupClick(w->findChild<QAction*>(QStringLiteral("CopeAllMac")));
+    EXPECT_EQ(clipboard->text(), QStringLiteral("001A2B3C4D5E\r\n001A2B3C4D5F\r\n001A2B3C4D60"));
+    w->SelectRow(1);
+    w->PopupClick(w->findChild<QAction*>(QStringLiteral("CopyTheMac")));
+    EXPECT_EQ(clipboard->text(), QStringLiteral("001A2B3C4D5F"));
     w->ClearRows();
     EXPECT_EQ(w->RowCount(), 0);
 
