@@ -9,13 +9,13 @@
 namespace brenik::contact {
 
 inline constexpr std::string_view kMaker = "Brenik-Tavrix";
-inline constexpr std::string_view kWebsiteZh = "https://brenik-tavrix.example.org/";
-inline constexpr std::string_view kWebsiteEn = "https://brenik-tavrix.example.com/";
-inline constexpr std::string_view kDownloadZh = "https://brenik-tavrix.example.org/download/";
-inline constexpr std::string_view kDownloadEn = "https://brenik-tavrix.example.com/download/";
-inline constexpr std::string_view kTel = "+00 000 0000 0000";
+inline constexpr std::string_view kWebsiteZh = "https://bt.example.org/";
+inline constexpr std::string_view kWebsiteEn = "https://bt.example.com/";
+inline constexpr std::string_view kDownloadZh = "https://bt.example.org/dl/";
+inline constexpr std::string_view kDownloadEn = "https://bt.example.com/dl/";
+inline constexpr std::string_view kTel = "000-0000000";
 inline constexpr std::string_view kImNumber = "10000";
-inline constexpr std::string_view kEmail = "support@brenik-tavrix.example.org";
+inline constexpr std::string_view kEmail = "bt@example.org";
 
 // The texts of the seven contact rows, built from the values above.
 inline std::string LastVersionZh() {

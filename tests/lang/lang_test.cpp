@@ -110,7 +110,7 @@ TEST(BuiltinTexts, ContactRowsFollowTheirForm) {
     EXPECT_NE(en("lang_About_Description")[14], ' ');
     EXPECT_EQ(zh("lang_About_Tel"), en("lang_About_Tel"));
     EXPECT_EQ(zh("lang_About_Email"), en("lang_About_Email"));
-    EXPECT_NE(zh("lang_About_Email").find("@brenik-tavrix.example."), std::string::npos);
+    EXPECT_NE(zh("lang_About_Email").find("@example."), std::string::npos);
 }
 
 TEST(Lookup, BuiltinLayerRules) {
