@@ -2,7 +2,10 @@
 // decodes must encode back to the same bytes where the encoding is exact.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+
+#include <fuzzer/FuzzedDataProvider.h>
 
 #include "protocol/frames.h"
 
@@ -47,5 +50,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     form.BaudRate = std::string(text.substr(size / 2));
     (void)BuildNetSetFrame(text.substr(0, 12), form);
     (void)BuildComSetFrame(form);
+
+    // Every field of the form from the input, as a user could type and pick them: the
+    // conversion and the field check agree, and what converts shows as texts that convert to
+    // the same values.
+    FuzzedDataProvider in(data, size);
+    ParamForm typed;
+    for (std::string* t : {&typed.ModuleIP, &typed.Mask, &typed.Gateway, &typed.BaudRate,
+                           &typed.ModulePort, &typed.DeIP, &typed.DePort, &typed.ID})
+        *t = in.ConsumeBool() ? in.ConsumeRandomLengthString(20) : *t;
+    typed.ModuleWork = in.ConsumeIntegralInRange<int>(-2, 300);
+    typed.P = in.ConsumeIntegralInRange<int>(-2, 6);
+    typed.D = in.ConsumeIntegralInRange<int>(-2, 5);
+    typed.S = in.ConsumeIntegralInRange<int>(-2, 3);
+    auto converted = ReadParamsFromControls(typed);
+    if (converted.has_value() != FirstInvalidField(typed).empty()) __builtin_trap();
+    if (converted && typed.ModuleWork < 4) {
+        auto again = ReadParamsFromControls(ShowParams(*converted));
+        if (!again || *again != *converted) __builtin_trap();
+    }
+    if (BuildNetSetFrame("0123456789AB", typed).ok() != (converted && !typed.ID.empty()))
+        __builtin_trap();
+    const std::uint32_t max = in.ConsumeIntegral<std::uint32_t>();
+    const std::string digits = in.ConsumeRandomLengthString(16);
+    if (auto v = ParseDecimal(digits, max)) {
+        if (*v > max || std::to_string(*v).size() > digits.size()) __builtin_trap();
+    }
     return 0;
 }

@@ -1,0 +1,21 @@
+// About.jpg of any content through the window's JPEG decoder: nothing may crash, and a
+// picture that decodes is within the size limits, in the one pixel format the window draws.
+#include <cstddef>
+#include <cstdint>
+
+#include "ui/jpeg_picture.h"
+
+using namespace brenik;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    QImage image = DecodeJpeg(data, size);
+    if (image.isNull()) return 0;
+    if (image.width() <= 0 || image.height() <= 0 ||
+        static_cast<unsigned>(image.width()) > kMaxJpegSide ||
+        static_cast<unsigned>(image.height()) > kMaxJpegSide ||
+        image.format() != QImage::Format_RGB888)
+        __builtin_trap();
+    // Every row is there (the last pixel can be read).
+    (void)image.pixel(image.width() - 1, image.height() - 1);
+    return 0;
+}

@@ -1,0 +1,118 @@
+// Blocks from the serial line of any length and content, as the port component delivers them
+// to the exchange, interleaved with the serial commands' sends, the reply timer and typing in
+// the form, with a port that is never opened. Nothing may crash; every block is shown and
+// stops the timer; only a valid 32-byte reply changes the form.
+//
+// Input: a sequence of commands, each starting with one byte whose value modulo 8 says what:
+//   0, 6, 7  block: length (16 bits LE; modulo 1025 when the command byte is below 128), then
+//            its bytes (zeros where the input ends early); delivered through cm1's event
+//            when bit 6 of the command byte is set, else handed to ComReceive directly
+//   1  send a text's bytes (the port is closed)   2  build and send the set frame
+//   3  the reply timer fires   4  typing: field (byte), text   5  clear the views
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "core/event_loop.h"
+#include "fuzz/fuzz_input.h"
+#include "lang/lang.h"
+#include "protocol/frames.h"
+#include "serial/com_exchange.h"
+#include "serial/memory_controls.h"
+
+using namespace brenik;
+
+namespace {
+
+void Check(bool ok) {
+    if (!ok) __builtin_trap();
+}
+
+TLangList& Table() {
+    static TLangList* table = [] {
+        auto* t = new TLangList;
+        AddBuiltinTexts(*t);
+        SetLanguageTable(t);
+        return t;
+    }();
+    return *table;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzz::Input in(data, size);
+    Table().IsChinese = size % 2 == 1;
+
+    EventLoop loop;
+    TComm cm1(loop);
+    ConfigureCm1(cm1);
+    MemoryViews views;
+    MemoryParamForm form(LoadDefaultParams());
+    MemoryPortList ports;
+    LoopComTimer timer(loop, kComReplyTimeoutMs, {});
+    TComExchange exchange(cm1, views, form, timer, ports);
+    timer.SetHandler([&] { exchange.ComRcvTimeout(); });
+    exchange.ConnectReceive();
+
+    while (!in.Empty()) {
+        const std::uint8_t op = in.Byte();
+        switch (op % 8) {
+            default: {
+                const std::size_t len = op < 128 ? in.U16() % (kCommReadBlock + 1) : in.U16();
+                const Bytes block = in.Take(len);
+                const ParamForm before = form.Form;
+                timer.Enable();
+                const std::size_t hexBefore = views.HexLines.size();
+                ComReceiveResult r;
+                if (op & 0x40)
+                    cm1.OnReceiveData(cm1, block);  // the way the window gets it
+                else
+                    r = exchange.ComReceive(block);
+                Check(!timer.IsEnabled());
+                Check(views.HexLines.size() == hexBefore + 2);
+                if (op & 0x40) break;
+                Check((r.kind == ComBlockKind::SetAck) == IsComAck(block));
+                Check((r.kind == ComBlockKind::ReadReply) == r.params.has_value());
+                if (r.kind == ComBlockKind::ReadReply) {
+                    Check(block.size() == kComReadReplyLen);
+                    Check(form.Form == ShowParams(*r.params));
+                } else {
+                    Check(form.Form == before);
+                }
+                break;
+            }
+            case 1: {
+                const std::string t = in.Text();
+                views.LogSet("");
+                exchange.ComSend(
+                    ByteView(reinterpret_cast<const std::uint8_t*>(t.data()), t.size()));
+                Check(views.LogLines.size() == 2);  // "" and the send failure
+                break;
+            }
+            case 2:
+                exchange.ComSendSet();
+                break;
+            case 3:
+                timer.Enable();
+                exchange.ComRcvTimeout();
+                Check(!timer.IsEnabled());
+                break;
+            case 4: {
+                const int field = in.Byte() % 4;
+                std::string text = in.Text();
+                if (field == 0) form.Form.ID = text;
+                if (field == 1) form.Form.BaudRate = text;
+                if (field == 2) form.Form.DeIP = text;
+                if (field == 3) form.Form.P = static_cast<int>(text.size() % 7) - 1;
+                break;
+            }
+            case 5:
+                views.LogSet("");
+                views.HexSet("");
+                break;
+        }
+    }
+    Check(!exchange.ComOpened());
+    return 0;
+}
