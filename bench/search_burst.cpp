@@ -13,7 +13,7 @@
 #include "core/event_loop.h"
 #include "core/files_folder.h"
 #include "lang/lang.h"
-#include "net/memory_views.h"
+#include "core/memory_views.h"
 #include "net/udp_svr_lst.h"
 #include "tests/support/net_lab.h"
 

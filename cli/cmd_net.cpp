@@ -14,7 +14,7 @@
 #include "core/event_loop.h"
 #include "core/params_json.h"
 #include "lang/lang.h"
-#include "net/memory_views.h"
+#include "core/memory_views.h"
 #include "net/udp_svr_lst.h"
 
 namespace brenik::cli {

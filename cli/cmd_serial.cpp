@@ -119,8 +119,8 @@ class Session {
         timedOut_ = true;
     }
     void ShowViews() const {
-        for (const auto& l : views_.LogLines) std::fprintf(stderr, "log: %s\n", l.c_str());
-        for (const auto& l : views_.HexLines) std::fprintf(stderr, "hex: %s\n", l.c_str());
+        for (const auto& l : views_.LogLines()) std::fprintf(stderr, "log: %s\n", l.c_str());
+        for (const auto& l : views_.HexLines()) std::fprintf(stderr, "hex: %s\n", l.c_str());
     }
 
     EventLoop loop_;

@@ -19,7 +19,7 @@
 #include "core/event_loop.h"
 #include "fuzz/fuzz_input.h"
 #include "lang/lang.h"
-#include "net/memory_views.h"
+#include "core/memory_views.h"
 #include "net/udp_svr_lst.h"
 
 using namespace brenik;

@@ -2,19 +2,6 @@
 
 namespace brenik {
 
-void MemoryViews::Append(std::vector<std::string>& lines, const std::string& text) {
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t crlf = text.find("\r\n", start);
-        if (crlf == std::string::npos) {
-            lines.push_back(text.substr(start));
-            return;
-        }
-        lines.push_back(text.substr(start, crlf - start));
-        start = crlf + 2;
-    }
-}
-
 void LoopComTimer::Enable() {
     if (enabled_) return;
     enabled_ = true;

@@ -1,5 +1,5 @@
-// In-memory stand-ins for the window's views, parameter form, port list and reply timer, for
-// the command-line tool and the tests. The timer runs on a core EventLoop.
+// In-memory stand-ins for the window's port list and reply timer, for the command-line tool
+// and the tests (views and form: core/memory_views.h). The timer runs on a core EventLoop.
 #pragma once
 
 #include <cstdint>
@@ -8,39 +8,11 @@
 #include <vector>
 
 #include "core/event_loop.h"
+#include "core/memory_views.h"
 #include "core/views.h"
 #include "serial/com_exchange.h"
 
 namespace brenik {
-
-// The two views as lists of lines (a text with CR LF inside is several lines).
-class MemoryViews : public IViews {
-  public:
-    void LogAdd(const std::string& text) override { Append(LogLines, text); }
-    void LogSet(const std::string& text) override {
-        LogLines.clear();
-        Append(LogLines, text);
-    }
-    void HexAdd(const std::string& text) override { Append(HexLines, text); }
-    void HexSet(const std::string& text) override {
-        HexLines.clear();
-        Append(HexLines, text);
-    }
-
-    std::vector<std::string> LogLines, HexLines;
-
-  private:
-    static void Append(std::vector<std::string>& lines, const std::string& text);
-};
-
-class MemoryParamForm : public IParamForm {
-  public:
-    MemoryParamForm() = default;
-    explicit MemoryParamForm(ParamForm form) : Form(std::move(form)) {}
-    ParamForm GetForm() const override { return Form; }
-    void SetForm(const ParamForm& form) override { Form = form; }
-    ParamForm Form;
-};
 
 class MemoryPortList : public IComPortList {
   public:

@@ -13,7 +13,7 @@
 
 #include "core/event_loop.h"
 #include "lang/lang.h"
-#include "net/memory_views.h"
+#include "core/memory_views.h"
 #include "net/udp_svr_lst.h"
 
 namespace brenik::test {

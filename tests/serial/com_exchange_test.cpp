@@ -209,16 +209,16 @@ TEST_F(ExchangeFixture, EveryKindOfBlock) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         form.Form = LoadDefaultParams();
-        views.LogLines = {kDoing};
-        views.HexLines = {"【COM Send】", "55 BC "};
+        views.Log = {kDoing};
+        views.Hex = {"【COM Send】", "55 BC "};
         timer.Enable();
         ComReceiveResult r = ex.ComReceive(c.block);
         EXPECT_EQ(r.kind, c.kind);
         EXPECT_FALSE(timer.IsEnabled());  // any block stops the reply timer
-        EXPECT_EQ(views.LogLines, c.log);
-        ASSERT_EQ(views.HexLines.size(), 4u);
-        EXPECT_EQ(views.HexLines[2], "【COM Receive】");
-        EXPECT_EQ(views.HexLines[3], BytesToHexText(c.block));
+        EXPECT_EQ(views.LogLines(), c.log);
+        ASSERT_EQ(views.HexLines().size(), 4u);
+        EXPECT_EQ(views.HexLines()[2], "【COM Receive】");
+        EXPECT_EQ(views.HexLines()[3], BytesToHexText(c.block));
         EXPECT_EQ(form.Form, c.formFilled ? ShowParams(other) : LoadDefaultParams());
         if (c.formFilled) {
             EXPECT_EQ(r.params, other);
@@ -229,23 +229,23 @@ TEST_F(ExchangeFixture, EveryKindOfBlock) {
 TEST_F(ExchangeFixture, SetFrameBuildAndSendFailures) {
     // Not open: the frame is built (the empty ID becomes "0" in the form), the send fails.
     form.Form.ID = "";
-    views.HexLines = {"earlier"};
+    views.Hex = {"earlier"};
     ex.ComSendSet();
     EXPECT_EQ(form.Form.ID, "0");
-    EXPECT_EQ(views.LogLines, std::vector<std::string>{kSendFailure});
-    EXPECT_EQ(views.HexLines, std::vector<std::string>{"earlier"});
+    EXPECT_EQ(views.LogLines(), std::vector<std::string>{kSendFailure});
+    EXPECT_EQ(views.HexLines(), std::vector<std::string>{"earlier"});
 
     // A value that does not convert: the failure line only, nothing sent.
-    views.LogLines.clear();
+    views.Log.clear();
     form.Form.DePort = "65536";
     ex.ComSendSet();
-    EXPECT_EQ(views.LogLines, std::vector<std::string>{kParamFailure});
+    EXPECT_EQ(views.LogLines(), std::vector<std::string>{kParamFailure});
 }
 
 TEST_F(ExchangeFixture, ReadWithoutPortLogsThreeLinesInOrder) {
     // The drop-down was opened on a machine without ports: nothing in the list or selected.
     ports.ClearItems();
-    views.HexLines = {"earlier"};
+    views.Hex = {"earlier"};
     ex.BeginComRead();
     EXPECT_FALSE(ex.ComOpened());
     ASSERT_TRUE(ex.LastOpenFailure().has_value());
@@ -253,8 +253,8 @@ TEST_F(ExchangeFixture, ReadWithoutPortLogsThreeLinesInOrder) {
     loop.RunFor(kComWaitMs);  // the window's wait: the reply timer fires within it, once
     ex.CloseComCommand();
     EXPECT_EQ(timeouts, 1);
-    EXPECT_EQ(views.LogLines, (std::vector<std::string>{kDoing, kComIsNo, kSendFailure, kTimeout}));
-    EXPECT_EQ(views.HexLines, std::vector<std::string>{"earlier"});
+    EXPECT_EQ(views.LogLines(), (std::vector<std::string>{kDoing, kComIsNo, kSendFailure, kTimeout}));
+    EXPECT_EQ(views.HexLines(), std::vector<std::string>{"earlier"});
 }
 
 TEST_F(ExchangeFixture, CloseUpSelectsFirstPort) {

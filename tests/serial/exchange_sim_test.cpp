@@ -96,8 +96,8 @@ struct SerialExchange : ::testing::Test {
     }
     std::vector<std::string> ReceivedHex() const {
         std::vector<std::string> out;
-        for (std::size_t i = 0; i + 1 < views.HexLines.size(); ++i)
-            if (views.HexLines[i] == "【COM Receive】") out.push_back(views.HexLines[i + 1]);
+        for (std::size_t i = 0; i + 1 < views.HexLines().size(); ++i)
+            if (views.HexLines()[i] == "【COM Receive】") out.push_back(views.HexLines()[i + 1]);
         return out;
     }
 };
@@ -106,8 +106,8 @@ TEST_F(SerialExchange, ReadFillsTheFormAndShowsBothFrames) {
     StartSim({"--byte30", "7"});
     Command(false);
     auto reply = EncodeComReadReply(SimParams(), 7);
-    EXPECT_EQ(views.LogLines, std::vector<std::string>{kShown});
-    EXPECT_EQ(views.HexLines, (std::vector<std::string>{"【COM Send】", "55 BC ", "【COM Receive】",
+    EXPECT_EQ(views.LogLines(), std::vector<std::string>{kShown});
+    EXPECT_EQ(views.HexLines(), (std::vector<std::string>{"【COM Send】", "55 BC ", "【COM Receive】",
                                                         BytesToHexText(reply)}));
     EXPECT_EQ(form.Form, ShowParams(SimParams()));
     EXPECT_EQ(timeouts, 0);
@@ -119,7 +119,7 @@ TEST_F(SerialExchange, SetIsAcknowledgedAndTaken) {
     form.Form.ModuleIP = "10.9.8.7";
     form.Form.ID = "";  // sent as 0
     Command(true);
-    EXPECT_EQ(views.LogLines, (std::vector<std::string>{kDoing, "setup success"}));
+    EXPECT_EQ(views.LogLines(), (std::vector<std::string>{kDoing, "setup success"}));
     EXPECT_EQ(ReceivedHex(), std::vector<std::string>{"4B "});
     EXPECT_EQ(timeouts, 0);
     std::string state = ReadFile(stateFile);
@@ -159,7 +159,7 @@ TEST_F(SerialExchange, FaultModes) {
         form.Form = LoadDefaultParams();
         StartSim(c.faults);
         Command(false);
-        EXPECT_EQ(views.LogLines, c.log);
+        EXPECT_EQ(views.LogLines(), c.log);
         EXPECT_EQ(ReceivedHex(), c.received);
         EXPECT_EQ(timeouts, c.timeouts);
         EXPECT_EQ(form.Form == ShowParams(SimParams()), c.log.front() == kShown);
@@ -179,7 +179,7 @@ TEST_F(SerialExchange, SecondCommandWhileTheFirstWaitsReopensThePort) {
     ex.CloseComCommand();
     ex.CloseComCommand();
     EXPECT_EQ(cm1.ComHandle(), 0u);
-    EXPECT_EQ(views.LogLines, std::vector<std::string>{kShown});
+    EXPECT_EQ(views.LogLines(), std::vector<std::string>{kShown});
 }
 
 }  // namespace
