@@ -31,6 +31,8 @@
 #include "ui/port_combo.h"
 #include "ui/ui_fonts.h"
 #include "ui/version.h"
+#include "ui/wait_ms.h"
+#include "ui/web_address.h"
 
 namespace brenik {
 
@@ -193,7 +195,8 @@ QPushButton* Tfrm_Main::NewButton(const char* name, const QRect& rect, QWidget* 
     b->setObjectName(name);
     b->setGeometry(rect);
     b->setAutoDefault(false);
-    connect(b, &QPushButton::clicked, this, [this, b] { BtnClick(b->objectName()); });
+    connect(b, &QPushButton::clicked, this,
+            [this, b] { RunHandler([&] { BtnClick(b->objectName()); }); });
     return b;
 }
 
@@ -338,8 +341,9 @@ void Tfrm_Main::BuildControls() {
     connect(lv_NetDev, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         pm_NetDev->popup(lv_NetDev->viewport()->mapToGlobal(pos));
     });
-    connect(lv_NetDev, &QTreeWidget::itemClicked, this,
-            [this](QTreeWidgetItem*, int) { TriggerButton(QStringLiteral("btn_NetRead")); });
+    connect(lv_NetDev, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem*, int) {
+        RunHandler([this] { TriggerButton(QStringLiteral("btn_NetRead")); });
+    });
 
     // Extra functions, hidden while collapsed.
     grp_More = NewGroup("grp_More", {621, 10, 229, 45}, client_);
@@ -456,7 +460,7 @@ void Tfrm_Main::BuildMenus() {
     CopyTheMac = NewItem(pm_NetDev, "CopyTheMac", 0);
     CopeAllMac = NewItem(pm_NetDev, "CopeAllMac", 0);
     for (QAction* a : {ReadTheParam, SetTheParam, NetDefault, CopyTheMac, CopeAllMac}) {
-        connect(a, &QAction::triggered, this, [this, a] { PopupClick(a); });
+        connect(a, &QAction::triggered, this, [this, a] { RunHandler([&] { PopupClick(a); }); });
     }
 }
 
@@ -889,18 +893,94 @@ void Tfrm_Main::ToggleExpand() {
 // Handlers
 
 void Tfrm_Main::BtnClick(const QString& name) {
-    if (name == QLatin1String("btn_More")) {
+    if (name == QLatin1String("btn_NetScan")) {
+        if (udp_) {
+            // Rows, PeerIpList, the data-stream view, the hint, then the broadcasts.
+            udp_->SearchCommand();
+        } else {
+            // No search object (its creation failed at start-up): nothing can be sent.
+            ClearRows();
+            records_.clear();
+            HexSet("");
+            LogSet(LangText("lang_Ts_DidNotSearch"));
+            LogSet(LangText("lang_Ts_UdpSendFailure"));
+        }
+    } else if (name == QLatin1String("btn_NetSet")) {
+        HexSet("");
+        if (udp_) {
+            udp_->NetSet(ReadSetCode());
+        } else {
+            LogSet(LangText("lang_Ts_UdpSendFailure"));
+        }
+    } else if (name == QLatin1String("btn_NetRead")) {
+        if (SelectedRow() < 0) {
+            LogSet(LangText("lang_Hint_NetDev"));
+            return;  // the log keeps no focus here
+        }
+        // Decodes the stored reply of the selected row again; nothing is sent.
+        NetReadSelected(*this, records_, *this, *this);
+    } else if (name == QLatin1String("btn_NetDefault")) {
+        SetForm(LoadDefaultParams());
+        TriggerButton(QStringLiteral("btn_NetSet"));
+    } else if (name == QLatin1String("btn_ComSet") || name == QLatin1String("btn_ComRead")) {
+        const bool read = name == QLatin1String("btn_ComRead");
+        LogSet(LangText("lang_Ts_Doing"));
+        TriggerButton(QStringLiteral("btn_OpenCom"));
+        if (read) {
+            com_->ComSend(kComReadRequest);
+        } else {
+            com_->ComSendSet();
+        }
+        Enable();
+        // Replies, the reply timer and other commands are handled during the wait.
+        QPointer<Tfrm_Main> alive(this);
+        WaitMs(kComWaitMs);
+        if (alive.isNull()) return;
+        TriggerButton(QStringLiteral("btn_CloseCom"));
+    } else if (name == QLatin1String("btn_OpenCom")) {
+        com_->OpenComCommand();
+    } else if (name == QLatin1String("btn_CloseCom")) {
+        com_->CloseComCommand();
+    } else if (name == QLatin1String("btn_More")) {
         ToggleExpand();
     } else if (name == QLatin1String("btn_Ini")) {
-        if (SettingsFile() != nullptr) {
-            try {
-                SaveSettings(*this);
-            } catch (const std::exception& e) {
-                ReportError(e);
-            }
-        }
+        if (SettingsFile() != nullptr) SaveSettings(*this);
     }
     mmo_Log->setFocus();
+}
+
+void Tfrm_Main::RunHandler(const std::function<void()>& handler) {
+    // The application's error report for a user action that raised an error.
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        ReportError(e);
+    } catch (...) {
+        ShowMessage(QStringLiteral("Unknown error"), true);
+    }
+}
+
+void Tfrm_Main::RefreshLocalIps() {
+    // List the addresses again and open one endpoint per address. A search object that could
+    // not be created at start-up (port taken) is created now, so that the refresh the
+    // send-failure text asks for also recovers from that.
+    if (udp_) {
+        udp_->SetupUdpSvrs();
+    } else {
+        udp_ =
+            std::make_unique<TUdpSvrLst>(*dispatcher_, *this, *this, *this, records_, netOptions_);
+    }
+    const auto& svrs = udp_->UdpSvrs();
+    if (!svrs.empty()) {
+        LogSet(LangText("lang_Ts_LocalIpF5_1"));
+        for (const auto& ep : svrs) {
+            if (ep) LogAdd(ep->LocalIp());
+        }
+        LogAdd(LangText("lang_Ts_LocalIpF5_2"));
+    }
+    if (svrs.size() == 1 && svrs[0] && svrs[0]->LocalIp() == "127.0.0.1") {
+        LogSet(LangText("lang_Ts_LocalIpF5_3"));
+    }
 }
 
 void Tfrm_Main::MenuClick(QAction* item) {
@@ -915,6 +995,12 @@ void Tfrm_Main::MenuClick(QAction* item) {
                 break;
             case 3:
                 close();
+                break;
+            case 4:
+                TriggerButton(QStringLiteral("btn_NetScan"));
+                break;
+            case 5:
+                TriggerButton(QStringLiteral("btn_ComRead"));
                 break;
             case 6:
                 if (TLangList* table = LanguageTable()) {
@@ -934,10 +1020,17 @@ void Tfrm_Main::MenuClick(QAction* item) {
                     }
                 }
                 break;
+            case 8:
+                // The download page of the current language; only web addresses are opened.
+                OpenWebAddress(T("lang_Menu_LastVersion"), true);
+                break;
             case 9:
                 // The item's check mark has been inverted by the menu already.
                 SetHintHidePause(kHintHidePauseMs);
                 SetShowHints(RealTimeHelp_->isChecked());
+                break;
+            case 10:
+                RefreshLocalIps();
                 break;
             default:
                 break;

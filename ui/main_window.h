@@ -129,7 +129,9 @@ class Tfrm_Main : public QMainWindow,
 
     // The shared handlers: buttons by name, main-menu items by tag, popup items by name,
     // help labels by tag. TriggerButton runs the button handler as if that button was
-    // clicked (it need not be visible).
+    // clicked (it need not be visible). An error raised by BtnClick or PopupClick reaches
+    // the caller; a user's click shows it in an error box. MenuClick swallows every error.
+    // The serial commands wait 2000 ms with events flowing, so handlers run nested in them.
     void BtnClick(const QString& name);
     void TriggerButton(const QString& name) { BtnClick(name); }
     void MenuClick(QAction* item);
@@ -171,6 +173,10 @@ class Tfrm_Main : public QMainWindow,
     void ApplyClientWidth(int outerWidth);
     void PlaceFrameLabel(QLabel* label, QGroupBox* group);
     void ReportError(const std::exception& e);
+    // Runs a handler for a user action; an error it raises is shown in an error box.
+    void RunHandler(const std::function<void()>& handler);
+    // Menu "Refresh Local IP": endpoints again, and the addresses in the log.
+    void RefreshLocalIps();
 
     // Controls (named as their objectName).
     QWidget* client_ = nullptr;

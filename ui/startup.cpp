@@ -5,11 +5,14 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QIcon>
 #include <QSocketNotifier>
 #include <cstdio>
 #include <cstring>
 
+#include "core/files_folder.h"
 #include "ui/about_window.h"
 #include "ui/app_icon.h"
 #include "ui/main_window.h"
@@ -23,12 +26,16 @@ namespace brenik {
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: brenik-setup [--help] [--version] [--exit-when-shown] [Qt options]\n"
+    "Usage: brenik-setup [--help] [--version] [--files-folder DIR] [--exit-when-shown]\n"
+    "                    [Qt options]\n"
     "Configures Brenik-Tavrix serial-to-Ethernet modules over the LAN or a serial port.\n"
     "Only one copy runs per user; starting it again brings the running window to the front.\n"
     "The language file QeltLang.txt, the settings QeltCfg.ini and an optional About.jpg live\n"
     "beside the program, or in ~/.config/brenik-tavrix-setup/ when that folder is not\n"
     "writable.\n"
+    "  --files-folder DIR keep those files in DIR instead (created when missing), e.g. for a\n"
+    "                     demonstration that must not touch the user's settings; the\n"
+    "                     one-copy guard then counts only copies using the same folder\n"
     "  --exit-when-shown  print \"shown\" once the window has been painted, then close it\n"
     "                     (start-up measurements)\n";
 
@@ -91,16 +98,49 @@ int RunBrenikSetup(int argc, char** argv) {
     InstallAppLook(app);
     QStringList rest = QApplication::arguments().mid(1);
     const bool exitWhenShown = rest.removeAll(QStringLiteral("--exit-when-shown")) > 0;
+    QString filesFolder;
+    for (int i = 0; i < rest.size(); ++i) {
+        const QString& a = rest[i];
+        QString value;
+        if (a == QLatin1String("--files-folder")) {
+            if (i + 1 >= rest.size()) {
+                std::fprintf(stderr, "brenik-setup: --files-folder needs a folder\n%s", kUsage);
+                return 2;
+            }
+            value = rest[i + 1];
+            rest.remove(i, 2);
+        } else if (a.startsWith(QLatin1String("--files-folder="))) {
+            value = a.mid(int(std::strlen("--files-folder=")));
+            rest.remove(i, 1);
+        } else {
+            continue;
+        }
+        --i;
+        if (value.isEmpty()) {
+            std::fprintf(stderr, "brenik-setup: --files-folder needs a folder\n%s", kUsage);
+            return 2;
+        }
+        filesFolder = QDir(value).absolutePath();
+    }
     if (!rest.isEmpty()) {
         std::fprintf(stderr, "brenik-setup: unknown option '%s'\n%s",
                      rest.first().toLocal8Bit().constData(), kUsage);
         return 2;
     }
 
+    if (!filesFolder.isEmpty()) {
+        if (!QDir().mkpath(filesFolder)) {
+            std::fprintf(stderr, "brenik-setup: cannot create the files folder %s\n",
+                         filesFolder.toLocal8Bit().constData());
+            return 1;
+        }
+        SetFilesFolder(QFile::encodeName(filesFolder).toStdString() + "/");
+    }
+
     const bool signalsHandled = InstallTerminationSignals();
 
     // 2. One running copy: a later start brings the first one forward and ends.
-    TRunOnce guard;
+    TRunOnce guard(filesFolder);
     if (guard.AlreadyRunning()) {
         std::fprintf(stderr, "brenik-setup: already running; %s\n",
                      guard.RunningCopyAnswered() ? "the running copy was brought to the front"

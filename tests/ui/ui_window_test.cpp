@@ -620,11 +620,43 @@ TEST_F(WindowTest, TakenPortIsReportedAndTheWindowGoesOnWithoutSearchObject) {
               QStringLiteral("Could not bind socket. Address and port are already in use."));
     EXPECT_TRUE(w->SettingsLoaded());
     EXPECT_EQ(w->UdpSvrLst(), nullptr);
+
+    // Without the search object a search and a set end in the send-failure text.
+    const QString sendFailure = Key("lang_Ts_UdpSendFailure");
+    auto* search = Find<QPushButton>(*w, "btn_NetScan");
+    auto* set = Find<QPushButton>(*w, "btn_NetSet");
+    w->HexSet("old");
+    search->click();
+    EXPECT_EQ(w->LogText(), sendFailure);
+    EXPECT_EQ(w->HexText(), QString());
+    EXPECT_EQ(w->RowCount(), 0);
+    set->click();
+    EXPECT_EQ(w->LogText(), sendFailure);
+    // Refresh Local IP while the port is still taken: nothing happens, nothing is shown.
+    w->LogSet("kept");
+    w->findChild<QAction*>(QStringLiteral("N6"))->trigger();
+    EXPECT_EQ(w->UdpSvrLst(), nullptr);
+    EXPECT_EQ(w->LogText(), QStringLiteral("kept"));
+    EXPECT_EQ(w.messages.size(), 1U);
+    // Once the port is free, Refresh Local IP creates the search object.
+    ::close(holder);
+    w->findChild<QAction*>(QStringLiteral("N6"))->trigger();
+    ASSERT_NE(w->UdpSvrLst(), nullptr);
+    EXPECT_EQ(w->LogText(), Key("lang_Ts_LocalIpF5_3"));
+    if (PrivateNetwork()) {
+        // A search now goes out (in this test's own network namespace) and comes back.
+        search->click();
+        EXPECT_EQ(w->LogText(), Key("lang_Ts_DidNotSearch"));
+        EXPECT_TRUE(
+            SpinUntil([&] { return w->HexText().contains(QStringLiteral("127.0.0.1←")); }, 3000));
+        EXPECT_TRUE(w->HexText().startsWith(Key("lang_Ts_UdpBroadcast") +
+                                            QStringLiteral("\n127.0.0.1→255.255.255.255\n30 31 ")));
+    }
+
     ParamForm f = w->GetForm();
     f.ModuleIP = "192.168.9.9";
     w->SetForm(f);
     w->close();
-    ::close(holder);
     TIniFile ini(folder.Slash() + "QeltCfg.ini");
     EXPECT_EQ(ini.ReadString("Param", "ModuleIP", ""), "192.168.9.9");
 }

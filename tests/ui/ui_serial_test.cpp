@@ -1,0 +1,221 @@
+// The window's serial commands end to end against brenik-sim on a pseudo-terminal: read, set,
+// the reply timer, a split reply, no port at all, a command nested in another's wait, and the
+// line going away in the middle of a read.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTimer>
+#include <fstream>
+#include <sstream>
+
+#include "lang/lang.h"
+#include "protocol/frames.h"
+#include "serial/com_exchange.h"
+#include "ui/main_window.h"
+#include "ui_test_support.h"
+
+using namespace brenik;
+using namespace brenik::test;
+
+namespace {
+
+const QString kDoing = QStringLiteral("Operating, please wait a moment...");
+const QString kTimeout = QStringLiteral(
+    "Time out when wait COM port answer, please check cable, CFG jumper, COM port, or click the "
+    "question mark near operation Through the serial port for more information.");
+const QString kShown = QStringLiteral(
+    "Parameters has updated to left form.After change Param,click 【Setup via COM】.");
+const QString kOccupied = QStringLiteral("Serial is Occupied");
+const QString kSendFailure = QStringLiteral("Serial Send Failure，please try again");
+
+QString Lines(std::initializer_list<QString> lines) {
+    return QStringList(lines).join(QLatin1Char('\n'));
+}
+
+QString Hex(ByteView bytes) {
+    return QString::fromStdString(BytesToHexText(bytes));
+}
+
+// The module's parameters: the defaults with a few values changed so that a read shows.
+TModuleParams SimParams() {
+    TModuleParams p = DefaultModuleParams();
+    p.ModuleIP = {3, 2, 1, 10};  // 10.1.2.3
+    p.BaudRate = 9600;
+    p.ID = 258;
+    return p;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream f(path);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+class SerialWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ::setenv("LANG", "en_US.UTF-8", 1);
+        paramsFile = folder.Slash() + "params.json";
+        stateFile = folder.Slash() + "state.json";
+        std::ofstream(paramsFile) << "{\"module_ip\":\"10.1.2.3\",\"baud_rate\":9600,\"id\":258}";
+        w = std::make_unique<TestWindow>(folder.Slash());
+        (*w)->FormCreate();
+        (*w)->show();
+    }
+    void TearDown() override {
+        w.reset();
+        sim.reset();
+        SetFilesFolder("");
+    }
+    // Starts the simulator and chooses its pseudo-terminal as the port (an absolute path).
+    void StartSim(std::vector<std::string> options) {
+        options.insert(options.end(), {"--params", paramsFile, "--state", stateFile});
+        sim = std::make_unique<SerialSimProcess>(options);
+        ASSERT_FALSE(sim->Path().empty()) << sim->Log();
+        W().SetFirstPortEntry(sim->Path());
+    }
+    Tfrm_Main& W() { return **w; }
+    QPushButton* Button(const char* name) {
+        return W().findChild<QPushButton*>(QString::fromLatin1(name));
+    }
+    // Runs a serial command; returns how long it took (ms).
+    qint64 Run(const char* button) {
+        QElapsedTimer t;
+        t.start();
+        Button(button)->click();
+        return t.elapsed();
+    }
+
+    TempFolder folder;
+    std::string paramsFile, stateFile;
+    std::unique_ptr<SerialSimProcess> sim;
+    std::unique_ptr<TestWindow> w;
+};
+
+}  // namespace
+
+TEST_F(SerialWindowTest, ReadFillsTheFormAndSetIsAcknowledged) {
+    StartSim({});
+    const qint64 ms = Run("btn_ComRead");
+    EXPECT_GE(ms, 2000);
+    EXPECT_EQ(W().LogText(), kShown);
+    EXPECT_EQ(W().HexText(),
+              Lines({QStringLiteral("【COM Send】"), QStringLiteral("55 BC "),
+                     QStringLiteral("【COM Receive】"), Hex(EncodeComReadReply(SimParams()))}));
+    EXPECT_EQ(W().GetForm(), ShowParams(SimParams()));
+    EXPECT_EQ(W().Cm1().ComHandle(), 0U);
+    EXPECT_FALSE(W().ComExchange().ComOpened());
+
+    // A set of the changed form: "K" is logged under the "operating" text.
+    ParamForm f = W().GetForm();
+    f.ModuleIP = "10.9.8.7";
+    f.DePort = "4321";
+    W().SetForm(f);
+    Run("btn_ComSet");
+    EXPECT_EQ(W().LogText(), Lines({kDoing, QStringLiteral("setup success")}));
+    const QStringList hex = W().HexText().split(QLatin1Char('\n'));
+    ASSERT_EQ(hex.size(), 4);
+    EXPECT_EQ(hex[0], QStringLiteral("【COM Send】"));
+    EXPECT_EQ(hex[1].size(), 31 * 3);
+    EXPECT_TRUE(hex[1].startsWith(QStringLiteral("55 BA ")));
+    EXPECT_EQ(hex[3], QStringLiteral("4B "));
+    const std::string state = ReadFile(stateFile);
+    EXPECT_NE(state.find("\"module_ip\":\"10.9.8.7\""), std::string::npos) << state;
+    EXPECT_NE(state.find("\"dest_port\":4321"), std::string::npos) << state;
+}
+
+TEST_F(SerialWindowTest, TimeoutAfterOneAndAHalfSecondsPortClosedAfterTwo) {
+    StartSim({"--silent"});
+    // What the views and the port show while the command waits.
+    QString logAt1400, logAt1700;
+    std::uint32_t handleAt1900 = 0;
+    QTimer::singleShot(1400, [&] { logAt1400 = W().LogText(); });
+    QTimer::singleShot(1700, [&] { logAt1700 = W().LogText(); });
+    QTimer::singleShot(1900, [&] { handleAt1900 = W().Cm1().ComHandle(); });
+    const qint64 ms = Run("btn_ComRead");
+    EXPECT_EQ(logAt1400, kDoing);
+    EXPECT_EQ(logAt1700, Lines({kDoing, kTimeout}));
+    EXPECT_NE(handleAt1900, 0U);
+    EXPECT_GE(ms, 2000);
+    EXPECT_EQ(W().LogText(), Lines({kDoing, kTimeout}));
+    EXPECT_EQ(W().HexText(), Lines({QStringLiteral("【COM Send】"), QStringLiteral("55 BC ")}));
+    EXPECT_EQ(W().Cm1().ComHandle(), 0U);
+}
+
+TEST_F(SerialWindowTest, SplitReplyIsShownButNotParsed) {
+    StartSim({"--split-gap", "60"});
+    const ParamForm before = W().GetForm();
+    Run("btn_ComRead");
+    const auto reply = EncodeComReadReply(SimParams());
+    EXPECT_EQ(W().LogText(), kDoing);  // the timer was stopped: no timeout text
+    EXPECT_EQ(W().HexText(),
+              Lines({QStringLiteral("【COM Send】"), QStringLiteral("55 BC "),
+                     QStringLiteral("【COM Receive】"), Hex(ByteView(reply).first(16)),
+                     QStringLiteral("【COM Receive】"), Hex(ByteView(reply).last(16))}));
+    EXPECT_EQ(W().GetForm(), before);
+}
+
+TEST_F(SerialWindowTest, NoPortAtAll) {
+    // With no serial port and none stored, the list offers "No serial port"; after a drop-down
+    // on such a machine it is empty and nothing is selected. Either way the read (here from
+    // the menu) goes on to its end.
+    for (bool emptyList : {false, true}) {
+        SCOPED_TRACE(emptyList ? "empty list" : "\"No serial port\"");
+        if (emptyList) {
+            W().ClearItems();
+        } else {
+            W().SetFirstPortEntry("No serial port");
+        }
+        W().HexSet("kept");
+        QAction* menuRead = W().findChild<QAction*>(QStringLiteral("N_hide"));
+        ASSERT_NE(menuRead, nullptr);
+        QElapsedTimer t;
+        t.start();
+        menuRead->trigger();
+        EXPECT_GE(t.elapsed(), 2000);
+        EXPECT_EQ(W().LogText(), Lines({kDoing, kOccupied, kSendFailure, kTimeout}));
+        EXPECT_EQ(W().HexText(), QStringLiteral("kept"));
+    }
+}
+
+TEST_F(SerialWindowTest, CommandStartedDuringTheWaitRunsNestedInside) {
+    StartSim({});
+    // A second read started 300 ms into the first: it reopens the port, runs its own wait and
+    // close; the first command's close then finds the port closed.
+    bool nestedRan = false;
+    std::uint32_t handleAfterNested = 1;
+    QTimer::singleShot(300, [&] {
+        W().LogSet("first done");
+        Button("btn_ComRead")->click();
+        nestedRan = true;
+        handleAfterNested = W().Cm1().ComHandle();
+    });
+    const qint64 ms = Run("btn_ComRead");
+    EXPECT_TRUE(nestedRan);
+    EXPECT_EQ(handleAfterNested, 0U);
+    EXPECT_GE(ms, 2300);
+    EXPECT_LT(ms, 4000);
+    EXPECT_EQ(W().LogText(), kShown);
+    EXPECT_EQ(W().Cm1().ComHandle(), 0U);
+    EXPECT_FALSE(W().ComExchange().ComOpened());
+}
+
+TEST_F(SerialWindowTest, LineGoneInTheMiddleOfARead) {
+    // The module side disappears 300 ms into the read (the simulator is killed, its end of
+    // the pseudo-terminal closes) before it answers.
+    StartSim({"--late", "1000"});
+    QTimer::singleShot(300, [&] { sim->Kill(SIGKILL); });
+    const qint64 ms = Run("btn_ComRead");
+    EXPECT_GE(ms, 2000);
+    EXPECT_LT(ms, 4000);  // no hang
+    EXPECT_EQ(W().LogText(), Lines({kDoing, kTimeout}));
+    EXPECT_EQ(W().Cm1().ComHandle(), 0U);
+    EXPECT_FALSE(W().ComExchange().ComOpened());
+    // The window goes on: the next read finds no module on the port.
+    Run("btn_ComRead");
+    EXPECT_TRUE(W().LogText().startsWith(kDoing));
+    EXPECT_TRUE(W().LogText().endsWith(kTimeout));
+}
