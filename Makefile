@@ -1,6 +1,6 @@
 # make run    installs what is missing, builds, starts the program
 # make test   installs what is missing, builds, runs every test (normal and sanitizer builds)
-.PHONY: all deps build run test test-default test-asan test-fuzz fuzz demo bench clean format
+.PHONY: all deps build run test test-default test-asan test-fuzz test-tsan fuzz demo bench clean format
 
 all: build
 
@@ -22,6 +22,7 @@ test: deps
 	ctest --preset default
 	$(MAKE) test-asan
 	$(MAKE) test-fuzz
+	$(MAKE) test-tsan
 	@echo "All test suites passed."
 
 test-asan:
@@ -29,11 +30,23 @@ test-asan:
 	cmake --build --preset asan
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan
 
+# Every fuzz target briefly (10 s each, one after the other).
 test-fuzz:
 	cmake --preset fuzz
 	cmake --build --preset fuzz
 	scripts/run-fuzz.sh 10
 
+# The transport (LAN, serial) and window tests under ThreadSanitizer. Qt is not built with it:
+# tests/robustness/tsan.supp makes the tool ignore only the calls made inside Qt's libraries.
+# ProgramGuardTest starts brenik-setup with an environment of its own, without TSAN_OPTIONS,
+# so Qt's thread pool shows in those programs: left out until it passes TSAN_OPTIONS on.
+test-tsan:
+	cmake --preset tsan
+	cmake --build --preset tsan
+	TSAN_OPTIONS="suppressions=$(CURDIR)/tests/robustness/tsan.supp second_deadlock_stack=1" \
+		ctest --preset tsan -L 'lan|serial|ui' -E 'ProgramGuardTest'
+
+# Every fuzz target for 10 minutes; the inputs found are kept in build/fuzz/corpus/.
 fuzz: deps
 	cmake --preset fuzz
 	cmake --build --preset fuzz

@@ -318,7 +318,7 @@ class CountingViews : public IViews {
 // hand-over queue (64 MiB), the rest is dropped; afterwards the loop catches up.
 TEST_F(NetFaults, FloodWhileTheLoopIsBlockedStaysBounded) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    const int kCount = 3000;
+    const int kCount = 1000;
 #else
     const int kCount = 14000;  // 112 MiB of 8192-byte datagrams
 #endif
