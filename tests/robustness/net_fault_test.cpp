@@ -234,6 +234,11 @@ TEST_F(NetFaults, FloodOfRepliesDuringSearch) {
     const long rss0 = RssKiB();
     ASSERT_TRUE(lst->SearchCommand());
     Flood flood(*lab, kCount, [](int i) { return ModuleReply(static_cast<std::uint8_t>(i)); });
+    // How long "turn the loop for 100 ms" takes while replies keep coming (the command-line
+    // tool waits for replies this way).
+    const auto floodStart = Clock::now();
+    loop.RunFor(100);
+    const auto runFor100 = Clock::now() - floodStart;
 
     // Meanwhile another thread posts a probe every 5 ms (as the window system posts an input
     // event), and a 10 ms timer ticks: how long does each wait?
@@ -264,7 +269,7 @@ TEST_F(NetFaults, FloodOfRepliesDuringSearch) {
         loop.RunUntil([until] { return Clock::now() >= until; }, 100);
         quiet = flood.Finished() && devices.RowCount() == rowsBefore ? quiet + 1 : 0;
     }
-    const auto handled = Clock::now() - start - 300ms;
+    const auto handled = Clock::now() - floodStart - 300ms;
     probing = false;
     prober.join();
     flood.Stop();
@@ -292,11 +297,12 @@ TEST_F(NetFaults, FloodOfRepliesDuringSearch) {
         "replies flood: RSS %ld KiB before, %ld KiB after (+%ld KiB, %.0f bytes per row)\n"
         "replies flood: handled in %.0f ms; a posted task waited at most %.1f ms; the longest "
         "gap between ticks of a 10 ms timer was %.1f ms\n"
-        "replies flood: closing during a flood took %.1f ms\n",
+        "replies flood: turning the loop for 100 ms took %.0f ms; closing during a flood took "
+        "%.1f ms\n",
         sent, rows, static_cast<unsigned long long>(dropped),
         sent - rows - static_cast<int>(dropped), rss0, rssAfter, rssAfter - rss0,
         rows ? static_cast<double>(rssAfter - rss0) * 1024.0 / rows : 0.0, Ms(handled).count(),
-        Ms(probeWait).count(), Ms(timerGap).count(), Ms(closeTime).count());
+        Ms(probeWait).count(), Ms(timerGap).count(), Ms(runFor100).count(), Ms(closeTime).count());
     RecordProperty("rows", rows);
     RecordProperty("rss_growth_kib", static_cast<int>(rssAfter - rss0));
     // Generous: each row with its texts takes well under 4 KiB.
@@ -315,7 +321,8 @@ class CountingViews : public IViews {
 
 // Large datagrams flood in while the main loop is blocked (a long handler, a modal wait that
 // does not turn this loop): what waits for the main thread is bounded by the endpoint's
-// hand-over queue (64 MiB), the rest is dropped; afterwards the loop catches up.
+// hand-over queue (64 MiB), the rest is dropped. Then the loop turns for a while, and the
+// search object is closed with datagrams still waiting: that is quick and frees them.
 TEST_F(NetFaults, FloodWhileTheLoopIsBlockedStaysBounded) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     const int kCount = 1000;
@@ -335,25 +342,30 @@ TEST_F(NetFaults, FloodWhileTheLoopIsBlockedStaysBounded) {
     }
     std::this_thread::sleep_for(200ms);  // the receive thread empties the socket buffers
     rssPeak = std::max(rssPeak, RssKiB());
-    const auto caughtUpStart = Clock::now();
     std::uint64_t dropped = 0;
     for (const auto& ep : lst->UdpSvrs()) dropped += ep->Dropped();
-    loop.RunFor(300);
-    const int seen = quiet.hex;
-    const auto caughtUp = Clock::now() - caughtUpStart;
+
+    // The loop turns for 500 ms (each posted task handles a batch of datagrams).
+    const auto turnEnd = Clock::now() + 500ms;
+    loop.RunUntil([turnEnd] { return Clock::now() >= turnEnd; }, 500);
+    const int handled = quiet.hex;
+    const auto closeStart = Clock::now();
     lst.reset();
+    const auto closeTime = Clock::now() - closeStart;
     loop.RunFor(20);
     const long rssAfter = RssKiB();
 
     std::printf(
-        "blocked flood: %d datagrams of 8192 bytes sent, %d handled, %llu dropped by the queue\n"
+        "blocked flood: %d datagrams of 8192 bytes sent, %llu dropped by the queue, %d handled "
+        "in the 500 ms the loop turned\n"
         "blocked flood: RSS %ld KiB before, %ld KiB at most while blocked (+%ld KiB), %ld KiB "
-        "after closing; the loop caught up in %.0f ms\n",
-        flood.Sent(), seen, static_cast<unsigned long long>(dropped), rss0, rssPeak, rssPeak - rss0,
-        rssAfter, Ms(caughtUp).count());
+        "after closing with datagrams waiting (closing took %.1f ms)\n",
+        flood.Sent(), static_cast<unsigned long long>(dropped), handled, rss0, rssPeak,
+        rssPeak - rss0, rssAfter, Ms(closeTime).count());
     RecordProperty("rss_peak_growth_kib", static_cast<int>(rssPeak - rss0));
-    EXPECT_GT(seen, 0);
-    EXPECT_LE(seen, flood.Sent());
-    // The queue's 64 MiB with generous room for allocator overhead.
+    EXPECT_GT(handled, 0);
+    EXPECT_LE(handled, flood.Sent());
+    // The queue's 64 MiB with generous room for allocator overhead; freed on closing.
     EXPECT_LT(rssPeak - rss0, 160L * 1024);
+    EXPECT_LT(rssAfter - rss0, 32L * 1024);
 }
