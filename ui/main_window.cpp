@@ -323,6 +323,9 @@ void Tfrm_Main::BuildControls() {
     lv_NetDev->setColumnWidth(0, 100);
     lv_NetDev->setColumnWidth(1, 85);
     lv_NetDev->setColumnWidth(2, 42);
+    // Rows in a font whose digits are half the CJK width (as SimSun's): the MAC fits.
+    lv_NetDev->setFont(ListFont());
+    lv_NetDev->header()->setFont(MainFont());
     {
         // A selected row has the highlight colour whether or not the list has the focus;
         // every other row the window colour.
@@ -427,7 +430,7 @@ void Tfrm_Main::BuildMenus() {
     N22->menuAction()->setProperty(kTagProperty, 0);
     N7 = NewItem(N22, "N7", 4);
     N_hide = NewItem(N22, "N_hide", 5);
-    N22->addSeparator()->setText(QStringLiteral("-"));
+    N22->addSeparator();
     N6 = NewItem(N22, "N6", 10);
 
     English2 = mm1->addAction(QString());
@@ -454,9 +457,9 @@ void Tfrm_Main::BuildMenus() {
     pm_NetDev->setObjectName("pm_NetDev");
     ReadTheParam = NewItem(pm_NetDev, "ReadTheParam", 0);
     SetTheParam = NewItem(pm_NetDev, "SetTheParam", 0);
-    pm_NetDev->addSeparator()->setText(QStringLiteral("-"));
+    pm_NetDev->addSeparator();
     NetDefault = NewItem(pm_NetDev, "NetDefault", 0);
-    pm_NetDev->addSeparator()->setText(QStringLiteral("-"));
+    pm_NetDev->addSeparator();
     CopyTheMac = NewItem(pm_NetDev, "CopyTheMac", 0);
     CopeAllMac = NewItem(pm_NetDev, "CopeAllMac", 0);
     for (QAction* a : {ReadTheParam, SetTheParam, NetDefault, CopyTheMac, CopeAllMac}) {

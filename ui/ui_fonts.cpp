@@ -45,6 +45,13 @@ QFont MainFont() {
                     12);
 }
 
+QFont ListFont() {
+    return MakeFont(
+        {QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("NSimSun"),
+         QStringLiteral("WenQuanYi Zen Hei Mono"), QStringLiteral("Noto Sans Mono CJK SC")},
+        12);
+}
+
 QFont AboutFont() {
     return MakeFont({QStringLiteral("MS Sans Serif")}, 11);
 }

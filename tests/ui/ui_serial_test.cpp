@@ -182,23 +182,26 @@ TEST_F(SerialWindowTest, NoPortAtAll) {
 }
 
 TEST_F(SerialWindowTest, CommandStartedDuringTheWaitRunsNestedInside) {
-    StartSim({});
-    // A second read started 300 ms into the first: it reopens the port, runs its own wait and
-    // close; the first command's close then finds the port closed.
+    StartSim({"--silent"});
+    // A second read started 300 ms into the first: it reopens the port and runs its own wait
+    // and close; the first command's close then finds the port closed. The reply timer keeps
+    // running from the first send: it fires once, 1.5 s after that send, not after the second.
     bool nestedRan = false;
     std::uint32_t handleAfterNested = 1;
+    QString logAt1650;
     QTimer::singleShot(300, [&] {
-        W().LogSet("first done");
         Button("btn_ComRead")->click();
         nestedRan = true;
         handleAfterNested = W().Cm1().ComHandle();
     });
+    QTimer::singleShot(1650, [&] { logAt1650 = W().LogText(); });
     const qint64 ms = Run("btn_ComRead");
     EXPECT_TRUE(nestedRan);
     EXPECT_EQ(handleAfterNested, 0U);
     EXPECT_GE(ms, 2300);
     EXPECT_LT(ms, 4000);
-    EXPECT_EQ(W().LogText(), kShown);
+    EXPECT_EQ(logAt1650, Lines({kDoing, kTimeout}));
+    EXPECT_EQ(W().LogText(), Lines({kDoing, kTimeout}));
     EXPECT_EQ(W().Cm1().ComHandle(), 0U);
     EXPECT_FALSE(W().ComExchange().ComOpened());
 }

@@ -358,6 +358,9 @@ TEST_F(WindowTest, ItemListsLimitsMenusAndList) {
               lv->palette().color(QPalette::Active, QPalette::Highlight));
     EXPECT_EQ(lv->palette().color(QPalette::Inactive, QPalette::Base),
               lv->palette().color(QPalette::Active, QPalette::Base));
+    // A 12-digit MAC fits its column without being cut (margins of the item text included).
+    EXPECT_LE(lv->fontMetrics().horizontalAdvance(QStringLiteral("0242540000A0")) + 6,
+              lv->columnWidth(1));
 }
 
 TEST_F(WindowTest, TextsInBothLanguagesAndAfterTwoSwitches) {
