@@ -6,6 +6,7 @@
 //
 //   window_search_burst [N...] [Qt options]     default: 1000 10000, two searches each
 #include <sched.h>
+#include <sys/resource.h>
 #include <time.h>
 
 #include <QApplication>
@@ -101,8 +102,9 @@ int main(int argc, char** argv) {
         "window_search_burst: one search from the window, N modules answering by "
         "broadcast (platform %s)\n",
         qPrintable(QGuiApplication::platformName()));
-    std::printf("%7s  %-17s  %-18s  %-22s  %-12s  %s\n", "N", "rows listed / N",
-                "click -> last row", "longest event-loop gap", "window CPU", "endpoint drops");
+    std::printf("%7s  %-17s  %-18s  %-22s  %-12s  %-14s  %s\n", "N", "rows listed / N",
+                "click -> last row", "longest event-loop gap", "window CPU", "endpoint drops",
+                "peak RSS");
     for (int n : sizes) {
         try {
             brenik::test::NetLab lab({"10.71.1.1/24"}, {}, {{'a', 0, "10.71.1.10/24"}});
@@ -142,9 +144,11 @@ int main(int argc, char** argv) {
                 std::uint64_t drops = 0;
                 for (const auto& ep : w.UdpSvrLst()->UdpSvrs())
                     if (ep) drops += ep->Dropped();
-                std::printf("%7d  %7d / %-7d  %15.1f ms  %19.1f ms  %9.0f ms  %llu\n", n,
+                rusage ru{};
+                getrusage(RUSAGE_SELF, &ru);
+                std::printf("%7d  %7d / %-7d  %15.1f ms  %19.1f ms  %9.0f ms  %-14llu  %ld MB\n", n,
                             w.RowCount(), n, static_cast<double>(w.lastRowAt) / 1e6, gap, cpu,
-                            static_cast<unsigned long long>(drops));
+                            static_cast<unsigned long long>(drops), ru.ru_maxrss / 1024);
                 std::fflush(stdout);
             }
             w.close();

@@ -105,9 +105,7 @@ Tfrm_Main::Tfrm_Main(QWidget* parent) : QMainWindow(parent) {
     ConfigureCm1(*cm1_);
     com_ = std::make_unique<TComExchange>(*cm1_, *this, *this, *this, *this);
     com_->ConnectReceive();
-    connect(&tmr_ComRcv, &QTimer::timeout, this, [this] {
-        if (com_) com_->ComRcvTimeout();
-    });
+    connect(&tmr_ComRcv, &QTimer::timeout, this, &Tfrm_Main::tmr_ComRcvTimer);
     portLister_ = [] { return ListComPorts(); };
 
     // Every start is collapsed.
@@ -251,14 +249,8 @@ void Tfrm_Main::BuildControls() {
         e->setProperty(kKeyRuleProperty, static_cast<int>(KeyRule::DigitsOrDot));
         e->installEventFilter(this);
     }
-    connect(cbb_ModuleWork, &QComboBox::activated, this, [this](int index) {
-        // A work mode picked by the user: the destination only matters for the client modes.
-        const bool client = index == 0 || index == 1;
-        for (QWidget* w :
-             std::initializer_list<QWidget*>{edt_DeIP, edt_DePort, lbl_DeIP, lbl_DePort}) {
-            w->setEnabled(client);
-        }
-    });
+    // Only a choice of the user (not a value set by the program) runs the handler.
+    connect(cbb_ModuleWork, &QComboBox::activated, this, &Tfrm_Main::cbb_ModuleWorkChange);
 
     // Operation log.
     grp_Log = NewGroup("grp_Log", {11, 354, 304, 215}, client_);
@@ -283,12 +275,8 @@ void Tfrm_Main::BuildControls() {
         combo->setMaxVisibleItems(12);
         // Each drop-down lists the ports present now; closing it with nothing chosen
         // selects the first entry.
-        connect(combo, &TPortCombo::DroppingDown, this, [this] {
-            if (com_) com_->RefillComList();
-        });
-        connect(combo, &TPortCombo::ClosedUp, this, [this] {
-            if (com_) com_->ComListCloseUp();
-        });
+        connect(combo, &TPortCombo::DroppingDown, this, &Tfrm_Main::cbb_SelectComDropDown);
+        connect(combo, &TPortCombo::ClosedUp, this, &Tfrm_Main::cbb_SelectComCloseUp);
         cbb_SelectCom = combo;
     }
     for (int i = 1; i <= 9; ++i) cbb_SelectCom->addItem(QStringLiteral("COM%1").arg(i));
@@ -344,9 +332,8 @@ void Tfrm_Main::BuildControls() {
     connect(lv_NetDev, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         pm_NetDev->popup(lv_NetDev->viewport()->mapToGlobal(pos));
     });
-    connect(lv_NetDev, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem*, int) {
-        RunHandler([this] { TriggerButton(QStringLiteral("btn_NetRead")); });
-    });
+    connect(lv_NetDev, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem*, int) { RunHandler([this] { lv_NetDevClick(); }); });
 
     // Extra functions, hidden while collapsed.
     grp_More = NewGroup("grp_More", {621, 10, 229, 45}, client_);
@@ -380,9 +367,11 @@ void Tfrm_Main::BuildControls() {
     mmo_Hex->setGeometry(12, 18, 203, 185);
     mmo_Hex->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     mmo_Hex->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // The view only grows by the program's appends (a search burst adds three lines per
+    // datagram): no undo history is kept for them.
+    mmo_Hex->setUndoRedoEnabled(false);
     lbl_HexCopy = NewClickLabel("lbl_HexCopy", {191, 0}, grp_Hex, 0, false);
-    connect(lbl_HexCopy, &TClickLabel::clicked, this,
-            [this] { QGuiApplication::clipboard()->setText(mmo_Hex->toPlainText()); });
+    connect(lbl_HexCopy, &TClickLabel::clicked, this, &Tfrm_Main::lbl_HexCopyClick);
 
     // Commands that other handlers trigger; never shown.
     grp_Hide = NewGroup("grp_Hide", {880, 14, 141, 223}, client_);
@@ -399,7 +388,7 @@ void Tfrm_Main::BuildControls() {
 
     for (TClickLabel* l : {lbl_Param, lbl_ComSetHelp, lbl_ComSet, lbl_NetSet, lbl_HelpID}) {
         connect(l, &TClickLabel::clicked, this,
-                [this, l] { HelpLabelClick(l->property(kTagProperty).toInt()); });
+                [this, l] { lbl_HelpClick(l->property(kTagProperty).toInt()); });
     }
 }
 
@@ -463,7 +452,8 @@ void Tfrm_Main::BuildMenus() {
     CopyTheMac = NewItem(pm_NetDev, "CopyTheMac", 0);
     CopeAllMac = NewItem(pm_NetDev, "CopeAllMac", 0);
     for (QAction* a : {ReadTheParam, SetTheParam, NetDefault, CopyTheMac, CopeAllMac}) {
-        connect(a, &QAction::triggered, this, [this, a] { RunHandler([&] { PopupClick(a); }); });
+        connect(a, &QAction::triggered, this,
+                [this, a] { RunHandler([&] { lv_NetDev_RightClick(a); }); });
     }
 }
 
@@ -1043,7 +1033,7 @@ void Tfrm_Main::MenuClick(QAction* item) {
     }
 }
 
-void Tfrm_Main::PopupClick(QAction* item) {
+void Tfrm_Main::lv_NetDev_RightClick(QAction* item) {
     if (item == nullptr) return;
     const QString name = item->objectName();
     if (name == QLatin1String("ReadTheParam")) {
@@ -1065,7 +1055,7 @@ void Tfrm_Main::PopupClick(QAction* item) {
     }
 }
 
-void Tfrm_Main::HelpLabelClick(int tag) {
+void Tfrm_Main::lbl_HelpClick(int tag) {
     const char* key = nullptr;
     switch (tag) {
         case 1:
@@ -1087,6 +1077,46 @@ void Tfrm_Main::HelpLabelClick(int tag) {
             return;
     }
     ShowMessage(T(key), false);
+}
+
+void Tfrm_Main::cbb_ModuleWorkChange(int index) {
+    // The destination only matters for the two client modes ("UDP Mode", "TCP Client").
+    const bool client = index == 0 || index == 1;
+    for (QWidget* w : std::initializer_list<QWidget*>{edt_DeIP, edt_DePort, lbl_DeIP, lbl_DePort})
+        w->setEnabled(client);
+}
+
+void Tfrm_Main::cbb_SelectComDropDown() {
+    if (com_) com_->RefillComList();
+}
+
+void Tfrm_Main::cbb_SelectComCloseUp() {
+    if (com_) com_->ComListCloseUp();
+}
+
+void Tfrm_Main::lv_NetDevClick() {
+    TriggerButton(QStringLiteral("btn_NetRead"));
+}
+
+void Tfrm_Main::lv_NetDevMouseMove() {
+    if (!lv_NetDev->hasFocus()) lv_NetDev->setFocus(Qt::MouseFocusReason);
+}
+
+void Tfrm_Main::lbl_HexCopyClick() {
+    QGuiApplication::clipboard()->setText(mmo_Hex->toPlainText());
+}
+
+void Tfrm_Main::tmr_ComRcvTimer() {
+    if (com_) com_->ComRcvTimeout();
+}
+
+bool Tfrm_Main::OnlyNumKeyPress(char16_t c) {
+    return c == u'.' || (c >= u'0' && c <= u'9');
+}
+
+bool Tfrm_Main::OnlyNumOrDotKeyPress(char16_t c) {
+    // Every character from "." to "9": "/" passes too.
+    return c >= u'.' && c <= u'9';
 }
 
 void Tfrm_Main::BringToFront() {
@@ -1117,8 +1147,8 @@ bool Tfrm_Main::eventFilter(QObject* watched, QEvent* event) {
             if (text.size() == 1 && text[0].unicode() >= 0x20 && text[0].unicode() != 0x7f &&
                 !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
                 const char16_t c = text[0].unicode();
-                const bool ok = rule == KeyRule::Digits ? (c == u'.' || (c >= u'0' && c <= u'9'))
-                                                        : (c >= u'.' && c <= u'9');
+                const bool ok =
+                    rule == KeyRule::Digits ? OnlyNumKeyPress(c) : OnlyNumOrDotKeyPress(c);
                 if (!ok) {
                     QApplication::beep();
                     return true;
@@ -1127,7 +1157,7 @@ bool Tfrm_Main::eventFilter(QObject* watched, QEvent* event) {
         }
     } else if (event->type() == QEvent::MouseMove && watched == lv_NetDev->viewport()) {
         // Moving the mouse over the list gives it the keyboard focus.
-        if (!lv_NetDev->hasFocus()) lv_NetDev->setFocus(Qt::MouseFocusReason);
+        lv_NetDevMouseMove();
     }
     return QMainWindow::eventFilter(watched, event);
 }

@@ -129,14 +129,26 @@ class Tfrm_Main : public QMainWindow,
 
     // The shared handlers: buttons by name, main-menu items by tag, popup items by name,
     // help labels by tag. TriggerButton runs the button handler as if that button was
-    // clicked (it need not be visible). An error raised by BtnClick or PopupClick reaches
+    // clicked (it need not be visible). An error raised by BtnClick or lv_NetDev_RightClick reaches
     // the caller; a user's click shows it in an error box. MenuClick swallows every error.
     // The serial commands wait 2000 ms with events flowing, so handlers run nested in them.
     void BtnClick(const QString& name);
     void TriggerButton(const QString& name) { BtnClick(name); }
     void MenuClick(QAction* item);
-    void PopupClick(QAction* item);
-    void HelpLabelClick(int tag);
+    void lv_NetDev_RightClick(QAction* item);
+    void lbl_HelpClick(int tag);
+
+    // The other handlers of the window's controls.
+    void cbb_ModuleWorkChange(int index);  // a work mode chosen by the user
+    void cbb_SelectComDropDown();
+    void cbb_SelectComCloseUp();
+    void lv_NetDevClick();
+    void lv_NetDevMouseMove();
+    void lbl_HexCopyClick();
+    void tmr_ComRcvTimer();
+    // Key filters of the number edits: whether the typed character is taken.
+    static bool OnlyNumKeyPress(char16_t c);
+    static bool OnlyNumOrDotKeyPress(char16_t c);
 
     // Restores a minimised window and brings the window, or the dialog it shows, to the front.
     void BringToFront();

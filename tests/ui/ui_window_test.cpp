@@ -465,13 +465,13 @@ TEST_F(WindowTest, DeviceListAndParameterForm) {
     // The popup's copy items: nothing selected leaves the clipboard as it was.
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->setText(QStringLiteral("before"));
-    w->PopupClick(w->findChild<QAction*>(QStringLiteral("CopyTheMac")));
+    w->lv_NetDev_RightClick(w->findChild<QAction*>(QStringLiteral("CopyTheMac")));
     EXPECT_EQ(clipboard->text(), QStringLiteral("before"));
     w->AddRow("192.168.0.9", "001A2B3C4D60", "V4.13");
-    w->PopupClick(w->findChild<QAction*>(QStringLiteral("CopeAllMac")));
+    w->lv_NetDev_RightClick(w->findChild<QAction*>(QStringLiteral("CopeAllMac")));
     EXPECT_EQ(clipboard->text(), QStringLiteral("001A2B3C4D5E\r\n001A2B3C4D5F\r\n001A2B3C4D60"));
     w->SelectRow(1);
-    w->PopupClick(w->findChild<QAction*>(QStringLiteral("CopyTheMac")));
+    w->lv_NetDev_RightClick(w->findChild<QAction*>(QStringLiteral("CopyTheMac")));
     EXPECT_EQ(clipboard->text(), QStringLiteral("001A2B3C4D5F"));
     w->ClearRows();
     EXPECT_EQ(w->RowCount(), 0);
