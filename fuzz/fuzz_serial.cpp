@@ -63,14 +63,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 const Bytes block = in.Take(len);
                 const ParamForm before = form.Form;
                 timer.Enable();
-                const std::size_t hexBefore = views.HexLines().size();
+                const std::size_t hexBefore = views.Hex.size();
                 ComReceiveResult r;
                 if (op & 0x40)
                     cm1.OnReceiveData(cm1, block);  // the way the window gets it
                 else
                     r = exchange.ComReceive(block);
                 Check(!timer.IsEnabled());
-                Check(views.HexLines().size() == hexBefore + 2);
+                Check(views.Hex.size() == hexBefore + 1);  // one entry: tag and hex text
                 if (op & 0x40) break;
                 Check((r.kind == ComBlockKind::SetAck) == IsComAck(block));
                 Check((r.kind == ComBlockKind::ReadReply) == r.params.has_value());
@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 views.LogSet("");
                 exchange.ComSend(
                     ByteView(reinterpret_cast<const std::uint8_t*>(t.data()), t.size()));
-                Check(views.LogLines().size() == 1);  // the send failure alone
+                Check(views.Log.size() == 1);  // the send failure alone
                 break;
             }
             case 2:
