@@ -173,6 +173,8 @@ cat <<EOF
   Try: "Search in LAN" -> four modules; click a row -> its parameters; change a value and
   "Set selected item via Net"; right-click a row -> factory reset; "Read via COM" and
   "Setup via COM" for the serial module; menu Search > Refresh Local IP.
+  The simulated line is offered only until the port list is opened: the list then shows
+  this machine's own serial ports (start the demo again to get the simulated line back).
   Close the window to end the demo.
 
 EOF
