@@ -3,7 +3,7 @@
 #include <iostream>
 #include <iterator>
 
-#include "cli/args.h"
+#include "core/args.h"
 #include "cli/commands.h"
 #include "cli/param_options.h"
 #include "core/params_json.h"

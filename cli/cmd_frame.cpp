@@ -1,7 +1,7 @@
 // brenikctl frame: print a frame as hex text, built exactly as the program builds it.
 #include <cstdio>
 
-#include "cli/args.h"
+#include "core/args.h"
 #include "cli/commands.h"
 #include "cli/param_options.h"
 #include "protocol/frames.h"

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "cli/args.h"
+#include "core/args.h"
 #include "cli/commands.h"
 #include "lang/lang.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/args.h"
+#include "core/args.h"
 #include "cli/commands.h"
 #include "cli/param_options.h"
 #include "core/event_loop.h"

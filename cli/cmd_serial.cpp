@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "cli/args.h"
+#include "core/args.h"
 #include "cli/commands.h"
 #include "cli/param_options.h"
 #include "core/event_loop.h"

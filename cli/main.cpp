@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/args.h"
+#include "core/args.h"
 #include "cli/commands.h"
 
 namespace brenik::cli {
@@ -50,6 +50,7 @@ void PrintUsage(std::FILE* out) {
 }  // namespace brenik::cli
 
 int main(int argc, char** argv) {
+    using namespace brenik;
     using namespace brenik::cli;
     Words words(argv + 1, argv + argc);
     if (words.empty()) {

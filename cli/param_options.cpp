@@ -144,16 +144,4 @@ std::string ParamsText(const TModuleParams& p) {
     return s;
 }
 
-std::string NormalizeMacOption(const std::string& text) {
-    std::string digits;
-    for (char c : text) {
-        if (c == ':' || c == '-' || c == ' ') continue;
-        bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-        if (!hex) throw UsageError("MAC '" + text + "' is not hexadecimal");
-        digits.push_back(static_cast<char>(c >= 'a' ? c - 'a' + 'A' : c));
-    }
-    if (digits.size() != 12) throw UsageError("MAC '" + text + "' needs 12 hex digits");
-    return digits;
-}
-
 }  // namespace brenik::cli

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/args.h"
+#include "core/args.h"
 #include "protocol/params.h"
 
 namespace brenik::cli {
@@ -26,7 +26,4 @@ bool AnyParamOption(const Args& args);
 namespace brenik::cli {
 // The parameters as aligned "Name: value" lines, each ending in '\n'.
 std::string ParamsText(const TModuleParams& p);
-// A MAC given on the command line: 12 hex digits, optionally separated by ':', '-' or spaces.
-// Returns the 12 upper-case digits; UsageError otherwise.
-std::string NormalizeMacOption(const std::string& text);
 }  // namespace brenik::cli

@@ -1,9 +1,9 @@
-#include "cli/args.h"
+#include "core/args.h"
 
 #include <cerrno>
 #include <cstdlib>
 
-namespace brenik::cli {
+namespace brenik {
 
 Args::Args(const std::vector<std::string>& words, const std::vector<OptionSpec>& spec) {
     auto find = [&spec](const std::string& name) -> const OptionSpec* {
@@ -52,16 +52,28 @@ std::string Args::GetOr(const std::string& name, const std::string& def) const {
     return Get(name).value_or(def);
 }
 
-long Args::GetInt(const std::string& name, long def, long min, long max) const {
+long Args::GetInt(const std::string& name, long def, long min, long max, int base) const {
     auto v = Get(name);
     if (!v) return def;
     errno = 0;
     char* end = nullptr;
-    long n = std::strtol(v->c_str(), &end, 10);
+    long n = std::strtol(v->c_str(), &end, base);
     if (v->empty() || *end != '\0' || errno != 0 || n < min || n > max)
         throw UsageError("--" + name + " needs a number from " + std::to_string(min) + " to " +
                          std::to_string(max) + ", not '" + *v + "'");
     return n;
 }
 
-}  // namespace brenik::cli
+std::string NormalizeMacOption(const std::string& text) {
+    std::string digits;
+    for (char c : text) {
+        if (c == ':' || c == '-' || c == ' ') continue;
+        bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        if (!hex) throw UsageError("MAC '" + text + "' is not hexadecimal");
+        digits.push_back(static_cast<char>(c >= 'a' ? c - 'a' + 'A' : c));
+    }
+    if (digits.size() != 12) throw UsageError("MAC '" + text + "' needs 12 hex digits");
+    return digits;
+}
+
+}  // namespace brenik

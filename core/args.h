@@ -1,4 +1,5 @@
-// A small command-line parser: positional words, "--name value", "--name=value" and flags.
+// The command-line parser of brenikctl and brenik-sim: positional words, "--name value",
+// "--name=value" and flags.
 #pragma once
 
 #include <map>
@@ -7,9 +8,9 @@
 #include <string>
 #include <vector>
 
-namespace brenik::cli {
+namespace brenik {
 
-// Exit codes of brenikctl.
+// Exit codes of brenikctl and brenik-sim.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
@@ -35,8 +36,8 @@ public:
     bool Has(const std::string& name) const { return values_.count(name) != 0; }
     std::optional<std::string> Get(const std::string& name) const;
     std::string GetOr(const std::string& name, const std::string& def) const;
-    // Decimal integer within [min, max]; UsageError otherwise.
-    long GetInt(const std::string& name, long def, long min, long max) const;
+    // Integer within [min, max] (base 10, or 0 for C-style 0x.. hex); UsageError otherwise.
+    long GetInt(const std::string& name, long def, long min, long max, int base = 10) const;
     const std::vector<std::string>& Positional() const { return positional_; }
 
 private:
@@ -44,4 +45,8 @@ private:
     std::vector<std::string> positional_;
 };
 
-}  // namespace brenik::cli
+// A MAC given on the command line: 12 hex digits, optionally separated by ':', '-' or spaces.
+// Returns the 12 upper-case digits; UsageError otherwise.
+std::string NormalizeMacOption(const std::string& text);
+
+}  // namespace brenik

@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "core/args.h"
 #include "core/sys_error.h"
 #include "protocol/frames.h"
 #include "sim/sim.h"
@@ -77,10 +78,6 @@ struct Options {
     std::uint16_t port = ConfigPort;
 };
 
-struct UsageError {
-    std::string text;
-};
-
 void Log(const char* fmt, ...) {
     char buf[512];
     va_list ap;
@@ -90,83 +87,50 @@ void Log(const char* fmt, ...) {
     std::fprintf(stderr, "brenik-sim: %s\n", buf);
 }
 
-long Number(const std::string& name, const std::string& v, long min, long max, int base = 10) {
-    errno = 0;
-    char* end = nullptr;
-    long n = std::strtol(v.c_str(), &end, base);
-    if (v.empty() || *end != '\0' || errno != 0 || n < min || n > max)
-        throw UsageError{"--" + name + " needs a number from " + std::to_string(min) + " to " +
-                         std::to_string(max) + ", not '" + v + "'"};
-    return n;
-}
-
-std::uint64_t ParseMac(const std::string& text) {
-    std::string digits;
-    for (char c : text)
-        if (c != ':' && c != '-') digits.push_back(c);
-    auto b = digits.size() == 12 ? MacTextToBytes(digits) : std::nullopt;
-    if (!b) throw UsageError{"--mac-base needs 12 hex digits, not '" + text + "'"};
-    std::uint64_t v = 0;
-    for (std::uint8_t x : *b) v = (v << 8) | x;
-    return v;
-}
-
-std::uint8_t ParseVersion(const std::string& text) {
-    auto dot = text.find('.');
+std::uint8_t ParseVersion(const Args& args) {
+    auto text = args.Get("version");
+    if (!text) return 0x4D;
+    auto dot = text->find('.');
     if (dot != std::string::npos) {
-        auto hi = ParseDecimal(text.substr(0, dot), 15);
-        auto lo = ParseDecimal(text.substr(dot + 1), 15);
-        if (!hi || !lo) throw UsageError{"--version: '" + text + "' is not like 4.13"};
+        auto hi = ParseDecimal(text->substr(0, dot), 15);
+        auto lo = ParseDecimal(text->substr(dot + 1), 15);
+        if (!hi || !lo) throw UsageError("--version: '" + *text + "' is not like 4.13");
         return static_cast<std::uint8_t>((*hi << 4) | *lo);
     }
-    return static_cast<std::uint8_t>(Number("version", text, 0, 255, 0));
+    return static_cast<std::uint8_t>(args.GetInt("version", 0x4D, 0, 255, 0));
 }
 
 Options ParseOptions(const std::vector<std::string>& words) {
+    Args args(words, {{"count"}, {"mac-base"}, {"ip-base"}, {"version"}, {"params"}, {"reply"},
+                      {"set-code"}, {"restart-ms"}, {"state"}, {"port"}});
+    if (!args.Positional().empty())
+        throw UsageError("unexpected argument '" + args.Positional().front() + "'");
     Options o;
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        std::string name = words[i];
-        if (name.rfind("--", 0) != 0) throw UsageError{"unexpected argument '" + name + "'"};
-        name.erase(0, 2);
-        std::string value;
-        if (auto eq = name.find('='); eq != std::string::npos) {
-            value = name.substr(eq + 1);
-            name.resize(eq);
-        } else {
-            if (i + 1 >= words.size()) throw UsageError{"option --" + name + " needs a value"};
-            value = words[++i];
-        }
-        if (name == "count") {
-            o.count = static_cast<int>(Number(name, value, 1, 65536));
-        } else if (name == "mac-base") {
-            o.macBase = ParseMac(value);
-        } else if (name == "ip-base") {
-            auto f = IpTextToBytes(value);
-            if (!f || std::count(value.begin(), value.end(), '.') != 3)
-                throw UsageError{"--ip-base needs an IPv4 address, not '" + value + "'"};
-            o.ipBase = (std::uint32_t{(*f)[3]} << 24) | (std::uint32_t{(*f)[2]} << 16) |
-                       (std::uint32_t{(*f)[1]} << 8) | (*f)[0];
-        } else if (name == "version") {
-            o.version = ParseVersion(value);
-        } else if (name == "params") {
-            o.paramsFile = value;
-        } else if (name == "reply") {
-            if (value != "broadcast" && value != "unicast")
-                throw UsageError{"--reply takes broadcast or unicast"};
-            o.unicast = value == "unicast";
-        } else if (name == "set-code") {
-            if (value.size() != 6) throw UsageError{"--set-code needs exactly six characters"};
-            o.setCode = value;
-        } else if (name == "restart-ms") {
-            o.restartMs = static_cast<int>(Number(name, value, 0, 600000));
-        } else if (name == "state") {
-            o.stateFile = value;
-        } else if (name == "port") {
-            o.port = static_cast<std::uint16_t>(Number(name, value, 1, 65535));
-        } else {
-            throw UsageError{"unknown option --" + name};
-        }
+    o.count = static_cast<int>(args.GetInt("count", o.count, 1, 65536));
+    if (auto mac = args.Get("mac-base")) {
+        const Bytes bytes = MacTextToBytes(NormalizeMacOption(*mac)).value_or(Bytes{});
+        std::uint64_t v = 0;
+        for (std::uint8_t x : bytes) v = (v << 8) | x;
+        o.macBase = v;
     }
+    if (auto ip = args.Get("ip-base")) {
+        auto f = IpTextToBytes(*ip);
+        if (!f || std::count(ip->begin(), ip->end(), '.') != 3)
+            throw UsageError("--ip-base needs an IPv4 address, not '" + *ip + "'");
+        o.ipBase = (std::uint32_t{(*f)[3]} << 24) | (std::uint32_t{(*f)[2]} << 16) |
+                   (std::uint32_t{(*f)[1]} << 8) | (*f)[0];
+    }
+    o.version = ParseVersion(args);
+    o.paramsFile = args.GetOr("params", "");
+    std::string reply = args.GetOr("reply", "broadcast");
+    if (reply != "broadcast" && reply != "unicast")
+        throw UsageError("--reply takes broadcast or unicast");
+    o.unicast = reply == "unicast";
+    o.setCode = args.GetOr("set-code", o.setCode);
+    if (o.setCode.size() != 6) throw UsageError("--set-code needs exactly six characters");
+    o.restartMs = static_cast<int>(args.GetInt("restart-ms", o.restartMs, 0, 600000));
+    o.stateFile = args.GetOr("state", "");
+    o.port = static_cast<std::uint16_t>(args.GetInt("port", o.port, 1, 65535));
     return o;
 }
 
@@ -457,8 +421,8 @@ int RunLanSim(const std::vector<std::string>& words) {
     try {
         o = ParseOptions(words);
     } catch (const UsageError& e) {
-        std::fprintf(stderr, "brenik-sim: %s\n(see 'brenik-sim lan --help')\n", e.text.c_str());
-        return 2;
+        std::fprintf(stderr, "brenik-sim: %s\n(see 'brenik-sim lan --help')\n", e.what());
+        return kExitUsage;
     }
     return LanSim(std::move(o)).Run();
 }

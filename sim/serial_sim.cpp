@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "core/args.h"
 #include "core/sys_error.h"
 #include "protocol/frames.h"
 #include "serial/baud_linux.h"
@@ -63,64 +64,25 @@ struct Options {
     long lateMs = 0;
 };
 
-struct Usage {
-    std::string message;
-};
-
-long NumberArg(const std::string& name, const std::string& v, long min, long max) {
-    char* end = nullptr;
-    errno = 0;
-    long n = std::strtol(v.c_str(), &end, 10);
-    if (v.empty() || *end != '\0' || errno != 0 || n < min || n > max)
-        throw Usage{"--" + name + " needs a number from " + std::to_string(min) + " to " +
-                    std::to_string(max) + ", not '" + v + "'"};
-    return n;
-}
-
 Options ParseOptions(const std::vector<std::string>& words) {
+    Args args(words, {{"pty", false}, {"device"}, {"baud"}, {"params"}, {"state"}, {"byte30"},
+                      {"split-gap"}, {"bad-checksum", false}, {"silent", false}, {"late"},
+                      {"garbage", false}});
+    if (!args.Positional().empty())
+        throw UsageError("unknown argument '" + args.Positional().front() + "'");
     Options o;
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        std::string w = words[i];
-        std::optional<std::string> inlineValue;
-        if (auto eq = w.find('='); w.rfind("--", 0) == 0 && eq != std::string::npos) {
-            inlineValue = w.substr(eq + 1);
-            w.resize(eq);
-        }
-        auto value = [&]() -> std::string {
-            if (inlineValue) return *inlineValue;
-            if (i + 1 >= words.size()) throw Usage{"option " + w + " needs a value"};
-            return words[++i];
-        };
-        auto flag = [&](bool& f) {
-            if (inlineValue) throw Usage{"option " + w + " takes no value"};
-            f = true;
-        };
-        if (w == "--pty")
-            flag(o.pty);
-        else if (w == "--device")
-            o.device = value();
-        else if (w == "--baud")
-            o.baud = NumberArg("baud", value(), 50, 4000000);
-        else if (w == "--params")
-            o.paramsFile = value();
-        else if (w == "--state")
-            o.stateFile = value();
-        else if (w == "--byte30")
-            o.byte30 = NumberArg("byte30", value(), 0, 255);
-        else if (w == "--split-gap")
-            o.splitGapMs = NumberArg("split-gap", value(), 0, 60000);
-        else if (w == "--bad-checksum")
-            flag(o.badChecksum);
-        else if (w == "--silent")
-            flag(o.silent);
-        else if (w == "--late")
-            o.lateMs = NumberArg("late", value(), 0, 600000);
-        else if (w == "--garbage")
-            flag(o.garbage);
-        else
-            throw Usage{"unknown argument '" + words[i] + "'"};
-    }
-    if (o.pty == !o.device.empty()) throw Usage{"give either --pty or --device PATH"};
+    o.pty = args.Has("pty");
+    o.device = args.GetOr("device", "");
+    o.baud = args.GetInt("baud", o.baud, 50, 4000000);
+    o.paramsFile = args.GetOr("params", "");
+    o.stateFile = args.GetOr("state", "");
+    o.byte30 = args.GetInt("byte30", o.byte30, 0, 255);
+    o.splitGapMs = args.GetInt("split-gap", o.splitGapMs, 0, 60000);
+    o.badChecksum = args.Has("bad-checksum");
+    o.silent = args.Has("silent");
+    o.lateMs = args.GetInt("late", o.lateMs, 0, 600000);
+    o.garbage = args.Has("garbage");
+    if (o.pty == !o.device.empty()) throw UsageError("give either --pty or --device PATH");
     return o;
 }
 
@@ -352,10 +314,10 @@ int RunSerialSim(const std::vector<std::string>& words) {
     Options o;
     try {
         o = ParseOptions(words);
-    } catch (const Usage& u) {
+    } catch (const UsageError& u) {
         std::fprintf(stderr, "brenik-sim serial: %s\n(see 'brenik-sim serial --help')\n",
-                     u.message.c_str());
-        return 2;
+                     u.what());
+        return kExitUsage;
     }
 
     TModuleParams params = DefaultModuleParams();
