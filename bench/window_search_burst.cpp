@@ -27,7 +27,13 @@
 
 namespace {
 
-// The window, noting when its last row came.
+double CpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// The window, noting when its last row came and the process CPU time used by then.
 class TimedWindow : public brenik::Tfrm_Main {
   public:
     void AddRow(const std::string& ip, const std::string& mac,
@@ -35,9 +41,11 @@ class TimedWindow : public brenik::Tfrm_Main {
         Tfrm_Main::AddRow(ip, mac, version);
         lastRow.start();
         lastRowAt = sinceClick.nsecsElapsed();
+        cpuAtLastRow = CpuMs();
     }
     QElapsedTimer sinceClick, lastRow;
     qint64 lastRowAt = 0;
+    double cpuAtLastRow = 0;
 };
 
 // The longest gap between two ticks of a 1 ms timer: how long the event loop was busy.
@@ -69,12 +77,6 @@ class StallMeter {
     qint64 last_ = 0, maxGap_ = 0;
 };
 
-double CpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -102,8 +104,8 @@ int main(int argc, char** argv) {
         "window_search_burst: one search from the window, N modules answering by "
         "broadcast (platform %s)\n",
         qPrintable(QGuiApplication::platformName()));
-    std::printf("%7s  %-17s  %-18s  %-22s  %-12s  %-14s  %s\n", "N", "rows listed / N",
-                "click -> last row", "longest event-loop gap", "window CPU", "endpoint drops",
+    std::printf("%7s  %-17s  %-18s  %-22s  %-15s  %-14s  %s\n", "N", "rows listed / N",
+                "click -> last row", "longest event-loop gap", "CPU to last row", "endpoint drops",
                 "peak RSS");
     for (int n : sizes) {
         try {
@@ -140,14 +142,14 @@ int main(int argc, char** argv) {
                     QApplication::processEvents(QEventLoop::AllEvents, 5);
                 }
                 const double gap = meter.StopMs();
-                const double cpu = CpuMs() - cpu0;
+                const double cpu = w.cpuAtLastRow - cpu0;
                 std::uint64_t drops = 0;
                 for (const auto& ep : w.UdpSvrLst()->UdpSvrs())
                     if (ep) drops += ep->Dropped();
                 rusage ru{};
                 getrusage(RUSAGE_SELF, &ru);
-                std::printf("%7d  %7d / %-7d  %15.1f ms  %19.1f ms  %9.0f ms  %-14llu  %ld MB\n", n,
-                            w.RowCount(), n, static_cast<double>(w.lastRowAt) / 1e6, gap, cpu,
+                std::printf("%7d  %7d / %-7d  %15.1f ms  %19.1f ms  %12.0f ms  %-14llu  %ld MB\n",
+                            n, w.RowCount(), n, static_cast<double>(w.lastRowAt) / 1e6, gap, cpu,
                             static_cast<unsigned long long>(drops), ru.ru_maxrss / 1024);
                 std::fflush(stdout);
             }
