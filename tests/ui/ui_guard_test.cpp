@@ -286,3 +286,31 @@ TEST_F(ProgramGuardTest, ReadOnlyProgramFolderKeepsFilesInTheUserConfigFolder) {
     EXPECT_FALSE(std::filesystem::exists(bin + "/QeltLang.txt"));
     EXPECT_FALSE(std::filesystem::exists(bin + "/QeltCfg.ini"));
 }
+
+TEST_F(ProgramGuardTest, FilesFolderOptionKeepsTheFilesAndTheGuardThere) {
+    // A demonstration's own folder: files and guard there, nothing beside the program.
+    const std::string files = root.Slash() + "demo files";
+    socketPath = files + "/brenik-setup-{C2788084-01D4-4742-82A1-5756432E5EBE}";
+    const pid_t first = Start(root.Slash() + "first.err", {program, "--files-folder", files});
+    ASSERT_TRUE(WaitListening(15000)) << ReadAll(root.Slash() + "first.err");
+    for (int waited = 0; waited < 5000 && !std::filesystem::exists(files + "/QeltLang.txt");
+         waited += 20) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(std::filesystem::exists(files + "/QeltLang.txt"));
+    // A second copy with the same folder raises the first; the user's own copy is not asked.
+    const pid_t second = Start(root.Slash() + "second.err", {program, "--files-folder=" + files});
+    EXPECT_EQ(WaitExit(second, 15000), 0);
+    EXPECT_NE(ReadAll(root.Slash() + "second.err").find("brought to the front"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(root.Slash() + "run/brenik-setup-{C2788084-01D4-4742-"
+                                                        "82A1-5756432E5EBE}"));
+    ::kill(first, SIGTERM);
+    EXPECT_EQ(WaitExit(first, 15000), 0);
+    EXPECT_TRUE(std::filesystem::exists(files + "/QeltCfg.ini"));
+    for (const char* f : {"bin/QeltLang.txt", "bin/QeltCfg.ini"}) {
+        EXPECT_FALSE(std::filesystem::exists(root.Slash() + f)) << f;
+    }
+    // A missing folder name is refused.
+    const pid_t bad = Start(root.Slash() + "bad.err", {program, "--files-folder"});
+    EXPECT_EQ(WaitExit(bad, 15000), 2);
+}
