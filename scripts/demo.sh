@@ -13,9 +13,10 @@
 # namespaces. Settings and language file live in a temporary folder, so the user's own
 # settings are untouched. Everything is removed when the window closes.
 #
-# Needs root (network namespaces) and a display. Run as: sudo make demo
-# (sudo keeps DISPLAY on most systems; otherwise sudo --preserve-env=DISPLAY,XAUTHORITY make demo).
-# Under sudo the window and the serial simulator run as the calling user.
+# Needs root (network namespaces) and a display. Run it as yourself: make demo. Started
+# without root, the script runs itself again through sudo, keeping the display variables;
+# the window and the serial simulator then run as you, the namespaces and LAN simulators as
+# root. (Running "sudo make demo" would build as root, leaving root-owned build files.)
 #
 # Usage: scripts/demo.sh [BUILD_DIR]     (default build/default)
 set -euo pipefail
@@ -30,13 +31,19 @@ for p in "$setup" "$sim"; do
     [[ -x "$p" ]] || die "$p is not built (make build)"
 done
 if [[ $(id -u) -ne 0 ]]; then
-    die "needs root to create private network namespaces for the simulated modules.
-      Run it as: sudo make demo   (or: sudo $0)"
+    if command -v sudo >/dev/null; then
+        echo "demo: creating private network namespaces for the simulated modules needs root;" \
+             "running this script through sudo" >&2
+        exec sudo --preserve-env=DISPLAY,XAUTHORITY,WAYLAND_DISPLAY,XDG_RUNTIME_DIR,LANG,LC_ALL,LC_MESSAGES \
+            "$0" "$bin"
+    fi
+    die "needs root to create private network namespaces for the simulated modules, and sudo
+      is not installed. Run it as root: $0 $bin"
 fi
 command -v ip >/dev/null || die "needs iproute2 (the ip program)"
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
-    die "no display: DISPLAY and WAYLAND_DISPLAY are not set.
-      Under sudo, keep them: sudo --preserve-env=DISPLAY,XAUTHORITY,WAYLAND_DISPLAY,XDG_RUNTIME_DIR make demo"
+    die "no display: DISPLAY and WAYLAND_DISPLAY are not set (under sudo, keep them:
+      sudo --preserve-env=DISPLAY,XAUTHORITY,WAYLAND_DISPLAY,XDG_RUNTIME_DIR $0)"
 fi
 # The window lives in its own network namespace: an X display reached over TCP (ssh -X,
 # localhost:10) is not reachable from there; a local display's socket file is.
