@@ -103,30 +103,17 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM HUP
 
-in_ns() { local ns="$1"; shift; ip netns exec "$ns" "$@"; }
+# shellcheck source=lib/netlab.sh
+source "$root/scripts/lib/netlab.sh"
 
 echo "demo: building the network namespaces"
-for ns in "$ns_sw" "$ns_tool" "$ns_a" "$ns_b" "$ns_c"; do
-    ip netns add "$ns"
-    ip -n "$ns" link set lo up
-    in_ns "$ns" sysctl -qw net.ipv4.conf.all.rp_filter=0 net.ipv4.conf.default.rp_filter=0
-done
-ip -n "$ns_sw" link add br0 type bridge
-ip -n "$ns_sw" link add br1 type bridge
-# veth NAME in NS <-> PEER on bridge BR in the switch namespace
-wire() {
-    local ns="$1" name="$2" peer="$3" br="$4"
-    ip link add "$name" netns "$ns" type veth peer name "$peer" netns "$ns_sw"
-    ip -n "$ns_sw" link set "$peer" master "$br" up
-    ip -n "$ns" link set "$name" up
-}
-wire "$ns_tool" t0 pt0 br0
-wire "$ns_tool" t1 pt1 br1
-wire "$ns_a" a0 pa0 br0
-wire "$ns_b" b0 pb0 br0
-wire "$ns_c" c0 pc0 br1
-ip -n "$ns_sw" link set br0 up
-ip -n "$ns_sw" link set br1 up
+lab_namespaces "$ns_sw" "$ns_tool" "$ns_a" "$ns_b" "$ns_c"
+lab_bridges "$ns_sw" br0 br1
+lab_wire "$ns_sw" "$ns_tool" t0 pt0 br0
+lab_wire "$ns_sw" "$ns_tool" t1 pt1 br1
+lab_wire "$ns_sw" "$ns_a" a0 pa0 br0
+lab_wire "$ns_sw" "$ns_b" b0 pb0 br0
+lab_wire "$ns_sw" "$ns_c" c0 pc0 br1
 ip -n "$ns_tool" addr add 10.71.1.1/24 dev t0
 ip -n "$ns_tool" addr add 10.72.1.1/24 dev t1
 ip -n "$ns_a" addr add 10.71.1.10/24 dev a0
