@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Runs every benchmark of the default build; each prints its own figures. The LAN ones build
+# private network namespaces of their own and need root; they are skipped otherwise.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+bench=build/default/bench
+run() {
+    echo "=== $*"
+    "$bench/$@" || echo "($1 ended with status $?)"
+    echo
+}
+run serial_roundtrip 20
+[ -x "$bench/window_serial_cpu" ] && run window_serial_cpu
+[ -x "$bench/startup_bench" ] && run startup_bench 10
+if [ "$(id -u)" -eq 0 ]; then
+    run search_burst 100 1000 10000
+    [ -x "$bench/window_search_burst" ] && run window_search_burst
+else
+    echo "=== search_burst, window_search_burst: skipped (they need root for network namespaces)"
+fi
