@@ -18,6 +18,7 @@
 
 #include "core/event_loop.h"
 #include "fuzz/fuzz_input.h"
+#include "fuzz/fuzz_support.h"
 #include "lang/lang.h"
 #include "core/memory_views.h"
 #include "net/udp_svr_lst.h"
@@ -25,20 +26,6 @@
 using namespace brenik;
 
 namespace {
-
-void Check(bool ok) {
-    if (!ok) __builtin_trap();
-}
-
-TLangList& Table() {
-    static TLangList* table = [] {
-        auto* t = new TLangList;
-        AddBuiltinTexts(*t);
-        SetLanguageTable(t);
-        return t;
-    }();
-    return *table;
-}
 
 void TypeInto(ParamForm& f, fuzz::Input& in) {
     const int field = in.Byte() % 7;
@@ -57,7 +44,7 @@ void TypeInto(ParamForm& f, fuzz::Input& in) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::Input in(data, size);
-    TLangList& table = Table();
+    TLangList& table = fuzz::BuiltinTable();
     table.IsChinese = false;
 
     EventLoop loop;
@@ -69,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     UdpSvrLstOptions options;
     options.LocalIps = [] { return std::vector<std::string>{}; };  // no endpoint, no socket
     TUdpSvrLst lst(loop, views, devices, form, records, options);
-    Check(lst.UdpSvrs().empty());
+    fuzz::Check(lst.UdpSvrs().empty());
 
     // What the datagrams since the last search must have left behind.
     std::size_t replies = 0, peers = 0;
@@ -88,28 +75,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 lst.UdpSvrRead(d, b);
                 if (!d.empty()) {
                     ++peers;
-                    Check(views.Hex.size() == hexBefore + 1);
-                    Check(lst.PeerIpList.back() == b.PeerIp + "=" + b.LocalIp);
+                    fuzz::Check(views.Hex.size() == hexBefore + 1);
+                    fuzz::Check(lst.PeerIpList.back() == b.PeerIp + "=" + b.LocalIp);
                 } else {
-                    Check(views.Hex.size() == hexBefore);
+                    fuzz::Check(views.Hex.size() == hexBefore);
                 }
                 if (d.size() == kSearchReplyLen) ++replies;
                 break;
             }
             case 1:  // with no endpoint the search sends nothing and cannot fail
-                Check(lst.SearchCommand());
+                fuzz::Check(lst.SearchCommand());
                 replies = peers = 0;
-                Check(views.Log.size() == 1 && views.Hex.empty());
+                fuzz::Check(views.Log.size() == 1 && views.Hex.empty());
                 break;
             case 2: {
                 devices.SelectRow(static_cast<int>(in.Byte()) - 1);
                 const bool read = NetReadSelected(devices, records, form, views);
-                Check(read == (devices.SelectedRow() >= 0));
+                fuzz::Check(read == (devices.SelectedRow() >= 0));
                 break;
             }
             case 3: {  // with no endpoint a set never reports success
                 const std::string code = in.Byte() % 2 ? in.Text() : std::string(kDefaultSetCode);
-                Check(lst.NetSet(code) != NetSetOutcome::Sent);
+                fuzz::Check(lst.NetSet(code) != NetSetOutcome::Sent);
                 break;
             }
             case 4:
@@ -125,16 +112,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 table.IsChinese = !table.IsChinese;
                 break;
         }
-        Check(devices.RowCount() == static_cast<int>(replies));
-        Check(records.size() == replies);
-        Check(lst.PeerIpList.size() == peers);
-        Check(devices.SelectedRow() < devices.RowCount());
+        fuzz::Check(devices.RowCount() == static_cast<int>(replies));
+        fuzz::Check(records.size() == replies);
+        fuzz::Check(lst.PeerIpList.size() == peers);
+        fuzz::Check(devices.SelectedRow() < devices.RowCount());
     }
     // Row i and record i describe the same reply.
     for (std::size_t i = 0; i < records.size(); ++i) {
         auto decoded = DecodeSearchReply(records[i].Reply);
-        Check(decoded.has_value());
-        Check(devices.Rows[i].Ip == decoded->IpText() && devices.Rows[i].Mac == decoded->MacText());
+        fuzz::Check(decoded.has_value());
+        fuzz::Check(devices.Rows[i].Ip == decoded->IpText() && devices.Rows[i].Mac == decoded->MacText());
     }
     return 0;
 }

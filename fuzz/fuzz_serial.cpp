@@ -15,6 +15,7 @@
 
 #include "core/event_loop.h"
 #include "fuzz/fuzz_input.h"
+#include "fuzz/fuzz_support.h"
 #include "lang/lang.h"
 #include "protocol/frames.h"
 #include "serial/com_exchange.h"
@@ -22,27 +23,9 @@
 
 using namespace brenik;
 
-namespace {
-
-void Check(bool ok) {
-    if (!ok) __builtin_trap();
-}
-
-TLangList& Table() {
-    static TLangList* table = [] {
-        auto* t = new TLangList;
-        AddBuiltinTexts(*t);
-        SetLanguageTable(t);
-        return t;
-    }();
-    return *table;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::Input in(data, size);
-    Table().IsChinese = size % 2 == 1;
+    fuzz::BuiltinTable().IsChinese = size % 2 == 1;
 
     EventLoop loop;
     TComm cm1(loop);
@@ -69,16 +52,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     cm1.OnReceiveData(cm1, block);  // the way the window gets it
                 else
                     r = exchange.ComReceive(block);
-                Check(!timer.IsEnabled());
-                Check(views.Hex.size() == hexBefore + 1);  // one entry: tag and hex text
+                fuzz::Check(!timer.IsEnabled());
+                fuzz::Check(views.Hex.size() == hexBefore + 1);  // one entry: tag and hex text
                 if (op & 0x40) break;
-                Check((r.kind == ComBlockKind::SetAck) == IsComAck(block));
-                Check((r.kind == ComBlockKind::ReadReply) == r.params.has_value());
+                fuzz::Check((r.kind == ComBlockKind::SetAck) == IsComAck(block));
+                fuzz::Check((r.kind == ComBlockKind::ReadReply) == r.params.has_value());
                 if (r.kind == ComBlockKind::ReadReply) {
-                    Check(block.size() == kComReadReplyLen);
-                    Check(form.Form == ShowParams(*r.params));
+                    fuzz::Check(block.size() == kComReadReplyLen);
+                    fuzz::Check(form.Form == ShowParams(*r.params));
                 } else {
-                    Check(form.Form == before);
+                    fuzz::Check(form.Form == before);
                 }
                 break;
             }
@@ -87,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 views.LogSet("");
                 exchange.ComSend(
                     ByteView(reinterpret_cast<const std::uint8_t*>(t.data()), t.size()));
-                Check(views.Log.size() == 1);  // the send failure alone
+                fuzz::Check(views.Log.size() == 1);  // the send failure alone
                 break;
             }
             case 2:
@@ -96,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case 3:
                 timer.Enable();
                 exchange.ComRcvTimeout();
-                Check(!timer.IsEnabled());
+                fuzz::Check(!timer.IsEnabled());
                 break;
             case 4: {
                 const int field = in.Byte() % 4;
@@ -113,6 +96,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
         }
     }
-    Check(!exchange.ComOpened());
+    fuzz::Check(!exchange.ComOpened());
     return 0;
 }

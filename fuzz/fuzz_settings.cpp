@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "lang/atomic_file.h"
+#include "fuzz/fuzz_support.h"
 #include "lang/lang.h"
 #include "settings/settings.h"
 
@@ -70,14 +71,9 @@ bool LossyForm(const Window& w) {
 }
 
 TLangList& Table() {
-    static TLangList* table = [] {
-        setenv("LANG", "en_US.UTF-8", 1);
-        auto* t = new TLangList;
-        AddBuiltinTexts(*t);
-        SetLanguageTable(t);
-        return t;
-    }();
-    return *table;
+    static const bool english = setenv("LANG", "en_US.UTF-8", 1) == 0;
+    (void)english;
+    return fuzz::BuiltinTable();
 }
 
 }  // namespace

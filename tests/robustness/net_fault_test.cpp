@@ -367,7 +367,7 @@ TEST_F(NetFaults, FloodWhileTheLoopIsBlockedStaysBounded) {
     EXPECT_LE(handled, flood.Sent());
     // The queue's 64 MiB with generous room for allocator overhead; freed on closing.
     EXPECT_LT(rssPeak - rss0, 160L * 1024);
-#ifndef __SANITIZE_ADDRESS__  // AddressSanitizer keeps freed memory in quarantine
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)  // both hold freed memory back
     EXPECT_LT(rssAfter - rss0, 32L * 1024);
 #endif
 }
