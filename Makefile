@@ -37,14 +37,16 @@ test-fuzz:
 	scripts/run-fuzz.sh 10
 
 # The transport (LAN, serial) and window tests under ThreadSanitizer. Qt is not built with it:
-# tests/robustness/tsan.supp makes the tool ignore only the calls made inside Qt's libraries.
-# ProgramGuardTest starts brenik-setup with an environment of its own, without TSAN_OPTIONS,
-# so Qt's thread pool shows in those programs: left out until it passes TSAN_OPTIONS on.
+# tests/robustness/tsan.supp makes the tool ignore only what happens inside Qt's libraries.
+# Left out here: ProgramGuardTest starts brenik-setup with an environment of its own, without
+# TSAN_OPTIONS, so Qt's thread pool shows in those programs; the processor-time check of
+# WaitMs.ReturnsAfter... counts the sanitizer's own work (0.06 to 0.25 s per run).
+TSAN_SKIP = ProgramGuardTest|WaitMs.ReturnsAfterTheTimeAndHandlesEventsMeanwhileWithoutSpinning
 test-tsan:
 	cmake --preset tsan
 	cmake --build --preset tsan
 	TSAN_OPTIONS="suppressions=$(CURDIR)/tests/robustness/tsan.supp second_deadlock_stack=1" \
-		ctest --preset tsan -L 'lan|serial|ui' -E 'ProgramGuardTest'
+		ctest --preset tsan -L 'lan|serial|ui' -E '$(TSAN_SKIP)'
 
 # Every fuzz target for 10 minutes; the inputs found are kept in build/fuzz/corpus/.
 fuzz: deps
