@@ -77,3 +77,39 @@ TEST(GuiDispatcher, TasksRunOnTheMainThreadAndNotAfterClose) {
     dispatcher.Close();
     EXPECT_FALSE(dispatcher.Post([] {}));
 }
+
+// A task that waits (as a serial command does) still sees the tasks posted meanwhile run
+// inside its wait, in order, whichever thread posted them.
+TEST(GuiDispatcher, TasksPostedDuringANestedWaitRunInsideIt) {
+    TGuiDispatcher dispatcher;
+    std::vector<int> order;
+    std::atomic<bool> outerStarted{false};
+    bool outerDone = false;
+    dispatcher.Post([&] {
+        outerStarted = true;
+        WaitMs(300);
+        order.push_back(-1);  // after everything posted during the wait
+        outerDone = true;
+    });
+    std::thread a([&] {
+        while (!outerStarted) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (int i = 0; i < 50; ++i) dispatcher.Post([&order, i] { order.push_back(i); });
+    });
+    std::thread b([&] {
+        while (!outerStarted) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (int i = 100; i < 150; ++i) dispatcher.Post([&order, i] { order.push_back(i); });
+    });
+    WaitMs(50);
+    a.join();
+    b.join();
+    while (!outerDone) WaitMs(10);
+    ASSERT_EQ(order.size(), 101u);
+    EXPECT_EQ(order.back(), -1);
+    std::vector<int> fromA, fromB;
+    for (int v : order) (v >= 100 ? fromB : fromA).push_back(v);
+    fromA.pop_back();  // the -1
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_EQ(fromA[static_cast<std::size_t>(i)], i);
+        EXPECT_EQ(fromB[static_cast<std::size_t>(i)], 100 + i);
+    }
+}
