@@ -24,9 +24,12 @@ for t in "$bin"/fuzz_*; do
     seeds=fuzz/corpus/$name
     [ -d "$seeds" ] || seeds=""
     # Input sizes: the command-driven targets fill long datagrams and blocks with zeros, so
-    # short inputs reach every length and keep the runs fast; pictures may be larger.
+    # short inputs reach every length and keep the runs fast; pictures may be larger. The
+    # settings round trip parses each file three times and rewrites it once per key, so it
+    # gets small files (long values and lines are fuzz_ini's part).
     case $name in
-        fuzz_datagram | fuzz_lang | fuzz_settings) extra=(-max_len=2048) ;;
+        fuzz_datagram | fuzz_lang) extra=(-max_len=2048) ;;
+        fuzz_settings) extra=(-max_len=512) ;;
         fuzz_serial) extra=(-max_len=1200) ;;
         fuzz_jpeg) extra=(-max_len=16384) ;;
         *) extra=() ;;
