@@ -12,8 +12,8 @@
 
 #include "core/event_loop.h"
 #include "core/files_folder.h"
-#include "lang/lang.h"
 #include "core/memory_views.h"
+#include "lang/lang.h"
 #include "net/udp_svr_lst.h"
 #include "tests/support/net_lab.h"
 

@@ -3,9 +3,9 @@
 #include <iostream>
 #include <iterator>
 
-#include "core/args.h"
 #include "cli/commands.h"
 #include "cli/param_options.h"
+#include "core/args.h"
 #include "core/params_json.h"
 #include "protocol/frames.h"
 
@@ -20,7 +20,9 @@ const char* kHelp =
     "frame (or the search request) and a 31-byte serial set frame. Spaces between bytes are\n"
     "optional. Exit code 1 when a serial frame fails its header or checksum check.\n";
 
-std::string JsonBool(bool b) { return b ? "true" : "false"; }
+std::string JsonBool(bool b) {
+    return b ? "true" : "false";
+}
 
 }  // namespace
 
@@ -49,10 +51,10 @@ int CmdDecode(const Words& words) {
     int rc = kExitOk;
     if (auto reply = DecodeSearchReply(b)) {
         if (json) {
-            out = "{\"kind\":\"search-reply\",\"length\":35,\"mac\":" +
-                  JsonEscape(reply->MacText()) + ",\"version\":" +
-                  JsonEscape(reply->VersionText()) + ",\"params\":" +
-                  ParamsToJson(reply->Params) + "}\n";
+            out =
+                "{\"kind\":\"search-reply\",\"length\":35,\"mac\":" + JsonEscape(reply->MacText()) +
+                ",\"version\":" + JsonEscape(reply->VersionText()) +
+                ",\"params\":" + ParamsToJson(reply->Params) + "}\n";
         } else {
             out = "Search reply (35 bytes)\nMAC:            " + reply->MacText() +
                   "\nVersion:          " + reply->VersionText() + "\n" + ParamsText(reply->Params);
@@ -63,10 +65,10 @@ int CmdDecode(const Words& words) {
         TModuleParams p = DecodeParamBlock(b.subspan(2, kParamBlockLen));
         if (!(header && sum)) rc = kExitFailed;
         if (json) {
-            out = "{\"kind\":\"serial-read-reply\",\"length\":32,\"header_ok\":" +
-                  JsonBool(header) + ",\"checksum_ok\":" + JsonBool(sum) +
-                  ",\"accepted\":" + JsonBool(header && sum) +
-                  ",\"byte30\":" + std::to_string(b[30]) + ",\"params\":" + ParamsToJson(p) + "}\n";
+            out =
+                "{\"kind\":\"serial-read-reply\",\"length\":32,\"header_ok\":" + JsonBool(header) +
+                ",\"checksum_ok\":" + JsonBool(sum) + ",\"accepted\":" + JsonBool(header && sum) +
+                ",\"byte30\":" + std::to_string(b[30]) + ",\"params\":" + ParamsToJson(p) + "}\n";
         } else {
             out = "Serial read reply (32 bytes)\nHeader:         " +
                   std::string(header ? "ok (55 BC)" : "wrong") +
@@ -75,10 +77,9 @@ int CmdDecode(const Words& words) {
                   std::string(header && sum ? "accepted" : "refused (header or checksum error)") +
                   "\n" + ParamsText(p);
         }
-    } else if (b.size() == kNetSetFrameLen &&
-               std::equal(b.begin(), b.end(), SearchText.begin())) {
-        out = json ? "{\"kind\":\"search-request\",\"length\":40}\n"
-                   : "Search request (40 bytes)\n";
+    } else if (b.size() == kNetSetFrameLen && std::equal(b.begin(), b.end(), SearchText.begin())) {
+        out =
+            json ? "{\"kind\":\"search-request\",\"length\":40}\n" : "Search request (40 bytes)\n";
     } else if (auto set = DecodeNetSetFrame(b)) {
         std::string mac = MacBytesToText(set->Mac);
         if (json) {
@@ -87,8 +88,7 @@ int CmdDecode(const Words& words) {
                   ",\"params\":" + ParamsToJson(set->Params) + "}\n";
         } else {
             out = "Network set frame (40 bytes)\nTarget MAC:     " + mac +
-                  "\nSet code:         " + set->SetCode +
-                  "\n" + ParamsText(set->Params);
+                  "\nSet code:         " + set->SetCode + "\n" + ParamsText(set->Params);
         }
     } else if (auto cs = DecodeComSetFrame(b)) {
         if (!(cs->HeaderOk && cs->ChecksumOk)) rc = kExitFailed;

@@ -1,9 +1,10 @@
 // brenikctl frame: print a frame as hex text, built exactly as the program builds it.
 #include <cstdio>
+#include <string>
 
-#include "core/args.h"
 #include "cli/commands.h"
 #include "cli/param_options.h"
+#include "core/args.h"
 #include "protocol/frames.h"
 
 namespace brenik::cli {
@@ -34,9 +35,8 @@ int CmdFrame(const Words& words) {
         spec.push_back({"set-code", true});
     } else if (kind != "com-set") {
         if ((kind == "search" || kind == "com-read") && rest.empty()) {
-            Bytes b = kind == "search"
-                          ? SearchRequestBytes()
-                          : Bytes(kComReadRequest.begin(), kComReadRequest.end());
+            Bytes b = kind == "search" ? SearchRequestBytes()
+                                       : Bytes(kComReadRequest.begin(), kComReadRequest.end());
             std::printf("%s\n", BytesToHexText(b).c_str());
             return kExitOk;
         }
@@ -60,7 +60,7 @@ int CmdFrame(const Words& words) {
         std::printf("%s\n", BytesToHexText(r.frame).c_str());
         return kExitOk;
     }
-    if (form.ID.empty()) form.ID = "0";  // as the serial builder does
+    if (form.ID.empty()) form.ID = std::string("0");  // as the serial builder does
     CheckForm(form);
     auto r = BuildComSetFrame(form);
     if (!r.ok()) throw CommandError("the parameters do not form a frame");

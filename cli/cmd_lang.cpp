@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "core/args.h"
 #include "cli/commands.h"
+#include "core/args.h"
 #include "lang/lang.h"
 
 namespace brenik::cli {

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "core/args.h"
 #include "cli/commands.h"
 #include "cli/param_options.h"
+#include "core/args.h"
 #include "core/event_loop.h"
+#include "core/memory_views.h"
 #include "core/params_json.h"
 #include "lang/lang.h"
-#include "core/memory_views.h"
 #include "net/udp_svr_lst.h"
 
 namespace brenik::cli {

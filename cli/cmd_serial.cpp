@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "core/args.h"
 #include "cli/commands.h"
 #include "cli/param_options.h"
+#include "core/args.h"
 #include "core/event_loop.h"
 #include "core/params_json.h"
 #include "lang/lang.h"

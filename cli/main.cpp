@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "core/args.h"
 #include "cli/commands.h"
+#include "core/args.h"
 
 namespace brenik::cli {
 

@@ -10,13 +10,26 @@ namespace {
 
 // Option name, field name as FirstInvalidField reports it.
 const std::vector<std::pair<std::string, std::string>> kOptions = {
-    {"work-mode", "ModuleWork"},  {"module-ip", "ModuleIP"},     {"mask", "Mask"},
-    {"gateway", "Gateway"},       {"baud-rate", "BaudRate"},     {"parity", "P"},
-    {"data-bits", "D"},           {"stop-bits", "S"},            {"module-port", "ModulePort"},
-    {"dest-ip", "DeIP"},          {"dest-port", "DePort"},       {"id", "ID"},
-    {"conn-send-id", "ConnSendId"}, {"data-with-id", "DataWithId"}, {"rs485", "RS485"},
-    {"rs422", "RS422"},           {"reset", "Reset"},            {"link", "Link"},
-    {"index", "Index"},           {"rfc2217", "RFC2217"},
+    {"work-mode", "ModuleWork"},
+    {"module-ip", "ModuleIP"},
+    {"mask", "Mask"},
+    {"gateway", "Gateway"},
+    {"baud-rate", "BaudRate"},
+    {"parity", "P"},
+    {"data-bits", "D"},
+    {"stop-bits", "S"},
+    {"module-port", "ModulePort"},
+    {"dest-ip", "DeIP"},
+    {"dest-port", "DePort"},
+    {"id", "ID"},
+    {"conn-send-id", "ConnSendId"},
+    {"data-with-id", "DataWithId"},
+    {"rs485", "RS485"},
+    {"rs422", "RS422"},
+    {"reset", "Reset"},
+    {"link", "Link"},
+    {"index", "Index"},
+    {"rfc2217", "RFC2217"},
 };
 
 bool OnOff(const Args& args, const std::string& name, bool current) {

@@ -29,7 +29,7 @@ struct OptionSpec {
 };
 
 class Args {
-public:
+  public:
     // Throws UsageError on an unknown option or a missing value.
     Args(const std::vector<std::string>& words, const std::vector<OptionSpec>& spec);
 
@@ -40,7 +40,7 @@ public:
     long GetInt(const std::string& name, long def, long min, long max, int base = 10) const;
     const std::vector<std::string>& Positional() const { return positional_; }
 
-private:
+  private:
     std::map<std::string, std::string> values_;
     std::vector<std::string> positional_;
 };

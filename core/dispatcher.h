@@ -8,7 +8,7 @@
 namespace brenik {
 
 class IDispatcher {
-public:
+  public:
     virtual ~IDispatcher() = default;
     // Thread-safe. Returns false when the task cannot be queued (the loop is gone).
     virtual bool Post(std::function<void()> task) = 0;

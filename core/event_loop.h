@@ -15,7 +15,7 @@
 namespace brenik {
 
 class EventLoop : public IDispatcher {
-public:
+  public:
     using Clock = std::chrono::steady_clock;
 
     bool Post(std::function<void()> task) override;
@@ -31,7 +31,7 @@ public:
     // Turns the loop until `done()` is true or `ms` have passed; returns done().
     bool RunUntil(const std::function<bool()>& done, int ms);
 
-private:
+  private:
     bool RunOne(Clock::time_point deadline);
 
     std::mutex mu_;

@@ -8,8 +8,7 @@ namespace brenik {
 namespace {
 constexpr std::array<std::string_view, 4> kWorkNames = {"udp", "tcp-client", "udp-server",
                                                         "tcp-server"};
-constexpr std::array<std::string_view, 5> kParityNames = {"none", "odd", "even", "mark",
-                                                          "space"};
+constexpr std::array<std::string_view, 5> kParityNames = {"none", "odd", "even", "mark", "space"};
 }  // namespace
 
 std::string_view WorkModeName(int i) {
@@ -33,11 +32,21 @@ std::string JsonEscape(std::string_view s) {
     std::string out = "\"";
     for (char c : s) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default:
                 if (static_cast<unsigned char>(c) < 0x20) {
                     char buf[8];
@@ -54,8 +63,8 @@ std::string JsonEscape(std::string_view s) {
 
 std::string ParamsToJson(const TModuleParams& p) {
     auto b = [](bool v) { return v ? "true" : "false"; };
-    std::string work = p.ModuleWork < 4 ? JsonEscape(WorkModeName(p.ModuleWork))
-                                        : std::to_string(p.ModuleWork);
+    std::string work =
+        p.ModuleWork < 4 ? JsonEscape(WorkModeName(p.ModuleWork)) : std::to_string(p.ModuleWork);
     std::string s = "{";
     s += "\"work_mode\":" + work;
     s += ",\"module_ip\":" + JsonEscape(IpBytesToText(p.ModuleIP));

@@ -12,7 +12,7 @@ namespace brenik {
 
 // The operation log (mmo_Log) and the data-stream view (mmo_Hex).
 class IViews {
-public:
+  public:
     virtual ~IViews() = default;
     virtual void LogAdd(const std::string& text) = 0;  // append as a new line
     virtual void LogSet(const std::string& text) = 0;  // replace everything
@@ -22,7 +22,7 @@ public:
 
 // The parameter controls, read and written as a whole.
 class IParamForm {
-public:
+  public:
     virtual ~IParamForm() = default;
     virtual ParamForm GetForm() const = 0;
     // Writes every control; never runs the handlers of a user change.
@@ -31,7 +31,7 @@ public:
 
 // The device list lv_NetDev: rows of module IP (caption), MAC text and version text.
 class IDeviceList {
-public:
+  public:
     virtual ~IDeviceList() = default;
     virtual void ClearRows() = 0;
     virtual void AddRow(const std::string& ip, const std::string& mac,

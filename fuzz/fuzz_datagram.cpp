@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "core/event_loop.h"
+#include "core/memory_views.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/fuzz_support.h"
 #include "lang/lang.h"
-#include "core/memory_views.h"
 #include "net/udp_svr_lst.h"
 
 using namespace brenik;
@@ -121,7 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < records.size(); ++i) {
         auto decoded = DecodeSearchReply(records[i].Reply);
         fuzz::Check(decoded.has_value());
-        fuzz::Check(devices.Rows[i].Ip == decoded->IpText() && devices.Rows[i].Mac == decoded->MacText());
+        fuzz::Check(devices.Rows[i].Ip == decoded->IpText() &&
+                    devices.Rows[i].Mac == decoded->MacText());
     }
     return 0;
 }

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "lang/atomic_file.h"
 #include "fuzz/fuzz_support.h"
+#include "lang/atomic_file.h"
 #include "lang/lang.h"
 #include "settings/settings.h"
 

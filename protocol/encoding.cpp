@@ -197,7 +197,8 @@ std::string BytesToHexText(ByteView bytes) {
 }
 
 std::string TextToHexText(std::string_view text) {
-    return BytesToHexText(ByteView(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    return BytesToHexText(
+        ByteView(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 std::optional<Bytes> HexTextToBytes(std::string_view text) {

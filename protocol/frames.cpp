@@ -6,7 +6,9 @@ namespace brenik {
 
 namespace {
 
-bool ValidSetCode(std::string_view code) { return code.size() == 6; }
+bool ValidSetCode(std::string_view code) {
+    return code.size() == 6;
+}
 
 }  // namespace
 
@@ -27,13 +29,23 @@ BuildResult<NetSetFrame> BuildNetSetFrame(std::string_view macText, const ParamF
     return r;
 }
 
-Bytes SearchRequestBytes() { return Bytes(SearchText.begin(), SearchText.end()); }
+Bytes SearchRequestBytes() {
+    return Bytes(SearchText.begin(), SearchText.end());
+}
 
-bool IsSearchReply(ByteView d) { return d.size() == kSearchReplyLen; }
+bool IsSearchReply(ByteView d) {
+    return d.size() == kSearchReplyLen;
+}
 
-std::string SearchReply::MacText() const { return MacBytesToText(Mac); }
-std::string SearchReply::VersionText() const { return VersionToText(Version); }
-std::string SearchReply::IpText() const { return IpBytesToText(Params.ModuleIP); }
+std::string SearchReply::MacText() const {
+    return MacBytesToText(Mac);
+}
+std::string SearchReply::VersionText() const {
+    return VersionToText(Version);
+}
+std::string SearchReply::IpText() const {
+    return IpBytesToText(Params.ModuleIP);
+}
 
 std::optional<SearchReply> DecodeSearchReply(ByteView d) {
     if (!IsSearchReply(d)) return std::nullopt;
@@ -114,6 +126,8 @@ std::optional<ComSetFrameView> DecodeComSetFrame(ByteView f) {
     return v;
 }
 
-bool IsComAck(ByteView block) { return block.size() == 1 && block[0] == kComAck; }
+bool IsComAck(ByteView block) {
+    return block.size() == 1 && block[0] == kComAck;
+}
 
 }  // namespace brenik

@@ -41,7 +41,9 @@ ParamForm LoadDefaultParams() {
     return f;
 }
 
-TModuleParams DefaultModuleParams() { return *ReadParamsFromControls(LoadDefaultParams()); }
+TModuleParams DefaultModuleParams() {
+    return *ReadParamsFromControls(LoadDefaultParams());
+}
 
 std::optional<TModuleParams> ReadParamsFromControls(const ParamForm& f) {
     TModuleParams p;
@@ -72,8 +74,7 @@ std::optional<TModuleParams> ReadParamsFromControls(const ParamForm& f) {
     p.D = static_cast<std::uint8_t>(f.D);
     p.S = static_cast<std::uint8_t>(f.S);
     if (!num16(f.ID, p.ID)) return std::nullopt;
-    p.SetFlags({f.ConnSendId, f.DataWithId, f.RS485, f.RS422, f.Reset, f.Link, f.Index,
-                f.RFC2217});
+    p.SetFlags({f.ConnSendId, f.DataWithId, f.RS485, f.RS422, f.Reset, f.Link, f.Index, f.RFC2217});
     if (!ip(f.Mask, p.Mask)) return std::nullopt;
     return p;
 }

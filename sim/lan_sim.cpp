@@ -101,8 +101,16 @@ std::uint8_t ParseVersion(const Args& args) {
 }
 
 Options ParseOptions(const std::vector<std::string>& words) {
-    Args args(words, {{"count"}, {"mac-base"}, {"ip-base"}, {"version"}, {"params"}, {"reply"},
-                      {"set-code"}, {"restart-ms"}, {"state"}, {"port"}});
+    Args args(words, {{"count"},
+                      {"mac-base"},
+                      {"ip-base"},
+                      {"version"},
+                      {"params"},
+                      {"reply"},
+                      {"set-code"},
+                      {"restart-ms"},
+                      {"state"},
+                      {"port"}});
     if (!args.Positional().empty())
         throw UsageError("unexpected argument '" + args.Positional().front() + "'");
     Options o;
@@ -298,6 +306,9 @@ class LanSim {
             return;
         }
         auto set = DecodeNetSetFrame(data);
+        // Search replies (the broadcast ones come back to this socket too) are for the tool;
+        // a module passes over them without a word.
+        if (!set && IsSearchReply(data)) return;
         if (!set) {
             Log("received %zu bytes from %s:%u on %s: ignored (not a search or set frame)",
                 data.size(), ip, peerPort, ifname);

@@ -65,8 +65,16 @@ struct Options {
 };
 
 Options ParseOptions(const std::vector<std::string>& words) {
-    Args args(words, {{"pty", false}, {"device"}, {"baud"}, {"params"}, {"state"}, {"byte30"},
-                      {"split-gap"}, {"bad-checksum", false}, {"silent", false}, {"late"},
+    Args args(words, {{"pty", false},
+                      {"device"},
+                      {"baud"},
+                      {"params"},
+                      {"state"},
+                      {"byte30"},
+                      {"split-gap"},
+                      {"bad-checksum", false},
+                      {"silent", false},
+                      {"late"},
                       {"garbage", false}});
     if (!args.Positional().empty())
         throw UsageError("unknown argument '" + args.Positional().front() + "'");
@@ -315,8 +323,7 @@ int RunSerialSim(const std::vector<std::string>& words) {
     try {
         o = ParseOptions(words);
     } catch (const UsageError& u) {
-        std::fprintf(stderr, "brenik-sim serial: %s\n(see 'brenik-sim serial --help')\n",
-                     u.what());
+        std::fprintf(stderr, "brenik-sim serial: %s\n(see 'brenik-sim serial --help')\n", u.what());
         return kExitUsage;
     }
 

@@ -28,16 +28,16 @@ TEST(BrenikctlFrame, DocumentedExamples) {
 }
 
 TEST(BrenikctlFrame, ParameterOptionsReachTheFrame) {
-    auto r = Ctl({"frame", "com-set", "--work-mode", "udp", "--parity", "even", "--data-bits",
-                  "7", "--stop-bits", "2", "--id", "258", "--rs485", "off", "--rs422", "on",
-                  "--baud-rate", "9600", "--dest-port", "4321"});
+    auto r = Ctl({"frame", "com-set",     "--work-mode", "udp",         "--parity",
+                  "even",  "--data-bits", "7",           "--stop-bits", "2",
+                  "--id",  "258",         "--rs485",     "off",         "--rs422",
+                  "on",    "--baud-rate", "9600",        "--dest-port", "4321"});
     ASSERT_EQ(r.code, 0) << r.err;
     auto d = Ctl({"decode", "--json", r.out});
     ASSERT_EQ(d.code, 0) << d.err;
-    for (const char* part :
-         {"\"work_mode\":\"udp\"", "\"parity\":\"even\"", "\"data_bits\":7", "\"stop_bits\":2",
-          "\"id\":258", "\"rs485\":false", "\"rs422\":true", "\"baud_rate\":9600",
-          "\"dest_port\":4321", "\"checksum_ok\":true"})
+    for (const char* part : {"\"work_mode\":\"udp\"", "\"parity\":\"even\"", "\"data_bits\":7",
+                             "\"stop_bits\":2", "\"id\":258", "\"rs485\":false", "\"rs422\":true",
+                             "\"baud_rate\":9600", "\"dest_port\":4321", "\"checksum_ok\":true"})
         EXPECT_NE(d.out.find(part), std::string::npos) << part << "\n" << d.out;
 }
 

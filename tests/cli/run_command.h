@@ -30,7 +30,8 @@ inline std::string ReadAll(int fd) {
 }
 
 // argv[0] is a path relative to the build directory, e.g. "cli/brenikctl".
-inline CommandResult RunProgram(const std::vector<std::string>& argv, const std::string& input = {}) {
+inline CommandResult RunProgram(const std::vector<std::string>& argv,
+                                const std::string& input = {}) {
     int out[2], err[2], in[2];
     if (pipe(out) != 0 || pipe(err) != 0 || pipe(in) != 0) return {};
     pid_t pid = fork();

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "core/event_loop.h"
-#include "lang/lang.h"
 #include "core/memory_views.h"
+#include "lang/lang.h"
 #include "net/udp_svr_lst.h"
 
 namespace brenik::test {

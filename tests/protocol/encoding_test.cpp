@@ -86,11 +86,8 @@ TEST(LineByte, ExamplesBothWays) {
         int p, d, s;
         std::uint8_t byte;
     } cases[] = {
-        {"8N1", 0, 3, 0, 0x03},
-        {"8E1", 2, 3, 0, 0x1B},
-        {"7O2", 1, 2, 1, 0x0E},
-        {"5 space 2", 4, 0, 1, 0x3C},
-        {"8 mark 1", 3, 3, 0, 0x2B},
+        {"8N1", 0, 3, 0, 0x03},       {"8E1", 2, 3, 0, 0x1B},      {"7O2", 1, 2, 1, 0x0E},
+        {"5 space 2", 4, 0, 1, 0x3C}, {"8 mark 1", 3, 3, 0, 0x2B},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -253,7 +253,8 @@ TEST_F(ExchangeFixture, ReadWithoutPortLogsThreeLinesInOrder) {
     loop.RunFor(kComWaitMs);  // the window's wait: the reply timer fires within it, once
     ex.CloseComCommand();
     EXPECT_EQ(timeouts, 1);
-    EXPECT_EQ(views.LogLines(), (std::vector<std::string>{kDoing, kComIsNo, kSendFailure, kTimeout}));
+    EXPECT_EQ(views.LogLines(),
+              (std::vector<std::string>{kDoing, kComIsNo, kSendFailure, kTimeout}));
     EXPECT_EQ(views.HexLines(), std::vector<std::string>{"earlier"});
 }
 

@@ -107,8 +107,9 @@ TEST_F(SerialExchange, ReadFillsTheFormAndShowsBothFrames) {
     Command(false);
     auto reply = EncodeComReadReply(SimParams(), 7);
     EXPECT_EQ(views.LogLines(), std::vector<std::string>{kShown});
-    EXPECT_EQ(views.HexLines(), (std::vector<std::string>{"【COM Send】", "55 BC ", "【COM Receive】",
-                                                        BytesToHexText(reply)}));
+    EXPECT_EQ(views.HexLines(),
+              (std::vector<std::string>{"【COM Send】", "55 BC ", "【COM Receive】",
+                                        BytesToHexText(reply)}));
     EXPECT_EQ(form.Form, ShowParams(SimParams()));
     EXPECT_EQ(timeouts, 0);
     EXPECT_FALSE(ex.ComOpened());
