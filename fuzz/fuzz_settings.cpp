@@ -1,7 +1,6 @@
 // A settings file of any content, loaded into an in-memory main window, saved and loaded
 // again: nothing may crash, the save never fails in a writable folder, and what was loaded
 // comes back unchanged from the saved file.
-#include <fuzzer/FuzzedDataProvider.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -18,10 +17,6 @@
 using namespace brenik;
 
 namespace {
-
-void Check(bool ok) {
-    if (!ok) __builtin_trap();
-}
 
 class Window : public ISettingsForm {
   public:
@@ -88,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Window first;
     LoadSettings(first, ports, Folder());
     const bool chinese = table.IsChinese;
-    Check(ReadSetCode().size() == 6);
+    fuzz::Check(ReadSetCode().size() == 6);
     try {
         SaveSettings(first);
     } catch (const IniWriteError&) {
@@ -99,11 +94,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Window second;
     LoadSettings(second, ports, Folder());
     if (!LossyForm(first)) {
-        Check(second.form == first.form);
-        Check(second.port == first.port);
+        fuzz::Check(second.form == first.form);
+        fuzz::Check(second.port == first.port);
     }
-    Check(second.help == first.help);
-    Check(table.IsChinese == chinese);
+    fuzz::Check(second.help == first.help);
+    fuzz::Check(table.IsChinese == chinese);
     CloseSettings();
     return 0;
 }
