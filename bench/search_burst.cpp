@@ -12,9 +12,9 @@
 
 #include "core/event_loop.h"
 #include "core/files_folder.h"
-#include "core/memory_views.h"
+#include "tests/support/memory_views.h"
 #include "lang/lang.h"
-#include "net/udp_svr_lst.h"
+#include "present/main_presenter.h"
 #include "tests/support/net_lab.h"
 
 namespace {

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "core/event_loop.h"
-#include "serial/com_exchange.h"
-#include "serial/memory_controls.h"
+#include "present/main_presenter.h"
+#include "tests/support/memory_controls.h"
 
 namespace {
 

@@ -1,21 +1,23 @@
-// brenikctl search, read, set, reset: the LAN operations of the core (TUdpSvrLst, NetSearch,
-// UdpSvrRead, NetSet) with an in-memory form, views and device list and a plain event loop.
+// brenikctl search, read, set, reset: the network session of the operations layer on a plain
+// event loop.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "cli/commands.h"
 #include "cli/param_options.h"
 #include "core/args.h"
 #include "core/event_loop.h"
-#include "core/memory_views.h"
 #include "core/params_json.h"
 #include "lang/lang.h"
-#include "net/udp_svr_lst.h"
+#include "ops/net_session.h"
+#include "present/texts.h"
 
 namespace brenik::cli {
 
@@ -51,30 +53,34 @@ const char* kReadHelp =
     "Usage: brenikctl read --mac MAC [--json] [--wait MS] [--verbose]\n"
     "Searches and shows the parameters the module with that MAC reported.\n";
 
-// One LAN session: the language table, the in-memory controls and the search object.
-struct NetSession {
-    explicit NetSession(bool verboseOutput) : verbose(verboseOutput) {
-        AddBuiltinTexts(lang);
-        SetLanguageTable(&lang);
+// One LAN session over the operations layer: the endpoints, a plain event loop, and with
+// --verbose the window's data-stream texts (kept only then).
+struct LanSession {
+    explicit LanSession(bool verboseOutput) : verbose(verboseOutput), net(loop) {
+        if (verbose) {
+            AddBuiltinTexts(lang);
+            lang.IsChinese = SystemIsChinese();
+            texts.SetTable(&lang);
+            net.SetListener([this](const NetReceived& r) {
+                stream.push_back(UdpReceiveText(texts, r.Binding.LocalIp, r.Binding.PeerIp,
+                                                BytesToHexText(r.Data)));
+            });
+        }
         try {
-            lst = std::make_unique<TUdpSvrLst>(loop, views, devices, form, records);
+            net.OpenEndpoints();
         } catch (const std::exception& e) {
-            SetLanguageTable(nullptr);
             throw CommandError(std::string("cannot open the UDP endpoints: ") + e.what());
         }
     }
-    ~NetSession() {
-        lst.reset();
-        if (verbose) {
-            std::fputs("--- data stream ---\n", stderr);
-            for (const auto& h : views.Hex) std::fprintf(stderr, "%s\n", CrLfToLf(h).c_str());
-            std::fputs("--- log ---\n", stderr);
-            std::fprintf(stderr, "%s\n", CrLfToLf(views.LogText()).c_str());
-        }
-        SetLanguageTable(nullptr);
+    ~LanSession() {
+        if (!verbose) return;
+        std::fputs("--- data stream ---\n", stderr);
+        for (const auto& h : stream) std::fprintf(stderr, "%s\n", CrLfToLf(h).c_str());
+        std::fputs("--- log ---\n", stderr);
+        for (const auto& l : log) std::fprintf(stderr, "%s\n", CrLfToLf(l).c_str());
     }
-    NetSession(const NetSession&) = delete;
-    NetSession& operator=(const NetSession&) = delete;
+    LanSession(const LanSession&) = delete;
+    LanSession& operator=(const LanSession&) = delete;
 
     static std::string CrLfToLf(const std::string& s) {
         std::string out;
@@ -85,32 +91,47 @@ struct NetSession {
 
     // Starts a search; CommandError when it could not be sent from every address.
     void Search() {
-        if (lst->UdpSvrs().empty()) throw CommandError("no local IPv4 address to search from");
-        if (!lst->SearchCommand())
-            throw CommandError("the search could not be sent: " + views.LogText());
+        if (net.Endpoints().empty()) throw CommandError("no local IPv4 address to search from");
+        net.ClearPeers();
+        NetSendResult r = net.SendSearch();
+        if (verbose) {
+            const std::string hex = TextToHexText(SearchText);
+            for (const auto& ip : r.Through) stream.push_back(UdpSendText(texts, ip, hex));
+        }
+        if (!r.ok())
+            throw CommandError("the search could not be sent: " +
+                               Texts(&BuiltinTable())("lang_Ts_UdpSendFailure"));
     }
 
-    int RowOf(const std::string& mac) const {
-        for (int i = 0; i < devices.RowCount(); ++i)
-            if (devices.RowMac(i) == mac) return i;
-        return -1;
+    // The device found with `mac` in this search, or null.
+    const FoundDevice* DeviceOf(const std::string& mac) const {
+        for (const auto& d : net.Devices())
+            if (d.Decoded.MacText() == mac) return &d;
+        return nullptr;
     }
 
-    // Searches until a module with `mac` answers or `waitMs` passed; its row, or -1.
-    int Find(const std::string& mac, int waitMs) {
+    // Searches until a module with `mac` answers or `waitMs` passed.
+    const FoundDevice* Find(const std::string& mac, int waitMs) {
         Search();
-        loop.RunUntil([&] { return RowOf(mac) >= 0; }, waitMs);
-        return RowOf(mac);
+        loop.RunUntil([&] { return DeviceOf(mac) != nullptr; }, waitMs);
+        return DeviceOf(mac);
+    }
+
+    static const TLangList& BuiltinTable() {
+        static const TLangList table = [] {
+            TLangList t;
+            AddBuiltinTexts(t);
+            return t;
+        }();
+        return table;
     }
 
     bool verbose;
     TLangList lang;
+    Texts texts;
     EventLoop loop;
-    MemoryViews views;
-    MemoryDeviceList devices;
-    MemoryParamForm form;
-    DeviceRecordList records;
-    std::unique_ptr<TUdpSvrLst> lst;
+    NetSession net;
+    std::vector<std::string> stream, log;
 };
 
 std::string Indent(const std::string& lines) {
@@ -158,17 +179,25 @@ std::string NotFound(const std::string& mac, int waitMs) {
     return "no module with MAC " + mac + " answered within " + std::to_string(waitMs) + " ms";
 }
 
-// Writes `want` (already in the form) into the module in `row`, then optionally verifies.
-int SetAndVerify(NetSession& s, int row, const std::string& mac, const std::string& setCode,
-                 bool verify, int verifyMs, int waitMs) {
-    auto want = ReadParamsFromControls(s.form.Form);
-    if (!want) throw CommandError("the parameters do not form a frame");
-    const std::string via = s.lst->PeerIpValue(s.devices.RowIp(row));
-    s.devices.SelectRow(row);
-    s.views.HexSet("");
-    NetSetOutcome outcome = s.lst->NetSet(setCode);
-    if (outcome != NetSetOutcome::Sent) throw CommandError(s.views.LogText());
-    std::printf("%s\n", s.views.LogText().c_str());
+// Writes `want` into the module `device` found by this search, through the local address that
+// heard it, then optionally verifies.
+int SetAndVerify(LanSession& s, const FoundDevice& device, const TModuleParams& want,
+                 const std::string& setCode, bool verify, int verifyMs, int waitMs) {
+    const std::string mac = device.Decoded.MacText();
+    const std::string via = device.LocalIp;
+    auto frame = BuildNetSetFrame(mac, ShowParams(want), setCode);
+    if (!frame.ok()) throw CommandError("the parameters do not form a frame");
+    NetSendResult sent = s.net.SendThrough(via, frame.frame);
+    const Texts texts(&LanSession::BuiltinTable());
+    if (s.verbose)
+        for (const auto& ip : sent.Through)
+            s.stream.push_back(UdpSendText(s.texts, ip, BytesToHexText(frame.frame)));
+    if (!sent.ok()) {
+        s.log.push_back(texts("lang_Ts_UdpSendFailure"));
+        throw CommandError(texts("lang_Ts_UdpSendFailure"));
+    }
+    std::printf("%s\n",
+                (texts("lang_Ts_NetSetOk1") + mac + texts("lang_Ts_NetSetOk2")).c_str());
     std::printf("Sent through local address %s.\n", via.c_str());
     if (!verify) return kExitOk;
 
@@ -178,11 +207,9 @@ int SetAndVerify(NetSession& s, int row, const std::string& mac, const std::stri
     auto deadline = EventLoop::Clock::now() + std::chrono::milliseconds(verifyMs);
     s.loop.RunFor(300);  // the module restarts after a set
     while (EventLoop::Clock::now() < deadline) {
-        int r = s.Find(mac, std::min(waitMs, 700));
-        if (r >= 0) {
+        if (const FoundDevice* d = s.Find(mac, std::min(waitMs, 700))) {
             heard = true;
-            auto reply = DecodeSearchReply(s.records[static_cast<std::size_t>(r)].Reply);
-            diff = DiffParams(*want, reply->Params);
+            diff = DiffParams(want, d->Decoded.Params);
             if (diff.empty()) {
                 std::printf("Verified: the module reports the new parameters.\n");
                 return kExitOk;
@@ -210,49 +237,47 @@ int CmdSearch(const Words& words) {
         throw UsageError("unexpected argument '" + args.Positional().front() + "'");
     const int waitMs = static_cast<int>(args.GetInt("wait", 1000, 0, 600000));
     const bool json = args.Has("json");
-    NetSession s(args.Has("verbose"));
+    LanSession s(args.Has("verbose"));
     s.Search();
     s.loop.RunFor(waitMs);
+    const std::vector<FoundDevice>& found = s.net.Devices();
 
-    // Identical replies heard on the same local address are listed once, with a count.
+    // Identical replies heard on the same local address are listed once, with a count; one
+    // hash lookup per reply, so a flood of replies is merged in linear time.
     struct Entry {
         std::size_t record;
         int count;
     };
     std::vector<Entry> entries;
-    for (std::size_t i = 0; i < s.records.size(); ++i) {
-        const DeviceRecord& r = s.records[i];
-        bool merged = false;
-        for (auto& e : entries) {
-            const DeviceRecord& o = s.records[e.record];
-            if (o.Reply == r.Reply && o.LocalIp == r.LocalIp && o.PeerIp == r.PeerIp) {
-                ++e.count;
-                merged = true;
-                break;
-            }
-        }
-        if (!merged) entries.push_back({i, 1});
+    std::unordered_map<std::string, std::size_t> entryOf;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        const FoundDevice& r = found[i];
+        std::string key(r.Reply.begin(), r.Reply.end());
+        key += '|' + r.LocalIp + '|' + r.PeerIp;
+        auto [it, fresh] = entryOf.try_emplace(std::move(key), entries.size());
+        if (fresh)
+            entries.push_back({i, 1});
+        else
+            ++entries[it->second].count;
     }
-    // Distinct MACs per module IP.
+    // Distinct MACs per module IP, and in all.
     std::map<std::string, std::vector<std::string>> macsByIp;
+    std::unordered_set<std::string> allMacs;
     for (const auto& e : entries) {
-        auto reply = DecodeSearchReply(s.records[e.record].Reply);
-        auto& macs = macsByIp[reply->IpText()];
-        if (std::find(macs.begin(), macs.end(), reply->MacText()) == macs.end())
-            macs.push_back(reply->MacText());
+        const SearchReply& reply = found[e.record].Decoded;
+        auto& macs = macsByIp[reply.IpText()];
+        if (std::find(macs.begin(), macs.end(), reply.MacText()) == macs.end())
+            macs.push_back(reply.MacText());
+        allMacs.insert(reply.MacText());
     }
-    std::vector<std::string> allMacs;
-    for (const auto& [ip, macs] : macsByIp)
-        for (const auto& m : macs)
-            if (std::find(allMacs.begin(), allMacs.end(), m) == allMacs.end()) allMacs.push_back(m);
 
     std::string out;
     if (json) {
         out = "{\"modules\":" + std::to_string(allMacs.size()) +
-              ",\"replies\":" + std::to_string(s.records.size()) + ",\"list\":[";
+              ",\"replies\":" + std::to_string(found.size()) + ",\"list\":[";
         for (std::size_t k = 0; k < entries.size(); ++k) {
-            const DeviceRecord& r = s.records[entries[k].record];
-            auto reply = DecodeSearchReply(r.Reply);
+            const FoundDevice& r = found[entries[k].record];
+            const SearchReply* reply = &r.Decoded;
             bool shared = macsByIp[reply->IpText()].size() > 1;
             out += std::string(k ? "," : "") + "\n {\"ip\":" + JsonEscape(reply->IpText()) +
                    ",\"mac\":" + JsonEscape(reply->MacText()) +
@@ -268,11 +293,11 @@ int CmdSearch(const Words& words) {
         out = "No module answered within " + std::to_string(waitMs) + " ms.\n";
     } else {
         out = "Found " + std::to_string(allMacs.size()) + " module(s), " +
-              std::to_string(s.records.size()) + " repl" + (s.records.size() == 1 ? "y" : "ies") +
+              std::to_string(found.size()) + " repl" + (found.size() == 1 ? "y" : "ies") +
               ".\n";
         for (const auto& e : entries) {
-            const DeviceRecord& r = s.records[e.record];
-            auto reply = DecodeSearchReply(r.Reply);
+            const FoundDevice& r = found[e.record];
+            const SearchReply* reply = &r.Decoded;
             out += "\n" + reply->IpText() + "  MAC " + reply->MacText() + "  version " +
                    reply->VersionText() + "  heard on " + r.LocalIp;
             if (r.PeerIp != reply->IpText()) out += " from " + r.PeerIp;
@@ -304,21 +329,18 @@ int CmdRead(const Words& words) {
     if (!macOpt) throw UsageError("read needs --mac MAC");
     const std::string mac = NormalizeMacOption(*macOpt);
     const int waitMs = static_cast<int>(args.GetInt("wait", 1000, 0, 600000));
-    NetSession s(args.Has("verbose"));
-    int row = s.Find(mac, waitMs);
-    if (row < 0) throw CommandError(NotFound(mac, waitMs));
-    s.devices.SelectRow(row);
-    NetReadSelected(s.devices, s.records, s.form, s.views);
-    const DeviceRecord& r = s.records[static_cast<std::size_t>(row)];
-    auto reply = DecodeSearchReply(r.Reply);
+    LanSession s(args.Has("verbose"));
+    const FoundDevice* r = s.Find(mac, waitMs);
+    if (r == nullptr) throw CommandError(NotFound(mac, waitMs));
+    const SearchReply* reply = &r->Decoded;
     if (args.Has("json")) {
         std::printf("{\"ip\":%s,\"mac\":%s,\"version\":%s,\"local_ip\":%s,\"params\":%s}\n",
                     JsonEscape(reply->IpText()).c_str(), JsonEscape(reply->MacText()).c_str(),
-                    JsonEscape(reply->VersionText()).c_str(), JsonEscape(r.LocalIp).c_str(),
+                    JsonEscape(reply->VersionText()).c_str(), JsonEscape(r->LocalIp).c_str(),
                     ParamsToJson(reply->Params).c_str());
     } else {
         std::printf("Module %s  MAC %s  version %s  heard on %s\n%s", reply->IpText().c_str(),
-                    reply->MacText().c_str(), reply->VersionText().c_str(), r.LocalIp.c_str(),
+                    reply->MacText().c_str(), reply->VersionText().c_str(), r->LocalIp.c_str(),
                     ParamsText(reply->Params).c_str());
     }
     return kExitOk;
@@ -350,19 +372,20 @@ int SetOrReset(const Words& words, bool reset) {
         ApplyParamOptions(args, probe);
     }
 
-    NetSession s(args.Has("verbose"));
-    int row = s.Find(mac, waitMs);
-    if (row < 0) throw CommandError(NotFound(mac, waitMs));
-    s.devices.SelectRow(row);
-    if (reset) {
-        s.form.Form = LoadDefaultParams();
-    } else {
+    LanSession s(args.Has("verbose"));
+    const FoundDevice* device = s.Find(mac, waitMs);
+    if (device == nullptr) throw CommandError(NotFound(mac, waitMs));
+    ParamForm form = LoadDefaultParams();
+    if (!reset) {
         // Read, change, write: start from what the module reported.
-        NetReadSelected(s.devices, s.records, s.form, s.views);
-        ApplyParamOptions(args, s.form.Form);
-        CheckForm(s.form.Form);
+        form = ShowParams(device->Decoded.Params);
+        ApplyParamOptions(args, form);
+        CheckForm(form);
     }
-    return SetAndVerify(s, row, mac, setCode, args.Has("verify"), verifyMs, waitMs);
+    auto want = ReadParamsFromControls(form);
+    if (!want) throw CommandError("the parameters do not form a frame");
+    const FoundDevice chosen = *device;  // the list grows while verifying
+    return SetAndVerify(s, chosen, *want, setCode, args.Has("verify"), verifyMs, waitMs);
 }
 
 }  // namespace

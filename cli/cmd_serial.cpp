@@ -1,6 +1,6 @@
-// brenikctl serial: list the serial ports, read and set a module over a serial port. The same
-// operations as the window (open, send, receive, reply timer, close), with in-memory controls
-// and the core event loop; a command ends as soon as the answer is complete.
+// brenikctl serial: list the serial ports, read and set a module over a serial port, with the
+// serial transactions of the operations layer on a plain event loop; a command ends as soon as
+// the answer is complete.
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -12,9 +12,9 @@
 #include "core/params_json.h"
 #include "lang/lang.h"
 #include "protocol/frames.h"
-#include "serial/com_exchange.h"
+#include "ops/serial_session.h"
+#include "present/texts.h"
 #include "serial/comm.h"
-#include "serial/memory_controls.h"
 
 namespace brenik::cli {
 
@@ -31,131 +31,57 @@ const char* kHelp =
     "  set        read the module's parameters, change those given, write them back\n"
     "             (the module answers \"K\")\n\n"
     "  --port NAME|PATH  a name from 'serial list' (ttyUSB0 = /dev/ttyUSB0) or a device path\n"
-    "  --timeout MS      how long to wait for each answer (default 1500)\n"
+    "  --timeout MS      how long to wait for each answer (default 2000, as the window)\n"
     "  --json            print the result as JSON\n"
     "  --verbose         show the operation log and the data stream on stderr\n\n"
     "Opening a port needs membership of the 'dialout' group.\n"
     "Exit codes: 0 done, 1 failed (reason on stderr), 2 usage error.\n\n";
 
-// One serial session: the window's pieces, in memory.
-class Session {
+// The window's data-stream texts of a serial exchange, for --verbose.
+class VerboseTrace {
   public:
-    Session(const std::string& port, int timeoutMs)
-        : cm1_(loop_),
-          form_(LoadDefaultParams()),
-          timer_(loop_, timeoutMs, [this] { OnTimer(); }),
-          ex_(cm1_, views_, form_, timer_, ports_),
-          timeoutMs_(timeoutMs) {
-        ConfigureCm1(cm1_);
-        ports_.AddItem(port);
-        ports_.SelectIndex(0);
-        cm1_.OnReceiveData = [this](TComm&, const Bytes& block) { OnBlock(block); };
-    }
-    ~Session() { ex_.CloseComCommand(); }
-    Session(const Session&) = delete;
-    Session& operator=(const Session&) = delete;
-
-    // Runs one serial command; returns the parameters read (read) or nothing (set).
-    // Throws CommandError when there is no complete answer.
-    std::optional<TModuleParams> Exchange(bool set, bool verbose) {
-        blocks_.clear();
-        done_ = false;
-        badReply_ = false;
-        timedOut_ = false;
-        params_.reset();
-        expectAck_ = set;
-        if (set)
-            ex_.BeginComSet();
-        else
-            ex_.BeginComRead();
-        std::string device = ComDevicePath(ports_.SelectedText());
-        if (!ex_.ComOpened()) {
-            ex_.CloseComCommand();
-            timer_.Disable();
-            if (verbose) ShowViews();
-            throw CommandError(ex_.LastOpenFailure() ? ComOpenFailureText(*ex_.LastOpenFailure())
-                                                     : "cannot open " + device);
-        }
-        loop_.RunUntil([this] { return done_ || timedOut_; }, timeoutMs_);
-        ex_.CloseComCommand();
-        timer_.Disable();
-        if (verbose) ShowViews();
-        if (done_) return params_;
-
-        std::string what = set ? "acknowledgement K" : "32-byte reply";
-        if (blocks_.empty())
-            throw CommandError("no answer from " + device + " within " +
-                               std::to_string(timeoutMs_) +
-                               " ms (check the cable, that the CFG pin is tied to ground, and "
-                               "the port)");
-        std::string got;
-        for (const auto& b : blocks_) {
-            if (!got.empty()) got += ", ";
-            got += std::to_string(b.size());
-        }
-        std::string msg = "no valid " + what + " from " + device + ": received " +
-                          std::to_string(blocks_.size()) + " block(s) of " + got + " byte(s)";
-        if (badReply_) msg += "; the 32-byte block has a wrong header or checksum";
-        if (!set && !badReply_) msg += "; a reply must arrive as one block of 32 bytes";
-        throw CommandError(msg);
-    }
-
-    const ParamForm& Form() const { return form_.Form; }
-    ParamForm& Form() { return form_.Form; }
-
-  private:
-    void OnBlock(const Bytes& block) {
-        blocks_.push_back(block);
-        ComReceiveResult r = ex_.ComReceive(block);
-        if (r.kind == ComBlockKind::BadReply) badReply_ = true;
-        if (!expectAck_ && r.kind == ComBlockKind::ReadReply) {
-            params_ = r.params;
-            done_ = true;
-        }
-        if (expectAck_ && r.kind == ComBlockKind::SetAck) done_ = true;
-    }
-    void OnTimer() {
-        ex_.ComRcvTimeout();
-        timedOut_ = true;
-    }
-    void ShowViews() const {
-        for (const auto& l : views_.LogLines()) std::fprintf(stderr, "log: %s\n", l.c_str());
-        for (const auto& l : views_.HexLines()) std::fprintf(stderr, "hex: %s\n", l.c_str());
-    }
-
-    EventLoop loop_;
-    TComm cm1_;
-    MemoryViews views_;
-    MemoryParamForm form_;
-    MemoryPortList ports_;
-    LoopComTimer timer_;
-    TComExchange ex_;
-    int timeoutMs_;
-    std::vector<Bytes> blocks_;
-    std::optional<TModuleParams> params_;
-    bool done_ = false, badReply_ = false, timedOut_ = false, expectAck_ = false;
-};
-
-// The built-in texts for the views shown by --verbose; the language file is not touched.
-class BuiltinTexts {
-  public:
-    BuiltinTexts() {
-        if (LanguageTable() != nullptr) return;
+    explicit VerboseTrace(bool on) : on_(on) {
+        if (!on_) return;
         AddBuiltinTexts(table_);
         table_.IsChinese = SystemIsChinese();
-        SetLanguageTable(&table_);
-        installed_ = true;
+        texts_.SetTable(&table_);
     }
-    ~BuiltinTexts() {
-        if (installed_) SetLanguageTable(nullptr);
+    SerialTrace Trace() {
+        if (!on_) return {};
+        return {[this](ByteView b) { Print(ComSendText(texts_, b)); },
+                [this](ByteView b) { Print(ComReceiveText(texts_, b)); }};
     }
-    BuiltinTexts(const BuiltinTexts&) = delete;
-    BuiltinTexts& operator=(const BuiltinTexts&) = delete;
 
   private:
+    static void Print(const std::string& text) {
+        std::string line;
+        for (char c : text)
+            if (c != '\r') line.push_back(c);
+        std::fprintf(stderr, "hex: %s\n", line.c_str());
+    }
+    bool on_;
     TLangList table_;
-    bool installed_ = false;
+    Texts texts_;
 };
+
+// Throws CommandError naming why an exchange gave no answer.
+void ThrowFailure(const SerialResult& r, const std::string& device, int timeoutMs, bool set) {
+    if (r.Open) throw CommandError(ComOpenFailureText(*r.Open));
+    if (r.Failure == SerialFailure::Timeout)
+        throw CommandError("no answer from " + device + " within " + std::to_string(timeoutMs) +
+                           " ms (check the cable, that the CFG pin is tied to ground, and "
+                           "the port)");
+    std::string what = set ? "acknowledgement K" : "32-byte reply";
+    // A summary, however much arrived.
+    std::string msg = "no valid " + what + " from " + device + ": received " +
+                      std::to_string(r.Blocks) + " block(s), " + std::to_string(r.Bytes) +
+                      " byte(s) in all";
+    if (r.Failure == SerialFailure::BadReply)
+        msg += "; the 32-byte block has a wrong header or checksum";
+    if (!set && r.Failure != SerialFailure::BadReply)
+        msg += "; a reply must arrive as one block of 32 bytes";
+    throw CommandError(msg);
+}
 
 int List(const Words& rest) {
     Args args(rest, {{"json", false}});
@@ -185,7 +111,7 @@ int ReadOrSet(const Words& rest, bool set) {
         throw UsageError("unexpected argument '" + args.Positional().front() + "'");
     auto port = args.Get("port");
     if (!port || port->empty()) throw UsageError("needs --port NAME|PATH");
-    int timeoutMs = static_cast<int>(args.GetInt("timeout", kComReplyTimeoutMs, 1, 600000));
+    int timeoutMs = static_cast<int>(args.GetInt("timeout", kComWaitMs, 1, 600000));
     bool json = args.Has("json");
     bool verbose = args.Has("verbose");
     if (set) {
@@ -194,27 +120,31 @@ int ReadOrSet(const Words& rest, bool set) {
         ApplyParamOptions(args, probe);
     }
 
-    BuiltinTexts texts;
-    Session session(*port, timeoutMs);
+    EventLoop loop;
+    TComm cm1(loop);
+    SerialSession::ConfigurePort(cm1);
+    VerboseTrace trace(verbose);
     std::string device = ComDevicePath(*port);
-    auto params = session.Exchange(false, verbose);
+    SerialResult read = SerialRead(cm1, loop, *port, timeoutMs, trace.Trace());
+    if (!read.ok()) ThrowFailure(read, device, timeoutMs, false);
     if (!set) {
         if (json)
             std::printf("{\"port\":%s,\"params\":%s}\n", JsonEscape(device).c_str(),
-                        ParamsToJson(*params).c_str());
+                        ParamsToJson(*read.Params).c_str());
         else
-            std::printf("Port:           %s\n%s", device.c_str(), ParamsText(*params).c_str());
+            std::printf("Port:           %s\n%s", device.c_str(), ParamsText(*read.Params).c_str());
         return kExitOk;
     }
 
-    // The form now shows what the module holds; change what was given and write it back.
-    ParamForm& form = session.Form();
+    // Start from what the module holds; change what was given and write it back.
+    ParamForm form = ShowParams(*read.Params);
     ApplyParamOptions(args, form);
     if (form.ID.empty()) form.ID = "0";
     CheckForm(form);
     auto written = ReadParamsFromControls(form);
     if (!written) throw CommandError("the parameters do not form a frame");
-    session.Exchange(true, verbose);
+    SerialResult ack = SerialWrite(cm1, loop, *port, *written, timeoutMs, trace.Trace());
+    if (!ack.ok()) ThrowFailure(ack, device, timeoutMs, true);
     if (json)
         std::printf("{\"port\":%s,\"result\":\"ok\",\"params\":%s}\n", JsonEscape(device).c_str(),
                     ParamsToJson(*written).c_str());

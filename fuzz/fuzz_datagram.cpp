@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "core/event_loop.h"
-#include "core/memory_views.h"
+#include "tests/support/memory_views.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/fuzz_support.h"
 #include "lang/lang.h"
-#include "net/udp_svr_lst.h"
+#include "present/main_presenter.h"
 
 using namespace brenik;
 

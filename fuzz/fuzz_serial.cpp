@@ -18,8 +18,8 @@
 #include "fuzz/fuzz_support.h"
 #include "lang/lang.h"
 #include "protocol/frames.h"
-#include "serial/com_exchange.h"
-#include "serial/memory_controls.h"
+#include "present/main_presenter.h"
+#include "tests/support/memory_controls.h"
 
 using namespace brenik;
 

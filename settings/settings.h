@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/views.h"
+#include "present/views.h"
 #include "settings/ini_file.h"
 
 namespace brenik {

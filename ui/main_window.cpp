@@ -102,9 +102,9 @@ Tfrm_Main::Tfrm_Main(QWidget* parent) : QMainWindow(parent) {
 
     // The serial component lives with the window; it holds a port open only during a command.
     cm1_ = std::make_unique<TComm>(*dispatcher_);
-    ConfigureCm1(*cm1_);
-    com_ = std::make_unique<TComExchange>(*cm1_, *this, *this, *this, *this);
-    com_->ConnectReceive();
+    SerialSession::ConfigurePort(*cm1_);
+    presenter_ = std::make_unique<MainPresenter>(PresenterViews{*this, *this, *this, *this, *this},
+                                                 *dispatcher_, *cm1_);
     connect(&tmr_ComRcv, &QTimer::timeout, this, &Tfrm_Main::tmr_ComRcvTimer);
     portLister_ = [] { return ListComPorts(); };
 
@@ -121,7 +121,7 @@ Tfrm_Main::Tfrm_Main(QWidget* parent) : QMainWindow(parent) {
 Tfrm_Main::~Tfrm_Main() {
     FormClose();
     // Threads first: the serial component joins its threads before the dispatcher goes.
-    com_.reset();
+    presenter_.reset();
     cm1_.reset();
     dispatcher_->Close();
 }
@@ -471,15 +471,17 @@ void Tfrm_Main::ShowMessage(const QString& text, bool isError) {
 void Tfrm_Main::FormCreate() {
     bool textsApplied = false;
     try {
-        // 1. The device records, empty.
-        records_.clear();
+        // 1. The device records, empty (a new presenter has no network session yet).
+        presenter_->CloseNetSession();
         // 2. The language table: built-in texts, then the language file (written when absent).
         try {
             CreateLanguageTable();
             languageTableCreated_ = true;
+            presenter_->SetTexts(LanguageTable());
         } catch (...) {
             // The table is installed with its built-in layer even when the file failed.
             languageTableCreated_ = LanguageTable() != nullptr;
+            presenter_->SetTexts(LanguageTable());
             throw;
         }
         // 3. The settings: language, help switch, port, parameters; then the texts.
@@ -487,8 +489,7 @@ void Tfrm_Main::FormCreate() {
         settingsLoaded_ = true;
         textsApplied = true;
         // 4. The UDP search object: one endpoint per local address.
-        udp_ =
-            std::make_unique<TUdpSvrLst>(*dispatcher_, *this, *this, *this, records_, netOptions_);
+        presenter_->OpenNetSession();
     } catch (const std::exception& e) {
         ReportError(e);
     }
@@ -506,7 +507,7 @@ void Tfrm_Main::FormClose() {
     hints_->HideHint();
     tmr_ComRcv.stop();
     // 1. The UDP search object (its endpoints' threads end here).
-    udp_.reset();
+    presenter_->CloseNetSession();
     // 2-3. Save and release the settings, when they were loaded.
     if (settingsLoaded_) {
         settingsLoaded_ = false;
@@ -520,6 +521,7 @@ void Tfrm_Main::FormClose() {
     // 4. The language table.
     if (languageTableCreated_) {
         languageTableCreated_ = false;
+        presenter_->SetTexts(nullptr);
         ReleaseLanguageTable();
     }
 }
@@ -887,53 +889,24 @@ void Tfrm_Main::ToggleExpand() {
 
 void Tfrm_Main::BtnClick(const QString& name) {
     if (name == QLatin1String("btn_NetScan")) {
-        if (udp_) {
-            // Rows, PeerIpList, the data-stream view, the hint, then the broadcasts.
-            udp_->SearchCommand();
-        } else {
-            // No search object (its creation failed at start-up): nothing can be sent.
-            ClearRows();
-            records_.clear();
-            HexSet("");
-            LogSet(LangText("lang_Ts_DidNotSearch"));
-            LogSet(LangText("lang_Ts_UdpSendFailure"));
-        }
+        presenter_->NetScanCommand();
     } else if (name == QLatin1String("btn_NetSet")) {
-        HexSet("");
-        if (udp_) {
-            udp_->NetSet(ReadSetCode());
-        } else {
-            LogSet(LangText("lang_Ts_UdpSendFailure"));
-        }
+        presenter_->NetSetCommand(ReadSetCode());
     } else if (name == QLatin1String("btn_NetRead")) {
-        if (SelectedRow() < 0) {
-            LogSet(LangText("lang_Hint_NetDev"));
-            return;  // the log keeps no focus here
-        }
-        // Decodes the stored reply of the selected row again; nothing is sent.
-        NetReadSelected(*this, records_, *this, *this);
+        if (!presenter_->NetReadCommand()) return;  // no row: the log keeps no focus here
     } else if (name == QLatin1String("btn_NetDefault")) {
-        SetForm(LoadDefaultParams());
-        TriggerButton(QStringLiteral("btn_NetSet"));
+        presenter_->NetDefaultCommand(ReadSetCode());
     } else if (name == QLatin1String("btn_ComSet") || name == QLatin1String("btn_ComRead")) {
-        const bool read = name == QLatin1String("btn_ComRead");
-        LogSet(LangText("lang_Ts_Doing"));
-        TriggerButton(QStringLiteral("btn_OpenCom"));
-        if (read) {
-            com_->ComSend(kComReadRequest);
-        } else {
-            com_->ComSendSet();
-        }
-        Enable();
-        // Replies, the reply timer and other commands are handled during the wait.
         QPointer<Tfrm_Main> alive(this);
-        WaitMs(kComWaitMs);
+        presenter_->ComCommand(name == QLatin1String("btn_ComRead"), [&](int ms) {
+            WaitMs(ms);
+            return !alive.isNull();
+        });
         if (alive.isNull()) return;
-        TriggerButton(QStringLiteral("btn_CloseCom"));
     } else if (name == QLatin1String("btn_OpenCom")) {
-        com_->OpenComCommand();
+        presenter_->OpenComCommand();
     } else if (name == QLatin1String("btn_CloseCom")) {
-        com_->CloseComCommand();
+        presenter_->CloseComCommand();
     } else if (name == QLatin1String("btn_More")) {
         ToggleExpand();
     } else if (name == QLatin1String("btn_Ini")) {
@@ -957,23 +930,7 @@ void Tfrm_Main::RefreshLocalIps() {
     // List the addresses again and open one endpoint per address. A search object that could
     // not be created at start-up (port taken) is created now, so that the refresh the
     // send-failure text asks for also recovers from that.
-    if (udp_) {
-        udp_->SetupUdpSvrs();
-    } else {
-        udp_ =
-            std::make_unique<TUdpSvrLst>(*dispatcher_, *this, *this, *this, records_, netOptions_);
-    }
-    const auto& svrs = udp_->UdpSvrs();
-    if (!svrs.empty()) {
-        LogSet(LangText("lang_Ts_LocalIpF5_1"));
-        for (const auto& ep : svrs) {
-            if (ep) LogAdd(ep->LocalIp());
-        }
-        LogAdd(LangText("lang_Ts_LocalIpF5_2"));
-    }
-    if (svrs.size() == 1 && svrs[0] && svrs[0]->LocalIp() == "127.0.0.1") {
-        LogSet(LangText("lang_Ts_LocalIpF5_3"));
-    }
+    presenter_->RefreshLocalIps();
 }
 
 void Tfrm_Main::MenuClick(QAction* item) {
@@ -1087,11 +1044,11 @@ void Tfrm_Main::cbb_ModuleWorkChange(int index) {
 }
 
 void Tfrm_Main::cbb_SelectComDropDown() {
-    if (com_) com_->RefillComList();
+    if (presenter_) presenter_->RefillComList();
 }
 
 void Tfrm_Main::cbb_SelectComCloseUp() {
-    if (com_) com_->ComListCloseUp();
+    if (presenter_) presenter_->ComListCloseUp();
 }
 
 void Tfrm_Main::lv_NetDevClick() {
@@ -1107,7 +1064,7 @@ void Tfrm_Main::lbl_HexCopyClick() {
 }
 
 void Tfrm_Main::tmr_ComRcvTimer() {
-    if (com_) com_->ComRcvTimeout();
+    if (presenter_) presenter_->ComRcvTimeout();
 }
 
 bool Tfrm_Main::OnlyNumKeyPress(char16_t c) {

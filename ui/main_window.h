@@ -13,9 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "core/views.h"
-#include "net/udp_svr_lst.h"
-#include "serial/com_exchange.h"
+#include "present/views.h"
+#include "present/main_presenter.h"
 #include "settings/settings.h"
 
 class QAction;
@@ -63,7 +62,7 @@ class Tfrm_Main : public QMainWindow,
     void FormCreate();
     // Before FormCreate: the UDP search object's options (tests give loopback addresses and
     // their own port) and the serial port lister of the settings load.
-    void SetNetOptions(UdpSvrLstOptions options) { netOptions_ = std::move(options); }
+    void SetNetOptions(EndpointSetOptions options) { presenter_->SetNetOptions(std::move(options)); }
     void SetPortLister(PortLister lister) { portLister_ = std::move(lister); }
     // The closing steps, once: UDP search object, settings save and release, language table.
     void FormClose();
@@ -157,10 +156,9 @@ class Tfrm_Main : public QMainWindow,
     bool LanguageTableCreated() const { return languageTableCreated_; }
     bool SettingsLoaded() const { return settingsLoaded_; }
     bool Closed() const { return closed_; }
-    TUdpSvrLst* UdpSvrLst() const { return udp_.get(); }
-    DeviceRecordList& DeviceRecords() { return records_; }
+    NetSession* Net() const { return presenter_ ? presenter_->Net() : nullptr; }
     TComm& Cm1() { return *cm1_; }
-    TComExchange& ComExchange() { return *com_; }
+    MainPresenter& Presenter() { return *presenter_; }
 
     TGuiDispatcher& Dispatcher() const { return *dispatcher_; }
 
@@ -226,12 +224,9 @@ class Tfrm_Main : public QMainWindow,
     // Objects held for the window's life. The dispatcher outlives every object that posts
     // to it (it is a child object, deleted after the members below).
     TGuiDispatcher* dispatcher_ = nullptr;
-    DeviceRecordList records_;
-    UdpSvrLstOptions netOptions_;
     PortLister portLister_;
-    std::unique_ptr<TUdpSvrLst> udp_;
     std::unique_ptr<TComm> cm1_;
-    std::unique_ptr<TComExchange> com_;
+    std::unique_ptr<MainPresenter> presenter_;
     THintBalloons* hints_ = nullptr;
     QPointer<Tfrm_About> about_;
     MessageSink messageSink_;

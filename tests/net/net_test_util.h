@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "core/event_loop.h"
-#include "core/memory_views.h"
+#include "tests/support/memory_views.h"
 #include "lang/lang.h"
-#include "net/udp_svr_lst.h"
+#include "present/main_presenter.h"
 
 namespace brenik::test {
 

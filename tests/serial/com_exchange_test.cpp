@@ -9,8 +9,8 @@
 #include <fstream>
 
 #include "protocol/frames.h"
-#include "serial/com_exchange.h"
-#include "serial/memory_controls.h"
+#include "present/main_presenter.h"
+#include "tests/support/memory_controls.h"
 #include "serial/termios_map.h"
 #include "serial_test_support.h"
 

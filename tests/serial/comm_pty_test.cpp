@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "core/event_loop.h"
-#include "serial/com_exchange.h"
+#include "present/main_presenter.h"
 #include "serial/comm.h"
 #include "serial_test_support.h"
 

@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "protocol/frames.h"
-#include "serial/com_exchange.h"
-#include "serial/memory_controls.h"
+#include "present/main_presenter.h"
+#include "tests/support/memory_controls.h"
 #include "serial_test_support.h"
 
 namespace brenik {

@@ -15,7 +15,7 @@
 #include <QUrl>
 
 #include "lang/lang.h"
-#include "serial/com_exchange.h"
+#include "present/main_presenter.h"
 #include "ui/main_window.h"
 #include "ui/web_address.h"
 #include "ui_test_support.h"

@@ -12,7 +12,7 @@
 
 #include "lang/lang.h"
 #include "protocol/frames.h"
-#include "serial/com_exchange.h"
+#include "present/main_presenter.h"
 #include "ui/main_window.h"
 #include "ui_test_support.h"
 

@@ -1,12 +1,12 @@
 // In-memory views, parameter form and device list: the window's controls as plain values, for
-// the command-line tool, the simulator, the benchmarks and the tests.
+// the tests and the benchmarks of the presenter.
 #pragma once
 
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "core/views.h"
+#include "present/views.h"
 
 namespace brenik {
 

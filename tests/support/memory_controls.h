@@ -1,5 +1,5 @@
-// In-memory stand-ins for the window's port list and reply timer, for the command-line tool
-// and the tests (views and form: core/memory_views.h). The timer runs on a core EventLoop.
+// In-memory stand-ins for the window's port list and reply timer, for the tests and
+// benchmarks (views and form: memory_views.h). The timer runs on a core EventLoop.
 #pragma once
 
 #include <cstdint>
@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "core/event_loop.h"
-#include "core/memory_views.h"
-#include "core/views.h"
-#include "serial/com_exchange.h"
+#include "tests/support/memory_views.h"
+#include "present/views.h"
+
 
 namespace brenik {
 

@@ -1,4 +1,4 @@
-#include "serial/memory_controls.h"
+#include "tests/support/memory_controls.h"
 
 namespace brenik {
 

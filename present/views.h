@@ -1,10 +1,12 @@
-// The small interfaces through which the core reads and writes "the controls" and "the log".
-// The Qt window implements them with widgets; the command-line tool and the tests in memory.
-// All of them are used on the main thread only. Texts are UTF-8; line breaks inside a text
+// The passive views of the presenter: the parameter controls, the device list, the two text
+// views, the serial port list and the reply timer. The Qt window implements them with small
+// adapters over its widgets; the tests implement them in memory. The operations below the
+// presenter (ops/) never see them. All of them are used on the main thread only. Texts are UTF-8; line breaks inside a text
 // are CR LF.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "protocol/params.h"
 
@@ -41,6 +43,28 @@ class IDeviceList {
     virtual void SelectRow(int row) = 0;
     virtual std::string RowIp(int row) const = 0;
     virtual std::string RowMac(int row) const = 0;
+};
+
+// The reply timer of the serial commands. Enabling it when it is already enabled does not
+// restart its interval; when it fires, its owner calls MainPresenter::ComRcvTimeout.
+class IComTimer {
+  public:
+    virtual ~IComTimer() = default;
+    virtual void Enable() = 0;
+    virtual void Disable() = 0;
+    virtual bool IsEnabled() const = 0;
+};
+
+// The serial port list.
+class IComPortList {
+  public:
+    virtual ~IComPortList() = default;
+    virtual void ClearItems() = 0;  // also clears the selection
+    virtual void AddItem(const std::string& text) = 0;
+    virtual std::vector<std::string> Items() const = 0;
+    virtual int SelectedIndex() const = 0;  // -1 when none
+    virtual void SelectIndex(int index) = 0;
+    virtual std::string SelectedText() const = 0;  // empty when none
 };
 
 }  // namespace brenik

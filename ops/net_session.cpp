@@ -1,0 +1,71 @@
+#include "ops/net_session.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace brenik {
+
+NetSession::NetSession(IDispatcher& dispatcher, EndpointSetOptions options)
+    : endpoints_(
+          dispatcher, [this](ByteView data, const UdpBinding& b) { HandleDatagram(data, b); },
+          std::move(options)) {}
+
+std::string NetSession::PeerIpValue(std::string_view sender) const {
+    for (const auto& entry : PeerIpList) {
+        auto eq = entry.find('=');
+        if (eq == std::string::npos) continue;
+        if (std::string_view(entry).substr(0, eq) == sender) return entry.substr(eq + 1);
+    }
+    return {};
+}
+
+NetSendResult NetSession::SendSearch() {
+    devices_.clear();
+    NetSendResult r;
+    const Bytes request = SearchRequestBytes();
+    try {
+        for (const auto& ep : endpoints_.Endpoints()) {
+            if (!ep) throw ESocketError("no endpoint for this address");
+            r.Through.push_back(ep->LocalIp());
+            ep->Send(ConfigBroadcastAddress, endpoints_.Port(), request);
+        }
+    } catch (const std::exception&) {
+        r.Kind = NetSendKind::SendFailure;
+    }
+    return r;
+}
+
+NetSendResult NetSession::SendThrough(std::string_view localIp, ByteView frame) {
+    NetSendResult r;
+    try {
+        for (const auto& ep : endpoints_.Endpoints()) {
+            if (!ep) throw ESocketError("no endpoint for this address");
+            if (ep->LocalIp() != localIp) continue;
+            ep->Send(ConfigBroadcastAddress, endpoints_.Port(), frame);
+            r.Through.push_back(ep->LocalIp());
+        }
+    } catch (const std::exception&) {
+        r.Kind = NetSendKind::SendFailure;
+        return r;
+    }
+    if (r.Through.empty()) r.Kind = NetSendKind::NoEndpoint;
+    return r;
+}
+
+void NetSession::HandleDatagram(ByteView data, const UdpBinding& binding) {
+    if (data.empty()) return;
+    PeerIpList.push_back(binding.PeerIp + "=" + binding.LocalIp);
+    const FoundDevice* found = nullptr;
+    if (auto reply = DecodeSearchReply(data)) {
+        FoundDevice device;
+        std::copy(data.begin(), data.end(), device.Reply.begin());
+        device.Decoded = *reply;
+        device.LocalIp = binding.LocalIp;
+        device.PeerIp = binding.PeerIp;
+        devices_.push_back(std::move(device));
+        found = &devices_.back();
+    }
+    if (listener_) listener_(NetReceived{data, binding, found});
+}
+
+}  // namespace brenik

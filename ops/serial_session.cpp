@@ -1,0 +1,195 @@
+#include "ops/serial_session.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include "core/sys_error.h"
+
+namespace brenik {
+
+SerialFailure ComOpenFailure::Kind() const {
+    switch (err) {
+        case ENOENT:
+        case ENODEV:
+        case ENXIO:
+            return SerialFailure::Missing;
+        case EBUSY:
+            return SerialFailure::Busy;
+        case EACCES:
+        case EPERM:
+            return SerialFailure::NoPermission;
+        case ENOTTY:
+            return SerialFailure::NotSerial;
+        default:
+            return SerialFailure::OpenError;
+    }
+}
+
+std::string ComOpenFailureText(const ComOpenFailure& f) {
+    std::string where = f.device.empty() ? std::string("no port chosen") : f.device;
+    std::string s = "cannot open " + where + ": ";
+    switch (f.Kind()) {
+        case SerialFailure::Missing:
+            s += f.device.empty() ? "no port name given" : "no such device (unplugged?)";
+            break;
+        case SerialFailure::Busy:
+            s += "the port is in use by another program";
+            break;
+        case SerialFailure::NoPermission:
+            s += "permission denied; serial ports belong to the 'dialout' group: "
+                 "sudo usermod -aG dialout $USER, then log in again";
+            break;
+        case SerialFailure::NotSerial:
+            s += "not a serial device";
+            break;
+        default:
+            s += f.err != 0 ? ErrnoText(f.err) : f.text;
+            return s;
+    }
+    if (f.err != 0 && f.err != ENOTTY) s += " (" + ErrnoText(f.err) + ")";
+    return s;
+}
+
+ComBlock ClassifyComBlock(ByteView block) {
+    ComBlock r;
+    if (IsComAck(block)) {
+        r.kind = ComBlockKind::SetAck;
+    } else if (block.size() == kComReadReplyLen) {
+        auto parsed = ParseComReply(block);
+        if (parsed.outcome == FrameOutcome::Ok) {
+            r.kind = ComBlockKind::ReadReply;
+            r.params = parsed.Params;
+        } else {
+            r.kind = ComBlockKind::BadReply;
+        }
+    }
+    return r;
+}
+
+void SerialSession::ConfigurePort(TComm& cm1) {
+    cm1.SetCommName("COM2");
+    cm1.SetBaudRate(kComLinkBaud);
+    cm1.SetParityCheck(false);
+    cm1.SetOutx_CtsFlow(false);
+    cm1.SetOutx_DsrFlow(false);
+    cm1.SetDtrControl(TDtrControl::DtrEnable);
+    cm1.SetDsrSensitivity(false);
+    cm1.SetTxContinueOnXoff(false);
+    cm1.SetOutx_XonXoffFlow(false);
+    cm1.SetInx_XonXoffFlow(false);
+    cm1.SetReplaceWhenParityError(false);
+    cm1.SetIgnoreNullChar(false);
+    cm1.SetRtsControl(TRtsControl::RtsEnable);
+    cm1.SetXonLimit(10);
+    cm1.SetXoffLimit(10);
+    cm1.SetByteSize(TByteSize::_8);
+    cm1.SetParity(TParity::None);
+    cm1.SetStopBits(TStopBits::_1);
+    cm1.SetXonChar(0x11);
+    cm1.SetXoffChar(0x13);
+    cm1.SetReplacedChar(0x00);
+    cm1.SetReadIntervalTimeout(kCm1ReadIntervalMs);
+    cm1.SetReadTotalTimeoutMultiplier(0);
+    cm1.SetReadTotalTimeoutConstant(0);
+    cm1.SetWriteTotalTimeoutMultiplier(0);
+    cm1.SetWriteTotalTimeoutConstant(0);
+}
+
+bool SerialSession::Open(const std::string& portName) {
+    ComOpenFailure failure;
+    try {
+        port_.ClosePort();
+        failure.device = ComDevicePath(portName);
+        port_.SetCommName(failure.device);
+        port_.SetBaudRate(kComLinkBaud);
+        port_.SetParityCheck(false);
+        port_.SetParity(TParity::None);
+        port_.SetByteSize(TByteSize::_8);
+        port_.SetStopBits(TStopBits::_1);
+        port_.OpenPort();
+        opened_ = true;
+        lastOpenFailure_.reset();
+    } catch (const ECommsError& e) {
+        failure.text = e.what();
+        failure.err = e.Errno();
+        opened_ = false;
+        lastOpenFailure_ = failure;
+    } catch (const std::exception& e) {
+        failure.text = e.what();
+        opened_ = false;
+        lastOpenFailure_ = failure;
+    }
+    return opened_;
+}
+
+void SerialSession::Close() {
+    port_.ClosePort();
+    opened_ = false;
+}
+
+bool SerialSession::Send(ByteView bytes) {
+    if (!opened_) return false;
+    // The count is 16-bit; the frames of this exchange are 2 and 31 bytes.
+    auto count = static_cast<std::uint16_t>(std::min<std::size_t>(bytes.size(), 0xFFFF));
+    (void)port_.SendData(bytes.data(), count);
+    return true;
+}
+
+namespace {
+
+// One transaction: open, send, collect until `done` says the answer is complete or the
+// deadline passed, close. The receive handler of the port is this transaction's while it runs.
+SerialResult Transact(TComm& port, EventLoop& loop, const std::string& portName, ByteView frame,
+                      bool wantAck, int waitMs, const SerialTrace& trace) {
+    SerialResult r;
+    SerialSession session(port);
+    bool done = false, badReply = false;
+    auto previous = std::move(port.OnReceiveData);
+    port.OnReceiveData = [&](TComm&, const Bytes& block) {
+        if (done) return;  // the answer is complete; what follows is not ours
+        ++r.Blocks;
+        r.Bytes += block.size();
+        if (trace.OnReceived) trace.OnReceived(block);
+        ComBlock kind = ClassifyComBlock(block);
+        if (kind.kind == ComBlockKind::BadReply) badReply = true;
+        if (wantAck && kind.kind == ComBlockKind::SetAck) done = true;
+        if (!wantAck && kind.kind == ComBlockKind::ReadReply) {
+            r.Params = kind.params;
+            done = true;
+        }
+    };
+    if (!session.Open(portName)) {
+        r.Open = session.LastOpenFailure();
+        r.Failure = r.Open ? r.Open->Kind() : SerialFailure::OpenError;
+    } else {
+        session.Send(frame);
+        if (trace.OnSent) trace.OnSent(frame);
+        loop.RunUntil([&] { return done; }, waitMs);
+        session.Close();
+        if (!done) {
+            if (r.Blocks == 0)
+                r.Failure = SerialFailure::Timeout;
+            else if (badReply)
+                r.Failure = SerialFailure::BadReply;
+            else
+                r.Failure = SerialFailure::SplitReply;
+        }
+    }
+    port.OnReceiveData = std::move(previous);
+    return r;
+}
+
+}  // namespace
+
+SerialResult SerialRead(TComm& port, EventLoop& loop, const std::string& portName, int waitMs,
+                        const SerialTrace& trace) {
+    return Transact(port, loop, portName, kComReadRequest, false, waitMs, trace);
+}
+
+SerialResult SerialWrite(TComm& port, EventLoop& loop, const std::string& portName,
+                         const TModuleParams& params, int waitMs, const SerialTrace& trace) {
+    ComSetFrame frame = EncodeComSetFrame(params);
+    return Transact(port, loop, portName, frame, true, waitMs, trace);
+}
+
+}  // namespace brenik
