@@ -72,10 +72,15 @@ void ThrowFailure(const SerialResult& r, const std::string& device, int timeoutM
                            " ms (check the cable, that the CFG pin is tied to ground, and "
                            "the port)");
     std::string what = set ? "acknowledgement K" : "32-byte reply";
-    // A summary, however much arrived.
+    // The sizes of a few blocks, a summary of a stream.
+    std::string sizes;
+    for (std::size_t n : r.FirstSizes) sizes += (sizes.empty() ? "" : ", ") + std::to_string(n);
     std::string msg = "no valid " + what + " from " + device + ": received " +
-                      std::to_string(r.Blocks) + " block(s), " + std::to_string(r.Bytes) +
-                      " byte(s) in all";
+                      std::to_string(r.Blocks) + " block(s) of " + sizes + " byte(s)";
+    if (r.Blocks > r.FirstSizes.size())
+        msg = "no valid " + what + " from " + device + ": received " + std::to_string(r.Blocks) +
+              " block(s), " + std::to_string(r.Bytes) + " byte(s) in all (the first of " + sizes +
+              " byte(s))";
     if (r.Failure == SerialFailure::BadReply)
         msg += "; the 32-byte block has a wrong header or checksum";
     if (!set && r.Failure != SerialFailure::BadReply)

@@ -149,6 +149,7 @@ SerialResult Transact(TComm& port, EventLoop& loop, const std::string& portName,
         if (done) return;  // the answer is complete; what follows is not ours
         ++r.Blocks;
         r.Bytes += block.size();
+        if (r.FirstSizes.size() < SerialResult::kKeptSizes) r.FirstSizes.push_back(block.size());
         if (trace.OnReceived) trace.OnReceived(block);
         ComBlock kind = ClassifyComBlock(block);
         if (kind.kind == ComBlockKind::BadReply) badReply = true;

@@ -73,10 +73,10 @@ class MainPresenter {
     // One received datagram, already recorded by the session.
     void OnDatagram(const NetReceived& received);
     // HexSet(""), then NetSet (the send-failure text without a session).
-    NetSetOutcome NetSetCommand(std::string_view setCode);
+    NetSetOutcome NetSetCommand(std::string_view setCode = kDefaultSetCode);
     // Sends the form's parameters to the selected module through the endpoint that first heard
     // a datagram from the module's IP in this search.
-    NetSetOutcome NetSet(std::string_view setCode);
+    NetSetOutcome NetSet(std::string_view setCode = kDefaultSetCode);
     // The network read: the selected row's stored reply shown again; nothing is sent. With no
     // row selected, LogSet(lang_Hint_NetDev) and false.
     bool NetReadCommand();

@@ -35,17 +35,17 @@ TEST(UdpSvrRead, DatagramLengthsDecideWhatHappens) {
         b.views.LogSet("hint");
         Bytes data(c.length, 0xA5);
         if (c.length == 35) data = Reply(0x001122334455, "10.0.0.9");
-        b.lst->UdpSvrRead(data, From("10.0.0.9"));
+        b.net().HandleDatagram(data, From("10.0.0.9"));
         if (c.logged) {
             ASSERT_EQ(b.views.Hex.size(), 1u);
             EXPECT_EQ(b.views.Hex[0], ReceiveText("192.168.0.2", "10.0.0.9", BytesToHexText(data)));
-            EXPECT_EQ(b.lst->PeerIpList, std::vector<std::string>{"10.0.0.9=192.168.0.2"});
+            EXPECT_EQ(b.net().PeerIpList, std::vector<std::string>{"10.0.0.9=192.168.0.2"});
         } else {
             EXPECT_TRUE(b.views.Hex.empty());
-            EXPECT_TRUE(b.lst->PeerIpList.empty());
+            EXPECT_TRUE(b.net().PeerIpList.empty());
         }
         EXPECT_EQ(b.devices.RowCount(), c.row ? 1 : 0);
-        EXPECT_EQ(b.records.size(), c.row ? 1u : 0u);
+        EXPECT_EQ(b.records().size(), c.row ? 1u : 0u);
         if (!c.row) {
             EXPECT_EQ(b.views.Log, std::vector<std::string>{"hint"});
         }
@@ -57,7 +57,7 @@ TEST(UdpSvrRead, FirstReplyFillsTheFormAndIsSelectedLaterOnesOnlyAddRows) {
     b.views.LogSet("hint");
     Bytes first = Reply(0x001122334455, "10.0.0.9", 0x4D, 258);
     Bytes second = Reply(0xA0B0C0D0E0F0, "10.0.0.10", 0x12, 7);
-    b.lst->UdpSvrRead(first, From("10.0.0.9"));
+    b.net().HandleDatagram(first, From("10.0.0.9"));
     EXPECT_EQ(b.views.Log, std::vector<std::string>{kParamShown});
     EXPECT_EQ(b.devices.SelectedRow(), 0);
     ParamForm afterFirst = b.form.Form;
@@ -65,8 +65,8 @@ TEST(UdpSvrRead, FirstReplyFillsTheFormAndIsSelectedLaterOnesOnlyAddRows) {
     EXPECT_EQ(afterFirst.ID, "258");  // big-endian 01 02
 
     b.form.Form.DePort = "1";  // the user edits; a later reply must not overwrite it
-    b.lst->UdpSvrRead(second, From("10.0.0.10", "192.168.0.3"));
-    b.lst->UdpSvrRead(first, From("10.0.0.9", "192.168.0.3"));  // same module heard again
+    b.net().HandleDatagram(second, From("10.0.0.10", "192.168.0.3"));
+    b.net().HandleDatagram(first, From("10.0.0.9", "192.168.0.3"));  // same module heard again
     EXPECT_EQ(b.form.Form.DePort, "1");
     ASSERT_EQ(b.devices.RowCount(), 3);
     EXPECT_EQ(b.devices.Rows[0].Ip, "10.0.0.9");
@@ -75,20 +75,20 @@ TEST(UdpSvrRead, FirstReplyFillsTheFormAndIsSelectedLaterOnesOnlyAddRows) {
     EXPECT_EQ(b.devices.Rows[1].Mac, "A0B0C0D0E0F0");
     EXPECT_EQ(b.devices.Rows[1].Version, "1.2");
     EXPECT_EQ(b.devices.Rows[2].Mac, b.devices.Rows[0].Mac);  // two rows, never merged
-    ASSERT_EQ(b.records.size(), 3u);
-    EXPECT_EQ(Bytes(b.records[1].Reply.begin(), b.records[1].Reply.end()), second);
-    EXPECT_EQ(b.records[2].LocalIp, "192.168.0.3");
+    ASSERT_EQ(b.records().size(), 3u);
+    EXPECT_EQ(Bytes(b.records()[1].Reply.begin(), b.records()[1].Reply.end()), second);
+    EXPECT_EQ(b.records()[2].LocalIp, "192.168.0.3");
     // The first entry for a sender names the endpoint used for a set.
-    EXPECT_EQ(b.lst->PeerIpValue("10.0.0.9"), "192.168.0.2");
-    EXPECT_EQ(b.lst->PeerIpValue("10.0.0.10"), "192.168.0.3");
-    EXPECT_EQ(b.lst->PeerIpValue("10.0.0.1"), "");
+    EXPECT_EQ(b.net().PeerIpValue("10.0.0.9"), "192.168.0.2");
+    EXPECT_EQ(b.net().PeerIpValue("10.0.0.10"), "192.168.0.3");
+    EXPECT_EQ(b.net().PeerIpValue("10.0.0.1"), "");
 }
 
 TEST(UdpSvrRead, ReplyWithUnknownWorkModeStillAddsARow) {
     Bench b(Addresses({}));
     Bytes r = Reply(0x010203040506, "10.0.0.9");
     r[23] = 9;  // work mode byte out of range
-    b.lst->UdpSvrRead(r, From("10.0.0.9"));
+    b.net().HandleDatagram(r, From("10.0.0.9"));
     EXPECT_EQ(b.devices.RowCount(), 1);
     EXPECT_EQ(b.form.Form.ModuleWork, kNoItem);
     EXPECT_EQ(b.views.Log, std::vector<std::string>{kParamShown});
@@ -96,17 +96,17 @@ TEST(UdpSvrRead, ReplyWithUnknownWorkModeStillAddsARow) {
 
 TEST(NetRead, DecodesTheSelectedStoredReplyAndNeedsASelection) {
     Bench b(Addresses({}));
-    b.lst->UdpSvrRead(Reply(0x1, "10.0.0.1"), From("10.0.0.1"));
-    b.lst->UdpSvrRead(Reply(0x2, "10.0.0.2", 0x4D, 513), From("10.0.0.2"));
+    b.net().HandleDatagram(Reply(0x1, "10.0.0.1"), From("10.0.0.1"));
+    b.net().HandleDatagram(Reply(0x2, "10.0.0.2", 0x4D, 513), From("10.0.0.2"));
     b.devices.SelectRow(1);
-    EXPECT_TRUE(NetReadSelected(b.devices, b.records, b.form, b.views));
+    EXPECT_TRUE(b.presenter.NetReadCommand());
     EXPECT_EQ(b.form.Form.ModuleIP, "10.0.0.2");
     EXPECT_EQ(b.form.Form.ID, "513");
     EXPECT_EQ(b.views.Log, std::vector<std::string>{kParamShown});
     EXPECT_EQ(b.views.Hex.size(), 2u);  // nothing sent
 
     b.devices.SelectRow(-1);
-    EXPECT_FALSE(NetReadSelected(b.devices, b.records, b.form, b.views));
+    EXPECT_FALSE(b.presenter.NetReadCommand());
     EXPECT_EQ(b.views.Log, std::vector<std::string>{
                                "Click device can read the parameters, right-click Device list "
                                "show more"});
@@ -117,44 +117,44 @@ TEST(NetRead, DecodesTheSelectedStoredReplyAndNeedsASelection) {
 TEST(NetSet, RefusalsSendNothing) {
     Bench b(Addresses({}));
     b.views.LogSet("before");
-    EXPECT_EQ(b.lst->NetSet(), NetSetOutcome::NoSelection);
+    EXPECT_EQ(b.presenter.NetSet(), NetSetOutcome::NoSelection);
     EXPECT_EQ(b.views.Log, std::vector<std::string>{kNoSelected});
 
-    b.lst->UdpSvrRead(Reply(0x001122334455, "10.0.0.9"), From("10.0.0.9"));
+    b.net().HandleDatagram(Reply(0x001122334455, "10.0.0.9"), From("10.0.0.9"));
     b.views.LogSet("before");
     b.views.HexSet("");
     b.form.Form.DePort = "80a";
-    EXPECT_EQ(b.lst->NetSet(), NetSetOutcome::ParamFailure);
+    EXPECT_EQ(b.presenter.NetSet(), NetSetOutcome::ParamFailure);
     EXPECT_EQ(b.views.Log, (std::vector<std::string>{"before", kParamFailure}));
     EXPECT_TRUE(b.views.Hex.empty());
 
     b.form.Form = LoadDefaultParams();
     b.form.Form.ID = "";  // an empty ID fails the network frame
-    EXPECT_EQ(b.lst->NetSet(), NetSetOutcome::ParamFailure);
+    EXPECT_EQ(b.presenter.NetSet(), NetSetOutcome::ParamFailure);
 
     b.form.Form = LoadDefaultParams();
-    EXPECT_EQ(b.lst->NetSet("12345"), NetSetOutcome::ParamFailure);  // set code too short
+    EXPECT_EQ(b.presenter.NetSet("12345"), NetSetOutcome::ParamFailure);  // set code too short
 }
 
 // No endpoint has the address that heard the module: nothing goes out, so the result is the
 // send-failure text and never the success text.
 TEST(NetSet, NoMatchingEndpointIsASendFailure) {
     Bench b(Addresses({}));
-    b.lst->UdpSvrRead(Reply(0x001122334455, "10.0.0.9"), From("10.0.0.9"));
+    b.net().HandleDatagram(Reply(0x001122334455, "10.0.0.9"), From("10.0.0.9"));
     b.views.HexSet("");
-    EXPECT_EQ(b.lst->NetSet(), NetSetOutcome::SendFailure);
+    EXPECT_EQ(b.presenter.NetSet(), NetSetOutcome::SendFailure);
     EXPECT_EQ(b.views.Log, std::vector<std::string>{kSendFailure});
     EXPECT_TRUE(b.views.Hex.empty());
 }
 
 TEST(NetSearch, WithoutEndpointsSendsAndLogsNothing) {
     Bench b(Addresses({}));
-    b.lst->UdpSvrRead(Reply(0x1, "10.0.0.1"), From("10.0.0.1"));
+    b.net().HandleDatagram(Reply(0x1, "10.0.0.1"), From("10.0.0.1"));
     b.views.Hex.clear();
-    EXPECT_TRUE(b.lst->SearchCommand());
-    EXPECT_TRUE(b.records.empty());
+    EXPECT_TRUE(b.presenter.SearchCommand());
+    EXPECT_TRUE(b.records().empty());
     EXPECT_EQ(b.devices.RowCount(), 0);
-    EXPECT_TRUE(b.lst->PeerIpList.empty());
+    EXPECT_TRUE(b.net().PeerIpList.empty());
     EXPECT_TRUE(b.views.Hex.empty());
     ASSERT_EQ(b.views.Log.size(), 1u);
     EXPECT_EQ(b.views.Log[0].rfind("did not search module?", 0), 0u);
@@ -279,14 +279,8 @@ TEST(SetupUdpSvrs, TakenPortStopsTheSetUpAndKeepsEarlierEndpoints) {
 
     // Creation fails and leaves nothing bound.
     {
-        EnglishTexts t;
-        EventLoop loop;
-        MemoryViews v;
-        MemoryDeviceList d;
-        MemoryParamForm f;
-        DeviceRecordList r;
         try {
-            TUdpSvrLst lst(loop, v, d, f, r, Addresses(ips, port));
+            Bench created(Addresses(ips, port));
             FAIL() << "creation should fail";
         } catch (const ESocketError& e) {
             EXPECT_EQ(std::string(e.what()),
@@ -300,13 +294,13 @@ TEST(SetupUdpSvrs, TakenPortStopsTheSetUpAndKeepsEarlierEndpoints) {
     // A refresh stops at the taken address: earlier endpoints open, that one unbound in its
     // place, the later address without an endpoint.
     std::vector<std::string> current;
-    UdpSvrLstOptions o;
+    EndpointSetOptions o;
     o.Port = port;
     o.LocalIps = [&current] { return current; };
     Bench b(o);
     current = ips;
-    EXPECT_THROW(b.lst->SetupUdpSvrs(), ESocketError);
-    const auto& eps = b.lst->UdpSvrs();
+    EXPECT_THROW(b.net().OpenEndpoints(), ESocketError);
+    const auto& eps = b.net().Endpoints();
     ASSERT_EQ(eps.size(), 3u);
     ASSERT_TRUE(eps[0] && eps[1]);
     EXPECT_TRUE(eps[0]->Bound());
@@ -314,21 +308,21 @@ TEST(SetupUdpSvrs, TakenPortStopsTheSetUpAndKeepsEarlierEndpoints) {
     EXPECT_FALSE(eps[2]);
 
     // A set through the failed endpoint reports the send failure and sends nothing.
-    b.lst->UdpSvrRead(Reply(0x001122334455, "10.0.0.9"), From("10.0.0.9", "127.0.0.2"));
+    b.net().HandleDatagram(Reply(0x001122334455, "10.0.0.9"), From("10.0.0.9", "127.0.0.2"));
     b.views.HexSet("");
     // Reading the unbound endpoint's address retries its open; the first endpoint is
     // 127.0.0.1 and does not match, so nothing is sent before the failure.
-    EXPECT_EQ(b.lst->NetSet(), NetSetOutcome::SendFailure);
+    EXPECT_EQ(b.presenter.NetSet(), NetSetOutcome::SendFailure);
     EXPECT_EQ(b.views.Log, std::vector<std::string>{kSendFailure});
     EXPECT_TRUE(b.views.Hex.empty());
 
     // Once the port is free, the same refresh works, and again with unchanged addresses.
     close(blocker);
     current = {"127.0.0.1", "127.0.0.2"};
-    EXPECT_NO_THROW(b.lst->SetupUdpSvrs());
-    EXPECT_NO_THROW(b.lst->SetupUdpSvrs());
-    ASSERT_EQ(b.lst->UdpSvrs().size(), 2u);
-    EXPECT_TRUE(b.lst->UdpSvrs()[1]->Bound());
+    EXPECT_NO_THROW(b.net().OpenEndpoints());
+    EXPECT_NO_THROW(b.net().OpenEndpoints());
+    ASSERT_EQ(b.net().Endpoints().size(), 2u);
+    EXPECT_TRUE(b.net().Endpoints()[1]->Bound());
 }
 
 TEST(GetLocalIpList, GivesAtMostTenDottedAddresses) {

@@ -40,8 +40,8 @@ std::vector<std::string> With(std::vector<std::string> a, const std::vector<std:
 // (MAC, local address) -> number of rows.
 std::map<std::pair<std::string, std::string>, int> RowsByMacAndLocal(const Bench& b) {
     std::map<std::pair<std::string, std::string>, int> m;
-    for (std::size_t i = 0; i < b.records.size(); ++i)
-        ++m[{b.devices.Rows[i].Mac, b.records[i].LocalIp}];
+    for (std::size_t i = 0; i < b.records().size(); ++i)
+        ++m[{b.devices.Rows[i].Mac, b.records()[i].LocalIp}];
     return m;
 }
 
@@ -71,8 +71,8 @@ TEST(LoopbackNamespace, SearchWritesOneSendTextPerAddressAndOwnBroadcastsComeBac
     EXPECT_EQ(ips, (std::vector<std::string>{"127.0.0.1", "127.0.0.2"}));
 
     Bench b;
-    ASSERT_EQ(b.lst->UdpSvrs().size(), 2u);
-    EXPECT_TRUE(b.lst->SearchCommand());
+    ASSERT_EQ(b.net().Endpoints().size(), 2u);
+    EXPECT_TRUE(b.presenter.SearchCommand());
     ASSERT_EQ(b.views.Hex.size(), 2u);
     EXPECT_EQ(b.views.Hex[0], SendText("127.0.0.1", kSearchHex));
     EXPECT_EQ(b.views.Hex[1], SendText("127.0.0.2", kSearchHex));
@@ -94,7 +94,7 @@ TEST(LoopbackNamespace, SearchWritesOneSendTextPerAddressAndOwnBroadcastsComeBac
     }
     EXPECT_EQ(peers, (std::set<std::string>{"127.0.0.1", "127.0.0.2"}));  // source = endpoint
     EXPECT_EQ(b.devices.RowCount(), 0);
-    EXPECT_EQ(b.lst->PeerIpList.size(), b.views.Hex.size() - 2);
+    EXPECT_EQ(b.net().PeerIpList.size(), b.views.Hex.size() - 2);
     ASSERT_EQ(b.views.Log.size(), 1u);
     EXPECT_EQ(b.views.Log[0].rfind("did not search module?", 0), 0u);
 }
@@ -105,9 +105,9 @@ TEST(LoopbackNamespace, SetLeavesThroughTheEndpointThatHeardTheModule) {
     ASSERT_EQ(net.Failure(), "");
     Bench b;
     // The module was heard by the second endpoint.
-    b.lst->UdpSvrRead(Reply(0x001122334455, "10.0.0.9"), {"127.0.0.2", "10.0.0.9", 1500});
+    b.net().HandleDatagram(Reply(0x001122334455, "10.0.0.9"), {"127.0.0.2", "10.0.0.9", 1500});
     b.views.HexSet("");
-    EXPECT_EQ(b.lst->NetSet(), NetSetOutcome::Sent);
+    EXPECT_EQ(b.presenter.NetSet(), NetSetOutcome::Sent);
     auto frame = BuildNetSetFrame("001122334455", b.form.Form);
     ASSERT_TRUE(frame.ok());
     const std::string hex = BytesToHexText(frame.frame);
@@ -151,7 +151,7 @@ TEST(Lab, SearchHearsEveryModuleOnTheEndpointsOfItsInterface) {
     ASSERT_EQ(ips, (std::vector<std::string>{"127.0.0.1", "10.71.1.1", "10.71.2.1", "10.72.1.1"}));
 
     Bench b;
-    ASSERT_TRUE(b.lst->SearchCommand());
+    ASSERT_TRUE(b.presenter.SearchCommand());
     ASSERT_GE(b.views.Hex.size(), 4u);
     for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(b.views.Hex[i], SendText(ips[i], kSearchHex));
 
@@ -171,7 +171,7 @@ TEST(Lab, SearchHearsEveryModuleOnTheEndpointsOfItsInterface) {
     EXPECT_EQ(b.devices.SelectedRow(), 0);
     EXPECT_EQ(b.form.Form.ModuleIP, b.devices.Rows[0].Ip);
     EXPECT_EQ(b.views.Log, std::vector<std::string>{kParamShown});
-    EXPECT_EQ(b.lst->PeerIpValue("10.79.0.100").rfind("10.7", 0), 0u);
+    EXPECT_EQ(b.net().PeerIpValue("10.79.0.100").rfind("10.7", 0), 0u);
 
     // Each request left with its endpoint's address and port 1500, on the right interface.
     const std::string logA = lab.SimLog('a'), logC = lab.SimLog('c');
@@ -187,13 +187,13 @@ TEST(Lab, UnicastReplyReachesOnlyTheEndpointOfItsDestination) {
     lab.StartSim('b', With(kSimB, {"--reply", "unicast"}));
     lab.EnterTool();
     Bench b;
-    ASSERT_TRUE(b.lst->SearchCommand());
+    ASSERT_TRUE(b.presenter.SearchCommand());
     b.loop.RunUntil([&] { return b.devices.RowCount() >= 2; }, 5000);
     b.loop.RunFor(300);
     std::map<std::pair<std::string, std::string>, int> expected = {{{kB1, "10.71.1.1"}, 1},
                                                                    {{kB1, "10.71.2.1"}, 1}};
     EXPECT_EQ(RowsByMacAndLocal(b), expected);
-    for (const auto& r : b.records) EXPECT_EQ(r.PeerIp, "10.79.0.100");
+    for (const auto& r : b.records()) EXPECT_EQ(r.PeerIp, "10.79.0.100");
 }
 
 TEST(Lab, SetChangesOnlyTheAddressedModuleWithTheRightSetCode) {
@@ -202,22 +202,22 @@ TEST(Lab, SetChangesOnlyTheAddressedModuleWithTheRightSetCode) {
     const std::string state = lab.StartSim('a', With(kSimA, {"--restart-ms", "300"}));
     lab.EnterTool();
     Bench b;
-    ASSERT_TRUE(b.lst->SearchCommand());
+    ASSERT_TRUE(b.presenter.SearchCommand());
     ASSERT_TRUE(b.loop.RunUntil([&] { return RowOf(b, kA2) >= 0; }, 5000));
     const int row = RowOf(b, kA2);
     b.devices.SelectRow(row);
-    ASSERT_TRUE(NetReadSelected(b.devices, b.records, b.form, b.views));
+    ASSERT_TRUE(b.presenter.NetReadCommand());
     b.form.Form.DePort = "4321";
 
     // A wrong set code is sent but the module ignores it.
     b.views.HexSet("");
-    EXPECT_EQ(b.lst->NetSet("999999"), NetSetOutcome::Sent);
+    EXPECT_EQ(b.presenter.NetSet("999999"), NetSetOutcome::Sent);
     b.loop.RunFor(200);
     EXPECT_EQ(SimModule(state, kA2)->Params.DePort, 8234);
 
     b.views.HexSet("");
-    EXPECT_EQ(b.lst->NetSet(), NetSetOutcome::Sent);
-    const std::string via = b.lst->PeerIpValue("10.71.1.101");
+    EXPECT_EQ(b.presenter.NetSet(), NetSetOutcome::Sent);
+    const std::string via = b.net().PeerIpValue("10.71.1.101");
     ASSERT_FALSE(via.empty());
     ASSERT_GE(b.views.Hex.size(), 1u);
     EXPECT_EQ(b.views.Hex[0].find(via + "\xE2\x86\x92"), b.views.Hex[0].find("\r\n") + 2);
@@ -236,9 +236,9 @@ TEST(Lab, SetChangesOnlyTheAddressedModuleWithTheRightSetCode) {
 
     // After its restart the module answers with the new value.
     b.loop.RunFor(400);
-    ASSERT_TRUE(b.lst->SearchCommand());
+    ASSERT_TRUE(b.presenter.SearchCommand());
     ASSERT_TRUE(b.loop.RunUntil([&] { return RowOf(b, kA2) >= 0; }, 5000));
-    auto reply = DecodeSearchReply(b.records[static_cast<std::size_t>(RowOf(b, kA2))].Reply);
+    auto reply = DecodeSearchReply(b.records()[static_cast<std::size_t>(RowOf(b, kA2))].Reply);
     EXPECT_EQ(reply->Params.DePort, 4321);
 }
 
@@ -250,14 +250,8 @@ TEST(Lab, PortTakenOnOneAddressStopsTheSetUpThere) {
     int blocker = BoundSocket("10.71.2.1", ConfigPort);
     ASSERT_GE(blocker, 0);
     {
-        EnglishTexts t;
-        EventLoop loop;
-        MemoryViews v;
-        MemoryDeviceList d;
-        MemoryParamForm f;
-        DeviceRecordList r;
         try {
-            TUdpSvrLst lst(loop, v, d, f, r);
+            Bench created;
             FAIL() << "creation should fail";
         } catch (const ESocketError& e) {
             EXPECT_EQ(std::string(e.what()),
@@ -266,7 +260,7 @@ TEST(Lab, PortTakenOnOneAddressStopsTheSetUpThere) {
     }
 
     bool real = false;
-    UdpSvrLstOptions o;
+    EndpointSetOptions o;
     o.LocalIps = [&real] {
         std::vector<std::string> ips;
         if (real) GetLocalIpList(ips);
@@ -274,8 +268,8 @@ TEST(Lab, PortTakenOnOneAddressStopsTheSetUpThere) {
     };
     Bench b(o);
     real = true;
-    EXPECT_THROW(b.lst->SetupUdpSvrs(), ESocketError);
-    const auto& eps = b.lst->UdpSvrs();
+    EXPECT_THROW(b.net().OpenEndpoints(), ESocketError);
+    const auto& eps = b.net().Endpoints();
     ASSERT_EQ(eps.size(), 4u);
     EXPECT_TRUE(eps[0]->Bound());
     EXPECT_TRUE(eps[1]->Bound());
@@ -283,19 +277,19 @@ TEST(Lab, PortTakenOnOneAddressStopsTheSetUpThere) {
     EXPECT_FALSE(eps[3]);
 
     // The search goes out from the endpoints before the failed one, then stops.
-    EXPECT_FALSE(b.lst->SearchCommand());
+    EXPECT_FALSE(b.presenter.SearchCommand());
     EXPECT_EQ(b.views.Hex, (std::vector<std::string>{SendText("127.0.0.1", kSearchHex),
                                                      SendText("10.71.1.1", kSearchHex)}));
     EXPECT_EQ(b.views.Log, std::vector<std::string>{kSendFailure});
     // The endpoints opened before keep working: the modules' replies arrive.
     ASSERT_TRUE(b.loop.RunUntil([&] { return b.devices.RowCount() >= 2; }, 5000));
-    for (const auto& r : b.records) EXPECT_EQ(r.LocalIp, "10.71.1.1");
+    for (const auto& r : b.records()) EXPECT_EQ(r.LocalIp, "10.71.1.1");
 
     // Port free again: a refresh, and one more with unchanged addresses, bind without error.
     close(blocker);
-    EXPECT_NO_THROW(b.lst->SetupUdpSvrs());
-    EXPECT_NO_THROW(b.lst->SetupUdpSvrs());
-    ASSERT_TRUE(b.lst->SearchCommand());
+    EXPECT_NO_THROW(b.net().OpenEndpoints());
+    EXPECT_NO_THROW(b.net().OpenEndpoints());
+    ASSERT_TRUE(b.presenter.SearchCommand());
     b.loop.RunUntil([&] { return b.devices.RowCount() >= 8; }, 5000);
     EXPECT_EQ(RowsByMacAndLocal(b).size(), 4u);  // 2 modules x 2 endpoints of t0
 }

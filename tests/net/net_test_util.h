@@ -1,5 +1,5 @@
-// Shared pieces of the net tests: the English built-in texts, a search object over in-memory
-// views, and reply datagrams.
+// Shared pieces of the net tests: the English built-in texts, the presenter and its network
+// session over in-memory views, and reply datagrams.
 #pragma once
 
 #include <arpa/inet.h>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/event_loop.h"
+#include "tests/support/memory_controls.h"
 #include "tests/support/memory_views.h"
 #include "lang/lang.h"
 #include "present/main_presenter.h"
@@ -65,24 +66,32 @@ inline Bytes Reply(std::uint64_t mac, const std::string& ip, std::uint8_t versio
     return Bytes(a.begin(), a.end());
 }
 
-// The search object with everything it works on, in memory.
+// The presenter and its network session with everything they work on, in memory.
 struct Bench {
-    explicit Bench(UdpSvrLstOptions options = {}) { Open(std::move(options)); }
-    void Open(UdpSvrLstOptions options) {
-        lst.reset();
-        lst = std::make_unique<TUdpSvrLst>(loop, views, devices, form, records, std::move(options));
+    explicit Bench(EndpointSetOptions options = {}) { Open(std::move(options)); }
+    // A new session with these options (the error of its endpoints reaches the caller).
+    void Open(EndpointSetOptions options) {
+        presenter.CloseNetSession();
+        presenter.SetNetOptions(std::move(options));
+        presenter.OpenNetSession();
     }
+    NetSession& net() const { return *presenter.Net(); }
+    const std::vector<FoundDevice>& records() const { return presenter.Net()->Devices(); }
+
     EnglishTexts texts;
     EventLoop loop;
     MemoryViews views;
     MemoryDeviceList devices;
     MemoryParamForm form;
-    DeviceRecordList records;
-    std::unique_ptr<TUdpSvrLst> lst;
+    MemoryPortList ports;
+    LoopComTimer timer{loop, kComReplyTimeoutMs, nullptr};
+    TComm cm1{loop};
+    MainPresenter presenter{PresenterViews{views, devices, form, timer, ports}, loop, cm1};
+    int init = (presenter.SetTexts(&texts.table), 0);
 };
 
-inline UdpSvrLstOptions Addresses(std::vector<std::string> ips, std::uint16_t port = ConfigPort) {
-    UdpSvrLstOptions o;
+inline EndpointSetOptions Addresses(std::vector<std::string> ips, std::uint16_t port = ConfigPort) {
+    EndpointSetOptions o;
     o.Port = port;
     o.LocalIps = [ips] { return ips; };
     return o;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/event_loop.h"
+#include "tests/support/memory_controls.h"
 #include "tests/support/memory_views.h"
 #include "lang/lang.h"
 #include "present/main_presenter.h"
@@ -98,9 +99,17 @@ class NetFaults : public testing::Test {
     }
     void TearDown() override { SetLanguageTable(nullptr); }
 
-    std::vector<std::string> Addresses(const TUdpSvrLst& lst) const {
+    // The presenter with its network session open, over the fixture's views (or `other`).
+    std::unique_ptr<MainPresenter> OpenPresenter(IViews* other = nullptr) {
+        auto p = std::make_unique<MainPresenter>(
+            PresenterViews{other ? *other : views, devices, form, timer, ports}, loop, cm1);
+        p->SetTexts(&table);
+        p->OpenNetSession();
+        return p;
+    }
+    std::vector<std::string> Addresses(const MainPresenter& lst) const {
         std::vector<std::string> a;
-        for (const auto& ep : lst.UdpSvrs()) a.push_back(ep ? ep->Address() : "(none)");
+        for (const auto& ep : lst.Net()->Endpoints()) a.push_back(ep ? ep->Address() : "(none)");
         return a;
     }
     bool WaitRows(int n, int ms = 5000) {
@@ -119,7 +128,9 @@ class NetFaults : public testing::Test {
     MemoryViews views;
     MemoryParamForm form;
     MemoryDeviceList devices;
-    DeviceRecordList records;
+    MemoryPortList ports;
+    LoopComTimer timer{loop, kComReplyTimeoutMs, nullptr};
+    TComm cm1{loop};
 };
 
 }  // namespace
@@ -145,7 +156,8 @@ TEST_F(NetFaults, InterfaceOrAddressRemovedWhileRunning) {
     const std::vector<std::string> left = {"127.0.0.1", kOther};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault[0] + " " + c.fault[1] + " " + c.fault[2]);
-        TUdpSvrLst lst(loop, views, devices, form, records);
+        auto owner = OpenPresenter();
+        MainPresenter& lst = *owner;
         ASSERT_EQ(Addresses(lst), all);
         ASSERT_TRUE(lst.SearchCommand());
         ASSERT_TRUE(WaitRows(1)) << lab->SimLog('a');
@@ -160,7 +172,7 @@ TEST_F(NetFaults, InterfaceOrAddressRemovedWhileRunning) {
         EXPECT_EQ(views.Log, std::vector<std::string>{failure});
 
         // Refresh Local IP: the addresses that are left, and searching works again.
-        lst.SetupUdpSvrs();
+        lst.Net()->OpenEndpoints();
         EXPECT_EQ(Addresses(lst), left);
         EXPECT_TRUE(lst.SearchCommand());
         EXPECT_EQ(views.Log, std::vector<std::string>{LangText("lang_Ts_DidNotSearch")});
@@ -168,7 +180,7 @@ TEST_F(NetFaults, InterfaceOrAddressRemovedWhileRunning) {
 
         // The interface is back: a refresh and a search find the module, and a set reaches it.
         ASSERT_TRUE(ToolIp(c.repair));
-        lst.SetupUdpSvrs();
+        lst.Net()->OpenEndpoints();
         ASSERT_EQ(Addresses(lst), all);
         ASSERT_TRUE(lst.SearchCommand());
         ASSERT_TRUE(WaitRows(1));
@@ -230,7 +242,7 @@ TEST_F(NetFaults, FloodOfRepliesDuringSearch) {
     const int kCount = 50000;
 #endif
     lab->EnterTool();
-    auto lst = std::make_unique<TUdpSvrLst>(loop, views, devices, form, records);
+    auto lst = OpenPresenter();
     const long rss0 = RssKiB();
     ASSERT_TRUE(lst->SearchCommand());
     Flood flood(*lab, kCount, [](int i) { return ModuleReply(static_cast<std::uint8_t>(i)); });
@@ -276,10 +288,10 @@ TEST_F(NetFaults, FloodOfRepliesDuringSearch) {
     const long rssAfter = RssKiB();
 
     std::uint64_t dropped = 0;
-    for (const auto& ep : lst->UdpSvrs()) dropped += ep->Dropped();
+    for (const auto& ep : lst->Net()->Endpoints()) dropped += ep->Dropped();
     const int rows = devices.RowCount();
     const int sent = flood.Sent();
-    EXPECT_EQ(records.size(), static_cast<std::size_t>(rows));
+    EXPECT_EQ(lst->Net()->Devices().size(), static_cast<std::size_t>(rows));
     EXPECT_GT(rows, 0);
     EXPECT_LE(rows, sent);
 
@@ -331,7 +343,7 @@ TEST_F(NetFaults, FloodWhileTheLoopIsBlockedStaysBounded) {
 #endif
     lab->EnterTool();
     CountingViews quiet;
-    auto lst = std::make_unique<TUdpSvrLst>(loop, quiet, devices, form, records);
+    auto lst = OpenPresenter(&quiet);
     const long rss0 = RssKiB();
     long rssPeak = rss0;
     Flood flood(*lab, kCount, [](int i) { return Bytes(8192, static_cast<std::uint8_t>(i)); });
@@ -343,7 +355,7 @@ TEST_F(NetFaults, FloodWhileTheLoopIsBlockedStaysBounded) {
     std::this_thread::sleep_for(200ms);  // the receive thread empties the socket buffers
     rssPeak = std::max(rssPeak, RssKiB());
     std::uint64_t dropped = 0;
-    for (const auto& ep : lst->UdpSvrs()) dropped += ep->Dropped();
+    for (const auto& ep : lst->Net()->Endpoints()) dropped += ep->Dropped();
 
     // The loop turns for 500 ms (each posted task handles a batch of datagrams).
     const auto turnEnd = Clock::now() + 500ms;

@@ -115,7 +115,7 @@ TEST(TCommClosed, OpenFailuresSendAndClose) {
 TEST(LineToTermios, DataBitsParityStopBitsAndFlowControl) {
     EventLoop loop;
     TComm comm(loop);
-    ConfigureCm1(comm);
+    SerialSession::ConfigurePort(comm);
     termios t{};
     detail::LineToTermios(comm, t);  // 8N1, no flow control: what every serial command uses
     EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
@@ -168,9 +168,11 @@ struct ExchangeFixture : ::testing::Test {
                            ++timeouts;
                            ex.ComRcvTimeout();
                        }};
-    TComExchange ex{cm1, views, form, timer, ports};
+    MemoryDeviceList devices;
+    MainPresenter ex{PresenterViews{views, devices, form, timer, ports}, loop, cm1};
+    int textsSet = (ex.SetTexts(LanguageTable()), 0);
 
-    void SetUp() override { ConfigureCm1(cm1); }
+    void SetUp() override { SerialSession::ConfigurePort(cm1); }
 };
 
 TEST_F(ExchangeFixture, EveryKindOfBlock) {
@@ -212,7 +214,7 @@ TEST_F(ExchangeFixture, EveryKindOfBlock) {
         views.Log = {kDoing};
         views.Hex = {"【COM Send】", "55 BC "};
         timer.Enable();
-        ComReceiveResult r = ex.ComReceive(c.block);
+        ComBlock r = ex.ComReceive(c.block);
         EXPECT_EQ(r.kind, c.kind);
         EXPECT_FALSE(timer.IsEnabled());  // any block stops the reply timer
         EXPECT_EQ(views.LogLines(), c.log);

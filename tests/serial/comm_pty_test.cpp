@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "core/event_loop.h"
-#include "present/main_presenter.h"
+#include "ops/serial_session.h"
 #include "serial/comm.h"
 #include "serial_test_support.h"
 
@@ -33,7 +33,7 @@ struct CommPty : ::testing::Test {
 
     void SetUp() override {
         ASSERT_TRUE(pty.Ok());
-        ConfigureCm1(comm);  // blocks end after 20 ms of idle line
+        SerialSession::ConfigurePort(comm);  // blocks end after 20 ms of idle line
         comm.SetCommName(pty.SlavePath());
         comm.OnReceiveData = [this](TComm&, const Bytes& b) { blocks.push_back(b); };
         comm.OnRequestHangup = [this](TComm&) { ++hangups; };
@@ -192,7 +192,7 @@ TEST_F(CommPty, NoticesQueuedBeforeCloseAreDeliveredButNotAfterDestruction) {
     EXPECT_EQ(blocks[0], (Bytes{1, 2, 3}));
 
     auto gone = std::make_unique<TComm>(loop);
-    ConfigureCm1(*gone);
+    SerialSession::ConfigurePort(*gone);
     gone->SetCommName(pty.SlavePath());
     int late = 0;
     gone->OnReceiveData = [&](TComm&, const Bytes&) { ++late; };

@@ -62,13 +62,14 @@ struct SerialExchange : ::testing::Test {
                            ++timeouts;
                            ex.ComRcvTimeout();
                        }};
-    TComExchange ex{cm1, views, form, timer, ports};
+    MemoryDeviceList devices;
+    MainPresenter ex{PresenterViews{views, devices, form, timer, ports}, loop, cm1};
+    int textsSet = (ex.SetTexts(LanguageTable()), 0);
     std::string paramsFile, stateFile;
     std::unique_ptr<SerialSim> sim;
 
     void SetUp() override {
-        ConfigureCm1(cm1);
-        ex.ConnectReceive();
+        SerialSession::ConfigurePort(cm1);
         paramsFile = TempPath("params");
         stateFile = TempPath("state");
         std::ofstream(paramsFile) << "{\"module_ip\":\"10.1.2.3\",\"baud_rate\":9600,\"id\":258}";
