@@ -12,6 +12,7 @@
 
 #include "core/event_loop.h"
 #include "core/files_folder.h"
+#include "tests/support/memory_controls.h"
 #include "tests/support/memory_views.h"
 #include "lang/lang.h"
 #include "present/main_presenter.h"
@@ -38,7 +39,7 @@ struct Run {
     std::uint64_t dropped = 0;
 };
 
-Run OneSearch(brenik::TUdpSvrLst& lst, brenik::EventLoop& loop, TimedDeviceList& devices, int n) {
+Run OneSearch(brenik::MainPresenter& lst, brenik::EventLoop& loop, TimedDeviceList& devices, int n) {
     const auto t0 = Clock::now();
     lst.SearchCommand();
     loop.RunUntil([&] { return devices.RowCount() >= n; }, 30000);
@@ -47,7 +48,7 @@ Run OneSearch(brenik::TUdpSvrLst& lst, brenik::EventLoop& loop, TimedDeviceList&
     r.listed = devices.RowCount();
     r.lastRowMs =
         r.listed > 0 ? std::chrono::duration<double, std::milli>(devices.lastRow - t0).count() : 0;
-    for (const auto& ep : lst.UdpSvrs())
+    for (const auto& ep : lst.Net()->Endpoints())
         if (ep) r.dropped += ep->Dropped();
     return r;
 }
@@ -82,10 +83,15 @@ int main(int argc, char** argv) {
             brenik::MemoryViews views;
             TimedDeviceList devices;
             brenik::MemoryParamForm form;
-            brenik::DeviceRecordList records;
-            brenik::UdpSvrLstOptions options;
+            brenik::MemoryPortList ports;
+            brenik::LoopComTimer timer(loop, brenik::kComReplyTimeoutMs, nullptr);
+            brenik::TComm cm1(loop);
+            brenik::EndpointSetOptions options;
             options.LocalIps = [] { return std::vector<std::string>{"10.71.1.1"}; };
-            brenik::TUdpSvrLst lst(loop, views, devices, form, records, options);
+            brenik::MainPresenter lst(brenik::PresenterViews{views, devices, form, timer, ports},
+                                      loop, cm1, options);
+            lst.SetTexts(&lang);
+            lst.OpenNetSession();
             for (int round = 0; round < 3; ++round) {
                 views.Hex.clear();  // keep memory flat between rounds
                 Run r = OneSearch(lst, loop, devices, n);

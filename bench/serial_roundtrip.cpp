@@ -16,8 +16,7 @@
 #include <vector>
 
 #include "core/event_loop.h"
-#include "present/main_presenter.h"
-#include "tests/support/memory_controls.h"
+#include "ops/serial_session.h"
 
 namespace {
 
@@ -104,32 +103,17 @@ int main(int argc, char** argv) {
         process.push_back(ms);
     }
 
-    // The same exchange in this process: from sending the request to the parsed reply.
+    // The same exchange in this process: from opening the port to the parsed reply.
     std::vector<double> inProcess;
     {
         brenik::EventLoop loop;
         brenik::TComm cm1(loop);
-        brenik::ConfigureCm1(cm1);
-        brenik::MemoryViews views;
-        brenik::MemoryParamForm form(brenik::LoadDefaultParams());
-        brenik::MemoryPortList ports;
-        ports.AddItem(path);
-        ports.SelectIndex(0);
-        brenik::LoopComTimer timer(loop, brenik::kComReplyTimeoutMs, [] {});
-        brenik::TComExchange ex(cm1, views, form, timer, ports);
-        bool done = false;
-        cm1.OnReceiveData = [&](brenik::TComm&, const brenik::Bytes& b) {
-            done = ex.ComReceive(b).kind == brenik::ComBlockKind::ReadReply;
-        };
+        brenik::SerialSession::ConfigurePort(cm1);
         for (int i = 0; i < runs; ++i) {
-            done = false;
             auto t0 = Clock::now();
-            ex.BeginComRead();
-            loop.RunUntil([&] { return done; }, 2000);
+            brenik::SerialResult r = brenik::SerialRead(cm1, loop, path, 2000);
             double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-            ex.CloseComCommand();
-            timer.Disable();
-            if (done) inProcess.push_back(ms);
+            if (r.ok()) inProcess.push_back(ms);
         }
     }
     ::kill(sim, SIGTERM);

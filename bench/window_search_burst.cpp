@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
             w.SetMessageSink([](const QString& text, bool) {
                 std::printf("  message: %s\n", qPrintable(text));
             });
-            brenik::UdpSvrLstOptions net;
+            brenik::EndpointSetOptions net;
             net.LocalIps = [] { return std::vector<std::string>{"10.71.1.1"}; };
             w.SetNetOptions(net);
             w.FormCreate();
@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
                 const double gap = meter.StopMs();
                 const double cpu = w.cpuAtLastRow - cpu0;
                 std::uint64_t drops = 0;
-                for (const auto& ep : w.UdpSvrLst()->UdpSvrs())
+                for (const auto& ep : w.Net()->Endpoints())
                     if (ep) drops += ep->Dropped();
                 rusage ru{};
                 getrusage(RUSAGE_SELF, &ru);

@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
     {
         brenik::Tfrm_Main w;
         w.SetMessageSink([](const QString&, bool) {});
-        brenik::UdpSvrLstOptions net;
+        brenik::EndpointSetOptions net;
         net.Port = FreeLoopbackPort();  // nothing is sent
         net.LocalIps = [] { return std::vector<std::string>{"127.0.0.1"}; };
         w.SetNetOptions(net);

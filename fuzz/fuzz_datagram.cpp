@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/event_loop.h"
+#include "tests/support/memory_controls.h"
 #include "tests/support/memory_views.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/fuzz_support.h"
@@ -52,11 +53,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     MemoryParamForm form;
     form.Form = LoadDefaultParams();
     MemoryDeviceList devices;
-    DeviceRecordList records;
-    UdpSvrLstOptions options;
+    MemoryPortList ports;
+    LoopComTimer timer(loop, kComReplyTimeoutMs, nullptr);
+    TComm cm1(loop);
+    EndpointSetOptions options;
     options.LocalIps = [] { return std::vector<std::string>{}; };  // no endpoint, no socket
-    TUdpSvrLst lst(loop, views, devices, form, records, options);
-    fuzz::Check(lst.UdpSvrs().empty());
+    MainPresenter lst(PresenterViews{views, devices, form, timer, ports}, loop, cm1, options);
+    lst.SetTexts(&table);
+    lst.OpenNetSession();
+    NetSession& net = *lst.Net();
+    const std::vector<FoundDevice>& records = net.Devices();
+    fuzz::Check(net.Endpoints().empty());
 
     // What the datagrams since the last search must have left behind.
     std::size_t replies = 0, peers = 0;
@@ -72,11 +79,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 b.PeerPort = in.U16();
                 const Bytes d = in.Take(len);
                 const std::size_t hexBefore = views.Hex.size();
-                lst.UdpSvrRead(d, b);
+                net.HandleDatagram(d, b);
                 if (!d.empty()) {
                     ++peers;
                     fuzz::Check(views.Hex.size() == hexBefore + 1);
-                    fuzz::Check(lst.PeerIpList.back() == b.PeerIp + "=" + b.LocalIp);
+                    fuzz::Check(net.PeerIpList.back() == b.PeerIp + "=" + b.LocalIp);
                 } else {
                     fuzz::Check(views.Hex.size() == hexBefore);
                 }
@@ -90,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
             case 2: {
                 devices.SelectRow(static_cast<int>(in.Byte()) - 1);
-                const bool read = NetReadSelected(devices, records, form, views);
+                const bool read = lst.NetReadCommand();
                 fuzz::Check(read == (devices.SelectedRow() >= 0));
                 break;
             }
@@ -104,8 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
             case 5: {
                 const std::string t = in.Text();
-                ParseNetReply(ByteView(reinterpret_cast<const std::uint8_t*>(t.data()), t.size()),
-                              form, views);
+                lst.ShowNetReply(
+                    ByteView(reinterpret_cast<const std::uint8_t*>(t.data()), t.size()));
                 break;
             }
             case 6:
@@ -114,12 +121,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         fuzz::Check(devices.RowCount() == static_cast<int>(replies));
         fuzz::Check(records.size() == replies);
-        fuzz::Check(lst.PeerIpList.size() == peers);
+        fuzz::Check(net.PeerIpList.size() == peers);
         fuzz::Check(devices.SelectedRow() < devices.RowCount());
     }
     // Row i and record i describe the same reply.
     for (std::size_t i = 0; i < records.size(); ++i) {
         auto decoded = DecodeSearchReply(records[i].Reply);
+        fuzz::Check(decoded->Mac == records[i].Decoded.Mac);
         fuzz::Check(decoded.has_value());
         fuzz::Check(devices.Rows[i].Ip == decoded->IpText() &&
                     devices.Rows[i].Mac == decoded->MacText());

@@ -29,14 +29,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     EventLoop loop;
     TComm cm1(loop);
-    ConfigureCm1(cm1);
+    SerialSession::ConfigurePort(cm1);
     MemoryViews views;
     MemoryParamForm form(LoadDefaultParams());
     MemoryPortList ports;
     LoopComTimer timer(loop, kComReplyTimeoutMs, {});
-    TComExchange exchange(cm1, views, form, timer, ports);
+    MemoryDeviceList devices;
+    MainPresenter exchange(PresenterViews{views, devices, form, timer, ports}, loop, cm1);
+    exchange.SetTexts(&fuzz::BuiltinTable());
     timer.SetHandler([&] { exchange.ComRcvTimeout(); });
-    exchange.ConnectReceive();
 
     while (!in.Empty()) {
         const std::uint8_t op = in.Byte();
@@ -47,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 const ParamForm before = form.Form;
                 timer.Enable();
                 const std::size_t hexBefore = views.Hex.size();
-                ComReceiveResult r;
+                ComBlock r;
                 if (op & 0x40)
                     cm1.OnReceiveData(cm1, block);  // the way the window gets it
                 else

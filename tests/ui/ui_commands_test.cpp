@@ -177,12 +177,12 @@ TEST_F(CommandsTest, NetworkCommandsWithoutASelectedRow) {
 TEST_F(CommandsTest, RefreshLocalIpWithOnlyTheLoopbackAddress) {
     TestWindow w(folder.Slash());
     w->FormCreate();
-    ASSERT_NE(w->UdpSvrLst(), nullptr);
+    ASSERT_NE(w->Net(), nullptr);
     w->LogAdd("before");
     Item(*w, "N6")->trigger();
     EXPECT_EQ(w->LogText(), kLoopbackOnly);
-    ASSERT_EQ(w->UdpSvrLst()->UdpSvrs().size(), 1U);
-    EXPECT_TRUE(w->UdpSvrLst()->UdpSvrs()[0]->Bound());
+    ASSERT_EQ(w->Net()->Endpoints().size(), 1U);
+    EXPECT_TRUE(w->Net()->Endpoints()[0]->Bound());
 }
 
 TEST_F(CommandsTest, MenuSwallowsErrorsThatAClickReports) {

@@ -73,10 +73,10 @@ class LanWindowTest : public ::testing::Test {
         stateC = lab->StartSim('c', {"--mac-base", kC1, "--ip-base", "10.72.1.100"});
         lab->EnterTool();
         w = std::make_unique<TestWindow>(folder.Slash());
-        (*w)->SetNetOptions(UdpSvrLstOptions{});  // the window's own address list, port 1500
+        (*w)->SetNetOptions(EndpointSetOptions{});  // the window's own address list, port 1500
         (*w)->FormCreate();
         (*w)->show();
-        ASSERT_NE((*w)->UdpSvrLst(), nullptr);
+        ASSERT_NE((*w)->Net(), nullptr);
         ASSERT_TRUE(w->messages.empty());
     }
     void TearDown() override {
@@ -153,7 +153,7 @@ TEST_F(LanWindowTest, SearchListsEveryModuleAndShowsTheFirst) {
     EXPECT_TRUE(hex.contains(QStringLiteral("【UDP Receive】\n10.71.1.1←10.71.1.101\n")));
     EXPECT_TRUE(hex.contains(QStringLiteral("【UDP Receive】\n10.72.1.1←10.72.1.100\n")));
     EXPECT_TRUE(hex.contains(QStringLiteral("\n10.71.1.1←10.71.1.1\n") + kSearchHex));
-    EXPECT_EQ(W().UdpSvrLst()->PeerIpValue("10.79.0.100"), "10.71.1.1");
+    EXPECT_EQ(W().Net()->PeerIpValue("10.79.0.100"), "10.71.1.1");
 
     // Clicking another row shows that module's stored reply and sends nothing.
     const int other = RowOf(kC1) == 0 ? RowOf(kA2) : RowOf(kC1);
@@ -168,7 +168,7 @@ TEST_F(LanWindowTest, SearchListsEveryModuleAndShowsTheFirst) {
     Search(4);
     EXPECT_EQ(W().RowCount(), 4);
     // PeerIpList: the four replies and the three search requests that came back.
-    EXPECT_EQ(W().UdpSvrLst()->PeerIpList.size(), 7U);
+    EXPECT_EQ(W().Net()->PeerIpList.size(), 7U);
 }
 
 TEST_F(LanWindowTest, SetFactoryResetAndSetWithoutSelection) {

@@ -107,7 +107,7 @@ TEST_F(SerialWindowTest, ReadFillsTheFormAndSetIsAcknowledged) {
                      QStringLiteral("【COM Receive】"), Hex(EncodeComReadReply(SimParams()))}));
     EXPECT_EQ(W().GetForm(), ShowParams(SimParams()));
     EXPECT_EQ(W().Cm1().ComHandle(), 0U);
-    EXPECT_FALSE(W().ComExchange().ComOpened());
+    EXPECT_FALSE(W().Presenter().ComOpened());
 
     // A set of the changed form: "K" is logged under the "operating" text.
     ParamForm f = W().GetForm();
@@ -203,7 +203,7 @@ TEST_F(SerialWindowTest, CommandStartedDuringTheWaitRunsNestedInside) {
     EXPECT_EQ(logAt1650, Lines({kDoing, kTimeout}));
     EXPECT_EQ(W().LogText(), Lines({kDoing, kTimeout}));
     EXPECT_EQ(W().Cm1().ComHandle(), 0U);
-    EXPECT_FALSE(W().ComExchange().ComOpened());
+    EXPECT_FALSE(W().Presenter().ComOpened());
 }
 
 TEST_F(SerialWindowTest, LineGoneInTheMiddleOfARead) {
@@ -216,7 +216,7 @@ TEST_F(SerialWindowTest, LineGoneInTheMiddleOfARead) {
     EXPECT_LT(ms, 4000);  // no hang
     EXPECT_EQ(W().LogText(), Lines({kDoing, kTimeout}));
     EXPECT_EQ(W().Cm1().ComHandle(), 0U);
-    EXPECT_FALSE(W().ComExchange().ComOpened());
+    EXPECT_FALSE(W().Presenter().ComOpened());
     // The window goes on: the next read finds no module on the port.
     Run("btn_ComRead");
     EXPECT_TRUE(W().LogText().startsWith(kDoing));

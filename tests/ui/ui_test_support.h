@@ -81,7 +81,7 @@ struct TestWindow {
         window->SetMessageSink([this](const QString& text, bool isError) {
             messages.push_back({text, isError});
         });
-        UdpSvrLstOptions net;
+        EndpointSetOptions net;
         net.Port = port != 0 ? port : FreeLoopbackPort();
         net.LocalIps = [] { return std::vector<std::string>{"127.0.0.1"}; };
         window->SetNetOptions(net);

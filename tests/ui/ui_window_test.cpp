@@ -593,7 +593,7 @@ TEST_F(WindowTest, UnwritableLanguageFolderIsReportedAndTheWindowGoesOn) {
     EXPECT_EQ(w.messages[0].text, QStringLiteral("Not a directory"));
     // The later steps did not run; the window still shows the built-in texts.
     EXPECT_FALSE(w->SettingsLoaded());
-    EXPECT_EQ(w->UdpSvrLst(), nullptr);
+    EXPECT_EQ(w->Net(), nullptr);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Brenik-Tavrix-Setup V5.0.3.8"));
     EXPECT_EQ(Caption(*w, "btn_NetScan"), QStringLiteral("Search in LAN"));
     // The language switch and saving work without a settings file; closing uses nothing
@@ -622,7 +622,7 @@ TEST_F(WindowTest, TakenPortIsReportedAndTheWindowGoesOnWithoutSearchObject) {
     EXPECT_EQ(w.messages[0].text,
               QStringLiteral("Could not bind socket. Address and port are already in use."));
     EXPECT_TRUE(w->SettingsLoaded());
-    EXPECT_EQ(w->UdpSvrLst(), nullptr);
+    EXPECT_EQ(w->Net(), nullptr);
 
     // Without the search object a search and a set end in the send-failure text.
     const QString sendFailure = Key("lang_Ts_UdpSendFailure");
@@ -638,13 +638,13 @@ TEST_F(WindowTest, TakenPortIsReportedAndTheWindowGoesOnWithoutSearchObject) {
     // Refresh Local IP while the port is still taken: nothing happens, nothing is shown.
     w->LogSet("kept");
     w->findChild<QAction*>(QStringLiteral("N6"))->trigger();
-    EXPECT_EQ(w->UdpSvrLst(), nullptr);
+    EXPECT_EQ(w->Net(), nullptr);
     EXPECT_EQ(w->LogText(), QStringLiteral("kept"));
     EXPECT_EQ(w.messages.size(), 1U);
     // Once the port is free, Refresh Local IP creates the search object.
     ::close(holder);
     w->findChild<QAction*>(QStringLiteral("N6"))->trigger();
-    ASSERT_NE(w->UdpSvrLst(), nullptr);
+    ASSERT_NE(w->Net(), nullptr);
     EXPECT_EQ(w->LogText(), Key("lang_Ts_LocalIpF5_3"));
     if (PrivateNetwork()) {
         // A search now goes out (in this test's own network namespace) and comes back.
@@ -667,7 +667,7 @@ TEST_F(WindowTest, TakenPortIsReportedAndTheWindowGoesOnWithoutSearchObject) {
 TEST_F(WindowTest, FailedSaveOnCloseIsShownOnceAndNothingIsReleasedTwice) {
     TestWindow w(folder.Slash());
     w->FormCreate();
-    ASSERT_NE(w->UdpSvrLst(), nullptr);
+    ASSERT_NE(w->Net(), nullptr);
     // The settings file's name is taken by a folder: the save cannot replace it.
     std::filesystem::create_directory(folder.Slash() + "QeltCfg.ini");
     w->close();
