@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Fails when a file includes from a layer above its own, or when Qt appears below ui/.
+# The layers, bottom first; each may include from itself and the layers listed after the colon.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+declare -A allowed=(
+    [protocol]="protocol"
+    [core]="core protocol"
+    [params]="params core protocol"
+    [lang]="lang core protocol"
+    [net]="net core protocol"
+    [serial]="serial core protocol"
+    [settings]="settings params lang core protocol"
+    [ops]="ops net serial params core protocol"
+    [present]="present ops net serial params lang core protocol"
+    [cli]="cli present ops net serial settings params lang core protocol"
+    [sim]="sim ops net serial params lang core protocol"
+    [ui]="ui present ops net serial settings params lang core protocol"
+    [app]="app ui"
+)
+below_ui=(protocol core params lang net serial settings ops present cli sim)
+
+status=0
+for layer in "${!allowed[@]}"; do
+    [ -d "$layer" ] || continue
+    while IFS= read -r line; do
+        file=${line%%:*}
+        target=$(sed -E 's/.*#include "([a-z_]+)\/.*/\1/' <<<"${line#*:}")
+        if ! grep -qw -- "$target" <<<"${allowed[$layer]}"; then
+            echo "layering: $file includes from $target/, which $layer/ may not see" >&2
+            status=1
+        fi
+    done < <(grep -rHE '^#include "[a-z_]+/' --include='*.cpp' --include='*.h' "$layer" || true)
+done
+for layer in "${below_ui[@]}"; do
+    [ -d "$layer" ] || continue
+    if grep -rlE '^#include <Q' --include='*.cpp' --include='*.h' "$layer"; then
+        echo "layering: Qt below ui/ in the files above" >&2
+        status=1
+    fi
+done
+[ "$status" = 0 ] && echo "layering: every include points down"
+exit "$status"
