@@ -54,12 +54,14 @@ std::string ProgramFolder() {
     return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
 }
 
+std::string FilesFolderFor(const std::string& programFolder) {
+    return access(programFolder.c_str(), W_OK) == 0 ? WithSlash(programFolder)
+                                                    : UserConfigFolder();
+}
+
 std::string FilesFolder() {
     std::lock_guard lk(g_mu);
-    if (g_folder.empty()) {
-        std::string prog = ProgramFolder();
-        g_folder = access(prog.c_str(), W_OK) == 0 ? prog : UserConfigFolder();
-    }
+    if (g_folder.empty()) g_folder = FilesFolderFor(ProgramFolder());
     return g_folder;
 }
 

@@ -10,6 +10,9 @@ namespace brenik {
 std::string FilesFolder();
 // Tests and the demo point the files elsewhere. An empty text returns to the automatic choice.
 void SetFilesFolder(const std::string& folder);
+// The files folder of a program living in `programFolder` (the rule FilesFolder applies to the
+// running program; the command-line tool uses it to find the window's settings).
+std::string FilesFolderFor(const std::string& programFolder);
 // The folder of the running executable, ending in '/'.
 std::string ProgramFolder();
 

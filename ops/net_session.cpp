@@ -54,16 +54,20 @@ NetSendResult NetSession::SendThrough(std::string_view localIp, ByteView frame) 
 
 void NetSession::HandleDatagram(ByteView data, const UdpBinding& binding) {
     if (data.empty()) return;
-    PeerIpList.push_back(binding.PeerIp + "=" + binding.LocalIp);
+    if (recording_) PeerIpList.push_back(binding.PeerIp + "=" + binding.LocalIp);
+    FoundDevice device;
     const FoundDevice* found = nullptr;
     if (auto reply = DecodeSearchReply(data)) {
-        FoundDevice device;
         std::copy(data.begin(), data.end(), device.Reply.begin());
         device.Decoded = *reply;
         device.LocalIp = binding.LocalIp;
         device.PeerIp = binding.PeerIp;
-        devices_.push_back(std::move(device));
-        found = &devices_.back();
+        if (recording_) {
+            devices_.push_back(std::move(device));
+            found = &devices_.back();
+        } else {
+            found = &device;
+        }
     }
     if (listener_) listener_(NetReceived{data, binding, found});
 }

@@ -68,6 +68,9 @@ class NetSession {
 
     // Called for every non-empty datagram, after the session recorded it.
     void SetListener(Listener listener) { listener_ = std::move(listener); }
+    // Off: nothing is kept (no Devices(), no PeerIpList); the listener still sees every
+    // datagram. For clients that keep their own summary, so that a flood costs no memory here.
+    void SetRecording(bool on) { recording_ = on; }
 
     // Forgets the devices found and the senders heard.
     void ClearDevices() { devices_.clear(); }
@@ -96,6 +99,7 @@ class NetSession {
   private:
     UdpEndpointSet endpoints_;
     Listener listener_;
+    bool recording_ = true;
     std::vector<FoundDevice> devices_;
 };
 

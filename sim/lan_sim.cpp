@@ -59,6 +59,7 @@ const char* kHelp =
     "                      answer to 255.255.255.255 (default) or to the sender\n"
     "  --set-code CODE     six characters a set frame must carry (default 482913)\n"
     "  --restart-ms MS     silence after a set, as the module restarts (default 500)\n"
+    "  --ignore-searches N leave the first N search requests unanswered, as if lost\n"
     "  --state FILE        keep every module's current parameters there as JSON\n"
     "  --port N            UDP port (default 1500)\n"
     "  --help              this text\n"
@@ -74,6 +75,7 @@ struct Options {
     bool unicast = false;
     std::string setCode = std::string(kDefaultSetCode);
     int restartMs = 500;
+    int ignoreSearches = 0;
     std::string stateFile;
     std::uint16_t port = ConfigPort;
 };
@@ -109,6 +111,7 @@ Options ParseOptions(const std::vector<std::string>& words) {
                       {"reply"},
                       {"set-code"},
                       {"restart-ms"},
+                      {"ignore-searches"},
                       {"state"},
                       {"port"}});
     if (!args.Positional().empty())
@@ -137,6 +140,7 @@ Options ParseOptions(const std::vector<std::string>& words) {
     o.setCode = args.GetOr("set-code", o.setCode);
     if (o.setCode.size() != 6) throw UsageError("--set-code needs exactly six characters");
     o.restartMs = static_cast<int>(args.GetInt("restart-ms", o.restartMs, 0, 600000));
+    o.ignoreSearches = static_cast<int>(args.GetInt("ignore-searches", 0, 0, 1000000));
     o.stateFile = args.GetOr("state", "");
     o.port = static_cast<std::uint16_t>(args.GetInt("port", o.port, 1, 65535));
     return o;
@@ -302,6 +306,11 @@ class LanSim {
                             std::equal(data.begin(), data.end(), SearchText.begin());
         if (search) {
             Log("received search request (40 bytes) from %s:%u on %s", ip, peerPort, ifname);
+            if (ignored_ < o_.ignoreSearches) {
+                ++ignored_;
+                Log("search request %d ignored, as if lost on the way", ignored_);
+                return;
+            }
             AnswerSearch(from, ifindex);
             return;
         }
@@ -413,6 +422,7 @@ class LanSim {
     }
 
     Options o_;
+    int ignored_ = 0;  // search requests left unanswered so far
     std::vector<Module> modules_;
     int fd_ = -1;
     int sigFd_ = -1;
