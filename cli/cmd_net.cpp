@@ -13,9 +13,10 @@
 #include "core/args.h"
 #include "core/event_loop.h"
 #include "core/memory_views.h"
-#include "core/params_json.h"
 #include "lang/lang.h"
 #include "net/udp_svr_lst.h"
+#include "params/field_table.h"
+#include "params/params_json.h"
 
 namespace brenik::cli {
 
@@ -126,30 +127,21 @@ std::string Indent(const std::string& lines) {
 
 // Field-by-field differences, "name: wanted X, module reports Y".
 std::vector<std::string> DiffParams(const TModuleParams& want, const TModuleParams& got) {
-    struct Field {
-        const char* name;
-        std::string (*text)(const TModuleParams&);
-    };
-    static const Field kFields[] = {
-        {"work_mode", [](const TModuleParams& p) { return std::to_string(p.ModuleWork); }},
-        {"module_ip", [](const TModuleParams& p) { return IpBytesToText(p.ModuleIP); }},
-        {"mask", [](const TModuleParams& p) { return IpBytesToText(p.Mask); }},
-        {"gateway", [](const TModuleParams& p) { return IpBytesToText(p.Gateway); }},
-        {"baud_rate", [](const TModuleParams& p) { return std::to_string(p.BaudRate); }},
-        {"parity", [](const TModuleParams& p) { return std::to_string(p.P); }},
-        {"data_bits", [](const TModuleParams& p) { return std::to_string(p.D + 5); }},
-        {"stop_bits", [](const TModuleParams& p) { return std::to_string(p.S + 1); }},
-        {"module_port", [](const TModuleParams& p) { return std::to_string(p.ModulePort); }},
-        {"dest_ip", [](const TModuleParams& p) { return IpBytesToText(p.DeIP); }},
-        {"dest_port", [](const TModuleParams& p) { return std::to_string(p.DePort); }},
-        {"id", [](const TModuleParams& p) { return std::to_string(p.ID); }},
-        {"flags",
-         [](const TModuleParams& p) { return BytesToHexText(Bytes{EncodeFlags(p.GetFlags())}); }},
-    };
     std::vector<std::string> out;
-    for (const auto& f : kFields) {
-        std::string a = f.text(want), b = f.text(got);
-        if (a != b) out.push_back(std::string(f.name) + ": wanted " + a + ", module reports " + b);
+    auto diff = [&out](std::string_view name, const std::string& a, const std::string& b) {
+        if (a != b) out.push_back(std::string(name) + ": wanted " + a + ", module reports " + b);
+    };
+    auto flags = [](const TModuleParams& p) {
+        return BytesToHexText(Bytes{EncodeFlags(p.GetFlags())});
+    };
+    bool flagsDone = false;
+    for (const ParamField& f : kParamFields) {
+        if (f.kind != FieldKind::Flag) {
+            diff(f.jsonKey, FieldValueText(f, want), FieldValueText(f, got));
+        } else if (!flagsDone) {  // the switches are compared as their one byte
+            flagsDone = true;
+            diff("flags", flags(want), flags(got));
+        }
     }
     return out;
 }
@@ -161,7 +153,7 @@ std::string NotFound(const std::string& mac, int waitMs) {
 // Writes `want` (already in the form) into the module in `row`, then optionally verifies.
 int SetAndVerify(NetSession& s, int row, const std::string& mac, const std::string& setCode,
                  bool verify, int verifyMs, int waitMs) {
-    auto want = ReadParamsFromControls(s.form.Form);
+    auto want = ReadParamsFromControls(s.form.Form).params;
     if (!want) throw CommandError("the parameters do not form a frame");
     const std::string via = s.lst->PeerIpValue(s.devices.RowIp(row));
     s.devices.SelectRow(row);

@@ -9,8 +9,8 @@
 #include "cli/param_options.h"
 #include "core/args.h"
 #include "core/event_loop.h"
-#include "core/params_json.h"
 #include "lang/lang.h"
+#include "params/params_json.h"
 #include "protocol/frames.h"
 #include "serial/com_exchange.h"
 #include "serial/comm.h"
@@ -212,7 +212,7 @@ int ReadOrSet(const Words& rest, bool set) {
     ApplyParamOptions(args, form);
     if (form.ID.empty()) form.ID = "0";
     CheckForm(form);
-    auto written = ReadParamsFromControls(form);
+    auto written = ReadParamsFromControls(form).params;
     if (!written) throw CommandError("the parameters do not form a frame");
     session.Exchange(true, verbose);
     if (json)

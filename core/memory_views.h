@@ -54,15 +54,6 @@ class MemoryViews : public IViews {
     }
 };
 
-class MemoryParamForm : public IParamForm {
-  public:
-    MemoryParamForm() = default;
-    explicit MemoryParamForm(ParamForm form) : Form(std::move(form)) {}
-    ParamForm GetForm() const override { return Form; }
-    void SetForm(const ParamForm& form) override { Form = form; }
-    ParamForm Form;
-};
-
 class MemoryDeviceList : public IDeviceList {
   public:
     struct Row {

@@ -6,8 +6,6 @@
 
 #include <string>
 
-#include "protocol/params.h"
-
 namespace brenik {
 
 // The operation log (mmo_Log) and the data-stream view (mmo_Hex).
@@ -18,15 +16,6 @@ class IViews {
     virtual void LogSet(const std::string& text) = 0;  // replace everything
     virtual void HexAdd(const std::string& text) = 0;
     virtual void HexSet(const std::string& text) = 0;
-};
-
-// The parameter controls, read and written as a whole.
-class IParamForm {
-  public:
-    virtual ~IParamForm() = default;
-    virtual ParamForm GetForm() const = 0;
-    // Writes every control; never runs the handlers of a user change.
-    virtual void SetForm(const ParamForm& form) = 0;
 };
 
 // The device list lv_NetDev: rows of module IP (caption), MAC text and version text.

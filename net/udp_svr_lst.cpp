@@ -172,8 +172,11 @@ NetSetOutcome TUdpSvrLst::NetSet(std::string_view setCode) {
         return NetSetOutcome::NoSelection;
     }
     const std::string mac = devices_.RowMac(row);
-    auto built = BuildNetSetFrame(mac, form_.GetForm(), setCode);
-    if (!built.ok()) {
+    const auto macBytes = MacBytesFromText(mac);
+    const FormRead read = ReadParamsFromControls(form_.GetForm());
+    const auto frame =
+        macBytes && read.ok() ? BuildNetSetFrame(*macBytes, *read.params, setCode) : std::nullopt;
+    if (!frame) {
         views_.LogAdd(LangText("lang_Ts_ParamDealFailure"));
         return NetSetOutcome::ParamFailure;
     }
@@ -183,8 +186,8 @@ NetSetOutcome TUdpSvrLst::NetSet(std::string_view setCode) {
         for (auto& ep : udpSvrs_) {
             if (!ep) throw ESocketError("no endpoint for this address");
             if (ep->LocalIp() != local) continue;
-            ep->Send(ConfigBroadcastAddress, options_.Port, built.frame);
-            views_.HexAdd(UdpSendText(ep->LocalIp(), BytesToHexText(built.frame)));
+            ep->Send(ConfigBroadcastAddress, options_.Port, *frame);
+            views_.HexAdd(UdpSendText(ep->LocalIp(), BytesToHexText(*frame)));
             ++sent;
         }
     } catch (const std::exception&) {

@@ -15,6 +15,7 @@
 #include "core/dispatcher.h"
 #include "core/views.h"
 #include "net/udp_endpoint.h"
+#include "params/param_form.h"
 #include "protocol/frames.h"
 
 namespace brenik {

@@ -184,14 +184,16 @@ void TComExchange::ComSend(ByteView bytes) {
 void TComExchange::ComSendSet() {
     try {
         ParamForm form = form_.GetForm();
-        const std::string idBefore = form.ID;
-        auto built = BuildComSetFrame(form);
-        if (form.ID != idBefore) form_.SetForm(form);  // the empty ID became "0"
-        if (!built.ok()) {
+        if (form.ID.empty()) {  // an empty ID is sent as 0, and the user sees it
+            form.ID = "0";
+            form_.SetForm(form);
+        }
+        const FormRead read = ReadParamsFromControls(form);
+        if (!read.ok()) {
             views_.LogAdd(LangText("lang_Ts_ParamDealFailure"));
             return;
         }
-        ComSend(built.frame);
+        ComSend(BuildComSetFrame(*read.params));
     } catch (...) {
         // Discarded without a message, as every error of this step.
     }

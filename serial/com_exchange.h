@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/views.h"
+#include "params/param_form.h"
 #include "protocol/encoding.h"
 #include "protocol/params.h"
 #include "serial/comm.h"

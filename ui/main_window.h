@@ -15,6 +15,7 @@
 
 #include "core/views.h"
 #include "net/udp_svr_lst.h"
+#include "params/param_form.h"
 #include "serial/com_exchange.h"
 #include "settings/settings.h"
 
@@ -34,15 +35,18 @@ namespace brenik {
 class TClickLabel;
 class TGuiDispatcher;
 class THintBalloons;
+class TParamWidgets;
 class Tfrm_About;
 
 // How the window shows a message box: an error report (start-up and closing failures) or a
 // help text. Tests replace it so that nothing blocks.
 using MessageSink = std::function<void(const QString& text, bool isError)>;
+// The machine's serial port names, in list order (serial/ provides ListComPorts).
+using PortLister = std::function<std::vector<std::string>()>;
 
 class Tfrm_Main : public QMainWindow,
                   public IViews,
-                  public ISettingsForm,
+                  public IParamForm,
                   public IDeviceList,
                   public IComTimer,
                   public IComPortList {
@@ -86,13 +90,22 @@ class Tfrm_Main : public QMainWindow,
     ParamForm GetForm() const override;
     void SetForm(const ParamForm& form) override;
 
-    // ISettingsForm
-    bool RealTimeHelpChecked() const override;
-    void SetRealTimeHelpChecked(bool on) override;
-    void SetHintHidePause(int ms) override;
-    void SetShowHints(bool on) override;
-    void SetFirstPortEntry(const std::string& name) override;
-    std::string PortText() const override;
+    // The settings: the Help menu check mark RealTimeHelp, how long hints stay and whether
+    // they are shown, the port list's first entry (replaced, or added to an empty list, and
+    // selected; the other entries stay) and the text the port list shows.
+    bool RealTimeHelpChecked() const;
+    void SetRealTimeHelpChecked(bool on);
+    void SetHintHidePause(int ms);
+    void SetShowHints(bool on);
+    void SetFirstPortEntry(const std::string& name);
+    std::string PortText() const;
+    // Puts a settings value on the window: language, help switch and hints, port list, form,
+    // then the texts of that language.
+    void ApplySettings(const Settings& settings);
+    // The settings value of the window as it is now (the set code as the file holds it).
+    Settings CurrentSettings() const;
+    // The settings file between the settings load of FormCreate and FormClose; null outside.
+    const TIniFile* SettingsFile() const { return settingsFile_.get(); }
 
     // IComTimer (tmr_ComRcv)
     void Enable() override;
@@ -117,7 +130,7 @@ class Tfrm_Main : public QMainWindow,
     std::string RowMac(int row) const override;
 
     // Texts of the current language on this window; ApplyAllTexts also on the About window.
-    void ApplyMainTexts() override;
+    void ApplyMainTexts();
     void ApplyAllTexts();
 
     // The expand switch of btn_More.
@@ -238,6 +251,8 @@ class Tfrm_Main : public QMainWindow,
     bool expanded_ = false;
     bool languageTableCreated_ = false;
     bool settingsLoaded_ = false;
+    std::unique_ptr<TIniFile> settingsFile_;
+    std::unique_ptr<TParamWidgets> paramWidgets_;
     bool closed_ = false;
 };
 
