@@ -73,6 +73,15 @@ void WriteSettings(TIniFile& file, const Settings& settings) {
     file.Update([&settings](IniDocument& ini) { WriteSettings(ini, settings); });
 }
 
+Settings LoadSettings(const std::string& path, const SettingsDefaults& defaults) {
+    return ReadSettings(TIniFile(path), defaults);
+}
+
+void SaveSettings(const std::string& path, const Settings& settings) {
+    TIniFile file(path);
+    WriteSettings(file, settings);
+}
+
 void WriteLanguageSetting(TIniFile& file, bool chinese) {
     file.WriteBool(kSectionSystem, "Language", chinese);
 }

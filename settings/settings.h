@@ -55,6 +55,10 @@ void WriteSettings(IniDocument& ini, const Settings& settings);
 // <path>"); then the file is unchanged.
 void WriteSettings(TIniFile& file, const Settings& settings);
 
+// The same by the file's full path (SettingsFilePath()).
+Settings LoadSettings(const std::string& path, const SettingsDefaults& defaults);
+void SaveSettings(const std::string& path, const Settings& settings);
+
 // [System] Language alone, written at once. Throws IniWriteError.
 void WriteLanguageSetting(TIniFile& file, bool chinese);
 

@@ -37,12 +37,9 @@ class SettingsTest : public testing::Test {
     // The settings as the window reads them at start-up.
     Settings Load(const std::string& content, std::vector<std::string> ports = {"ttyUSB0"}) {
         if (!content.empty()) WriteFile(Path(), content);
-        return ReadSettings(TIniFile(Path()), {SystemIsChinese(), DefaultPortEntry(ports)});
+        return LoadSettings(Path(), {SystemIsChinese(), DefaultPortEntry(ports)});
     }
-    void Save(const Settings& s) {
-        TIniFile file(Path());
-        WriteSettings(file, s);
-    }
+    void Save(const Settings& s) { SaveSettings(Path(), s); }
 
     TempDir dir;
 };
