@@ -6,7 +6,7 @@
 #include "cli/commands.h"
 #include "cli/param_options.h"
 #include "core/args.h"
-#include "core/params_json.h"
+#include "params/params_json.h"
 #include "protocol/frames.h"
 
 namespace brenik::cli {

@@ -55,16 +55,18 @@ int CmdFrame(const Words& words) {
         std::string code = args.GetOr("set-code", std::string(kDefaultSetCode));
         if (code.size() != 6) throw UsageError("--set-code needs exactly six characters");
         CheckForm(form);
-        auto r = BuildNetSetFrame(macText, form, code);
-        if (!r.ok()) throw CommandError("the parameters do not form a frame");
-        std::printf("%s\n", BytesToHexText(r.frame).c_str());
+        auto macBytes = MacBytesFromText(macText);
+        auto params = ReadParamsFromControls(form).params;
+        auto frame = macBytes && params ? BuildNetSetFrame(*macBytes, *params, code) : std::nullopt;
+        if (!frame) throw CommandError("the parameters do not form a frame");
+        std::printf("%s\n", BytesToHexText(*frame).c_str());
         return kExitOk;
     }
     if (form.ID.empty()) form.ID = std::string("0");  // as the serial builder does
     CheckForm(form);
-    auto r = BuildComSetFrame(form);
-    if (!r.ok()) throw CommandError("the parameters do not form a frame");
-    std::printf("%s\n", BytesToHexText(r.frame).c_str());
+    auto params = ReadParamsFromControls(form).params;
+    if (!params) throw CommandError("the parameters do not form a frame");
+    std::printf("%s\n", BytesToHexText(BuildComSetFrame(*params)).c_str());
     return kExitOk;
 }
 

@@ -1,228 +1,245 @@
-// brenikctl search, read, set, reset: the network session of the operations layer on a plain
-// event loop.
-#include <algorithm>
-#include <chrono>
+// brenikctl search, read, set, reset and apply: the LAN commands, on the network session of the
+// operations layer. A write is reported as done only when the module, searched again after its
+// restart, reports every value that was written.
 #include <cstdio>
-#include <map>
-#include <memory>
+#include <fstream>
+#include <sstream>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/lan_session.h"
 #include "cli/param_options.h"
+#include "cli/param_values.h"
 #include "core/args.h"
-#include "core/event_loop.h"
-#include "core/params_json.h"
-#include "lang/lang.h"
-#include "ops/net_session.h"
-#include "present/texts.h"
+#include "core/json.h"
+#include "params/params_json.h"
 
 namespace brenik::cli {
 
 namespace {
 
+constexpr int kExitNone = 3;  // search: no module answered
+
 const char* kSearchHelp =
-    "Usage: brenikctl search [--wait MS] [--json] [--verbose]\n"
-    "Broadcasts the search request from every local IPv4 address and lists every reply:\n"
-    "module IP, MAC, firmware version, the local address that heard it and all parameters.\n"
-    "Modules that answer with the same IP address are marked.\n"
-    "  --wait MS    how long to collect replies (default 1000)\n"
-    "  --json       one JSON document on standard output\n"
-    "  --verbose    also print the data stream and the operation log on standard error\n";
-
-const char* kSetHelp =
-    "Usage: brenikctl set --mac MAC [parameter options] [--verify] [--wait MS]\n"
-    "                     [--set-code CODE] [--verbose]\n"
-    "Searches, then writes parameters into the module with that MAC through the local address\n"
-    "that heard it. Parameters not given keep the values the module reported.\n"
-    "  --mac MAC          12 hex digits, separators ':' or '-' allowed\n"
-    "  --verify           search again after the module restarted and report every field\n"
-    "                     that differs (exit code 1 when any does)\n"
-    "  --verify-timeout MS  how long --verify keeps searching (default 8000)\n"
-    "  --wait MS          how long the search waits for the module (default 1000)\n"
-    "  --set-code CODE    the module's six-character set code (default 482913)\n\n";
-
-const char* kResetHelp =
-    "Usage: brenikctl reset --mac MAC [--verify] [--wait MS] [--set-code CODE] [--verbose]\n"
-    "Searches, then writes the factory default parameters into the module with that MAC.\n"
-    "Options as for 'brenikctl set'.\n";
+    "Usage: brenikctl search [--wait MS] [--expect N] [--idle MS] [--filter EXPR]\n"
+    "                        [--format table|json|csv] [--json] [--long] [--quiet] [--verbose]\n"
+    "Broadcasts the search request from every local IPv4 address and lists the modules that\n"
+    "answer: one line per module (the same MAC heard on several local addresses is one line),\n"
+    "sorted by IP.\n"
+    "  --wait MS      longest time to collect replies (default 1000; 10000 with --expect)\n"
+    "  --expect N     end as soon as N distinct modules answered (the request is sent again\n"
+    "                 every 300 ms meanwhile)\n"
+    "  --idle MS      end after MS without a reply\n"
+    "  --filter EXPR  only modules whose MAC starts with EXPR (hex digits, separators allowed),\n"
+    "                 whose IP is EXPR or lies in EXPR=A.B.C.D/N, or whose version is EXPR\n"
+    "                 (e.g. 4.13); prefix with mac:, ip: or version: to say which\n"
+    "  --format F     table (default), json or csv; --json is --format json\n"
+    "  --long         every parameter of each module\n"
+    "  --quiet        only the MACs, one per line; no summary\n"
+    "  --verbose      also the data stream (the window's texts) on standard error\n"
+    "Exit codes: 0 modules found, 3 none answered, 1 failed, 2 usage error.\n\n"
+    "Examples:\n"
+    "  brenikctl search\n"
+    "  brenikctl search --expect 40 --format csv > modules.csv\n"
+    "  brenikctl search --filter 10.71.1.0/24 --long\n"
+    "  for m in $(brenikctl search --quiet --filter mac:0242); do brenikctl read --mac $m; done\n";
 
 const char* kReadHelp =
-    "Usage: brenikctl read --mac MAC [--json] [--wait MS] [--verbose]\n"
-    "Searches and shows the parameters the module with that MAC reported.\n";
+    "Usage: brenikctl read (--mac MAC | --ip A.B.C.D) [--json] [--wait MS] [--verbose]\n"
+    "Searches (sending again every 300 ms until the module answers or MS passed) and shows\n"
+    "the parameters the module reported.\n"
+    "  --mac MAC   12 hex digits; ':', '-', '.' and spaces allowed (aabb.ccdd.eeff too)\n"
+    "  --ip IP     the module's IP; refused when two modules answer with it\n"
+    "  --wait MS   how long to search (default 3000)\n"
+    "  --json      one JSON object (brenikctl set --params takes it back)\n\n"
+    "Examples:\n"
+    "  brenikctl read --mac 02:42:54:00:0a:02\n"
+    "  brenikctl read --ip 192.168.0.7 --json > module.json\n";
 
-// One LAN session over the operations layer: the endpoints, a plain event loop, and with
-// --verbose the window's data-stream texts (kept only then).
-struct LanSession {
-    explicit LanSession(bool verboseOutput) : verbose(verboseOutput), net(loop) {
-        if (verbose) {
-            AddBuiltinTexts(lang);
-            lang.IsChinese = SystemIsChinese();
-            texts.SetTable(&lang);
-            net.SetListener([this](const NetReceived& r) {
-                stream.push_back(UdpReceiveText(texts, r.Binding.LocalIp, r.Binding.PeerIp,
-                                                BytesToHexText(r.Data)));
-            });
-        }
-        try {
-            net.OpenEndpoints();
-        } catch (const std::exception& e) {
-            throw CommandError(std::string("cannot open the UDP endpoints: ") + e.what());
-        }
-    }
-    ~LanSession() {
-        if (!verbose) return;
-        std::fputs("--- data stream ---\n", stderr);
-        for (const auto& h : stream) std::fprintf(stderr, "%s\n", CrLfToLf(h).c_str());
-        std::fputs("--- log ---\n", stderr);
-        for (const auto& l : log) std::fprintf(stderr, "%s\n", CrLfToLf(l).c_str());
-    }
-    LanSession(const LanSession&) = delete;
-    LanSession& operator=(const LanSession&) = delete;
+const char* kSetHelp =
+    "Usage: brenikctl set (--mac MAC | --ip A.B.C.D) [parameter options] [--params FILE]\n"
+    "                     [--no-verify] [--verify-timeout MS] [--wait MS] [--dry-run]\n"
+    "                     [--set-code CODE | --set-code-file FILE | --settings FILE] [--verbose]\n"
+    "Searches, then writes the parameters into that module through the local address that\n"
+    "heard it. Parameters not given keep the values the module reported; when nothing would\n"
+    "change, nothing is sent. Afterwards the module is searched again after its restart and\n"
+    "every field compared: only then is the set reported as done.\n"
+    "  --params FILE        parameters as JSON (what 'brenikctl read --json' prints; all or\n"
+    "                       some fields); options given as well win\n"
+    "  --no-verify          do not search again: the set is reported as sent, not confirmed\n"
+    "  --verify-timeout MS  how long verifying may take (default 8000)\n"
+    "  --wait MS            how long to search for the module (default 3000)\n"
+    "  --dry-run            show the changes and the frame; send nothing\n"
+    "  --set-code CODE      the module's six-character set code\n"
+    "  --set-code-file F    read it from the first line of F (keeps it out of shell history)\n"
+    "  --settings FILE      read it from [System] SetCode of that settings file; by default\n"
+    "                       from the window's own settings file, else 482913\n"
+    "Every value is checked before anything is sent (exit code 2 naming the option).\n"
+    "Exit codes: 0 done (or nothing to change), 1 failed, 2 usage error.\n\n"
+    "Examples:\n"
+    "  brenikctl set --mac 02:42:54:00:0a:02 --dest-port 4321\n"
+    "  brenikctl set --ip 192.168.0.7 --module-ip 10.71.1.20 --gateway 10.71.1.1\n"
+    "  brenikctl set --mac 0242540000a2 --params module.json --set-code-file ~/.brenik-code\n\n";
 
-    static std::string CrLfToLf(const std::string& s) {
-        std::string out;
-        for (char c : s)
-            if (c != '\r') out.push_back(c);
-        return out;
-    }
+const char* kResetHelp =
+    "Usage: brenikctl reset (--mac MAC | --ip A.B.C.D) [--no-verify] [--verify-timeout MS]\n"
+    "                       [--wait MS] [--dry-run] [set code options] [--verbose]\n"
+    "Searches, then writes the factory default parameters into that module and verifies them.\n"
+    "Options as for 'brenikctl set'.\n\n"
+    "Example:\n"
+    "  brenikctl reset --mac 02:42:54:00:0a:02\n";
 
-    // Starts a search; CommandError when it could not be sent from every address.
-    void Search() {
-        if (net.Endpoints().empty()) throw CommandError("no local IPv4 address to search from");
-        net.ClearPeers();
-        NetSendResult r = net.SendSearch();
-        if (verbose) {
-            const std::string hex = TextToHexText(SearchText);
-            for (const auto& ip : r.Through) stream.push_back(UdpSendText(texts, ip, hex));
-        }
-        if (!r.ok())
-            throw CommandError("the search could not be sent: " +
-                               Texts(&BuiltinTable())("lang_Ts_UdpSendFailure"));
-    }
+const char* kApplyHelp =
+    "Usage: brenikctl apply PLAN [--dry-run] [--no-verify] [--verify-timeout MS] [--wait MS]\n"
+    "                       [set code options] [--verbose]\n"
+    "Carries out a plan of changes, module by module: search, set, verify, one result line\n"
+    "each, then a summary. A plan is CSV or JSON, one row per MAC with the fields to change:\n"
+    "  CSV:  a header line 'mac,module_ip,gateway,...' (JSON keys or option names), then one\n"
+    "        line per module; an empty cell changes nothing; lines starting with # are skipped\n"
+    "  JSON: [{\"mac\":\"0242540000a1\",\"module_ip\":\"10.71.1.21\"}, ...]\n"
+    "Every row is checked before anything is sent.\n"
+    "  --dry-run   search and show each module's changes and frame; send nothing\n"
+    "Exit codes: 0 every module done, 1 some failed (named in the summary), 2 usage error.\n\n"
+    "Example (plan.csv):\n"
+    "  mac,module_ip,dest_port\n"
+    "  02:42:54:00:0a:01,10.71.1.21,4001\n"
+    "  02:42:54:00:0a:02,10.71.1.22,4001\n"
+    "  brenikctl apply plan.csv --dry-run && brenikctl apply plan.csv\n";
 
-    // The device found with `mac` in this search, or null.
-    const FoundDevice* DeviceOf(const std::string& mac) const {
-        for (const auto& d : net.Devices())
-            if (d.Decoded.MacText() == mac) return &d;
-        return nullptr;
-    }
+const std::vector<OptionSpec> kSetCodeOptions = {
+    {"set-code", true}, {"set-code-file", true}, {"settings", true}};
 
-    // Searches until a module with `mac` answers or `waitMs` passed.
-    const FoundDevice* Find(const std::string& mac, int waitMs) {
-        Search();
-        loop.RunUntil([&] { return DeviceOf(mac) != nullptr; }, waitMs);
-        return DeviceOf(mac);
-    }
+std::vector<OptionSpec> Join(std::vector<OptionSpec> a, const std::vector<OptionSpec>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
 
-    static const TLangList& BuiltinTable() {
-        static const TLangList table = [] {
-            TLangList t;
-            AddBuiltinTexts(t);
-            return t;
-        }();
-        return table;
-    }
+void NoPositional(const Args& args) {
+    if (!args.Positional().empty())
+        throw UsageError("unexpected argument '" + args.Positional().front() + "'");
+}
 
-    bool verbose;
-    TLangList lang;
-    Texts texts;
-    EventLoop loop;
-    NetSession net;
-    std::vector<std::string> stream, log;
-};
+std::string ReadFile(const std::string& path, const std::string& what) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw UsageError(what + ": cannot read " + path);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
 
 std::string Indent(const std::string& lines) {
     std::string out;
     bool start = true;
     for (char c : lines) {
-        if (start) out += "  ";
+        if (start) out += "    ";
         out.push_back(c);
         start = c == '\n';
     }
     return out;
 }
 
-// Field-by-field differences, "name: wanted X, module reports Y".
-std::vector<std::string> DiffParams(const TModuleParams& want, const TModuleParams& got) {
-    struct Field {
-        const char* name;
-        std::string (*text)(const TModuleParams&);
-    };
-    static const Field kFields[] = {
-        {"work_mode", [](const TModuleParams& p) { return std::to_string(p.ModuleWork); }},
-        {"module_ip", [](const TModuleParams& p) { return IpBytesToText(p.ModuleIP); }},
-        {"mask", [](const TModuleParams& p) { return IpBytesToText(p.Mask); }},
-        {"gateway", [](const TModuleParams& p) { return IpBytesToText(p.Gateway); }},
-        {"baud_rate", [](const TModuleParams& p) { return std::to_string(p.BaudRate); }},
-        {"parity", [](const TModuleParams& p) { return std::to_string(p.P); }},
-        {"data_bits", [](const TModuleParams& p) { return std::to_string(p.D + 5); }},
-        {"stop_bits", [](const TModuleParams& p) { return std::to_string(p.S + 1); }},
-        {"module_port", [](const TModuleParams& p) { return std::to_string(p.ModulePort); }},
-        {"dest_ip", [](const TModuleParams& p) { return IpBytesToText(p.DeIP); }},
-        {"dest_port", [](const TModuleParams& p) { return std::to_string(p.DePort); }},
-        {"id", [](const TModuleParams& p) { return std::to_string(p.ID); }},
-        {"flags",
-         [](const TModuleParams& p) { return BytesToHexText(Bytes{EncodeFlags(p.GetFlags())}); }},
-    };
-    std::vector<std::string> out;
-    for (const auto& f : kFields) {
-        std::string a = f.text(want), b = f.text(got);
-        if (a != b) out.push_back(std::string(f.name) + ": wanted " + a + ", module reports " + b);
-    }
-    return out;
+std::string Joined(const std::vector<std::string>& v, const char* sep = ",") {
+    std::string s;
+    for (const auto& x : v) s += (s.empty() ? "" : sep) + x;
+    return s;
 }
 
-std::string NotFound(const std::string& mac, int waitMs) {
-    return "no module with MAC " + mac + " answered within " + std::to_string(waitMs) + " ms";
-}
+// ---- search
 
-// Writes `want` into the module `device` found by this search, through the local address that
-// heard it, then optionally verifies.
-int SetAndVerify(LanSession& s, const FoundDevice& device, const TModuleParams& want,
-                 const std::string& setCode, bool verify, int verifyMs, int waitMs) {
-    const std::string mac = device.Decoded.MacText();
-    const std::string via = device.LocalIp;
-    auto frame = BuildNetSetFrame(mac, ShowParams(want), setCode);
-    if (!frame.ok()) throw CommandError("the parameters do not form a frame");
-    NetSendResult sent = s.net.SendThrough(via, frame.frame);
-    const Texts texts(&LanSession::BuiltinTable());
-    if (s.verbose)
-        for (const auto& ip : sent.Through)
-            s.stream.push_back(UdpSendText(s.texts, ip, BytesToHexText(frame.frame)));
-    if (!sent.ok()) {
-        s.log.push_back(texts("lang_Ts_UdpSendFailure"));
-        throw CommandError(texts("lang_Ts_UdpSendFailure"));
-    }
-    std::printf("%s\n",
-                (texts("lang_Ts_NetSetOk1") + mac + texts("lang_Ts_NetSetOk2")).c_str());
-    std::printf("Sent through local address %s.\n", via.c_str());
-    if (!verify) return kExitOk;
+struct Filter {
+    enum class Kind { None, Mac, Ip, Version } kind = Kind::None;
+    std::string mac;              // upper-case hex prefix
+    std::uint32_t net = 0, mask = 0;
+    std::string version;
 
-    std::fflush(stdout);
-    std::vector<std::string> diff;
-    bool heard = false;
-    auto deadline = EventLoop::Clock::now() + std::chrono::milliseconds(verifyMs);
-    s.loop.RunFor(300);  // the module restarts after a set
-    while (EventLoop::Clock::now() < deadline) {
-        if (const FoundDevice* d = s.Find(mac, std::min(waitMs, 700))) {
-            heard = true;
-            diff = DiffParams(want, d->Decoded.Params);
-            if (diff.empty()) {
-                std::printf("Verified: the module reports the new parameters.\n");
-                return kExitOk;
+    bool Match(const HeardModule& m) const {
+        switch (kind) {
+            case Kind::None:
+                return true;
+            case Kind::Mac:
+                return m.Mac().rfind(mac, 0) == 0;
+            case Kind::Ip: {
+                auto b = m.Last.Decoded.Params.ModuleIP;
+                std::uint32_t ip = (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) |
+                                   (std::uint32_t{b[2]} << 8) | b[3];
+                return (ip & mask) == net;
             }
+            case Kind::Version:
+                return m.Last.Decoded.VersionText() == version;
         }
-        s.loop.RunFor(200);
+        return true;
     }
-    if (!heard)
-        throw CommandError("verify: the module did not answer within " + std::to_string(verifyMs) +
-                           " ms after the set");
-    std::printf("Verify: the module reports other values:\n");
-    for (const auto& d : diff) std::printf("  %s\n", d.c_str());
-    return kExitFailed;
+};
+
+Filter ParseFilter(const std::string& text) {
+    Filter f;
+    std::string kind, value = text;
+    if (auto colon = text.find(':'); colon != std::string::npos) {
+        std::string head = text.substr(0, colon);
+        if (head == "mac" || head == "ip" || head == "version") {
+            kind = head;
+            value = text.substr(colon + 1);
+        }
+    }
+    auto isIp = [](const std::string& v) { return IpTextToBytes(v).has_value(); };
+    std::string ipPart = value.substr(0, value.find('/'));
+    const int dots = static_cast<int>(std::count(ipPart.begin(), ipPart.end(), '.'));
+    if (kind.empty()) kind = dots == 3 ? "ip" : dots == 1 ? "version" : "mac";
+    if (kind == "ip") {
+        int bits = 32;
+        if (auto slash = value.find('/'); slash != std::string::npos) {
+            std::string b = value.substr(slash + 1);
+            if (b.empty() || b.size() > 2 || b.find_first_not_of("0123456789") != std::string::npos ||
+                std::stoi(b) > 32)
+                throw UsageError("--filter '" + text + "': a subnet is A.B.C.D/N with N 0..32");
+            bits = std::stoi(b);
+        }
+        if (dots != 3 || !isIp(ipPart))
+            throw UsageError("--filter '" + text + "': not an IPv4 address or subnet");
+        auto bytes = *IpTextToBytes(ipPart);
+        std::uint32_t ip = (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
+                           (std::uint32_t{bytes[2]} << 8) | bytes[3];
+        f.kind = Filter::Kind::Ip;
+        f.mask = bits == 0 ? 0 : ~std::uint32_t{0} << (32 - bits);
+        f.net = ip & f.mask;
+    } else if (kind == "version") {
+        f.kind = Filter::Kind::Version;
+        f.version = value;
+    } else {
+        for (char c : value) {
+            if (c == ':' || c == '-' || c == '.' || c == ' ') continue;
+            if (!std::isxdigit(static_cast<unsigned char>(c)))
+                throw UsageError("--filter '" + text + "': a MAC prefix is hex digits");
+            f.mac.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+        }
+        if (f.mac.empty() || f.mac.size() > 12)
+            throw UsageError("--filter '" + text + "': a MAC prefix is 1 to 12 hex digits");
+        f.kind = Filter::Kind::Mac;
+    }
+    return f;
+}
+
+std::string WorkModeText(const TModuleParams& p) {
+    return FieldText(*FindFieldByJsonKey("work_mode"), p);
+}
+
+std::string CsvCell(std::string s) {
+    if (s.find_first_of(",\"\n") == std::string::npos) return s;
+    std::string out = "\"";
+    for (char c : s) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+}
+
+std::string SharedNote(const std::vector<const HeardModule*>& list) {
+    std::map<std::string, std::vector<std::string>> macsByIp;
+    for (const HeardModule* m : list) macsByIp[m->Ip()].push_back(m->Mac());
+    std::string out;
+    for (const auto& [ip, macs] : macsByIp)
+        if (macs.size() > 1)
+            out += "note: IP " + ip + " is used by " + std::to_string(macs.size()) +
+                   " modules: " + Joined(macs, " ") + "\n";
+    return out;
 }
 
 }  // namespace
@@ -232,163 +249,404 @@ int CmdSearch(const Words& words) {
         std::fputs(kSearchHelp, stdout);
         return kExitOk;
     }
-    Args args(words, {{"wait", true}, {"json", false}, {"verbose", false}});
-    if (!args.Positional().empty())
-        throw UsageError("unexpected argument '" + args.Positional().front() + "'");
-    const int waitMs = static_cast<int>(args.GetInt("wait", 1000, 0, 600000));
-    const bool json = args.Has("json");
-    LanSession s(args.Has("verbose"));
-    s.Search();
-    s.loop.RunFor(waitMs);
-    const std::vector<FoundDevice>& found = s.net.Devices();
+    Args args(words, {{"wait", true},
+                      {"expect", true},
+                      {"idle", true},
+                      {"filter", true},
+                      {"format", true},
+                      {"json", false},
+                      {"long", false},
+                      {"quiet", false},
+                      {"verbose", false}});
+    NoPositional(args);
+    const long expect = args.GetInt("expect", 0, 1, 1000000);
+    const int waitMs = static_cast<int>(args.GetInt("wait", expect > 0 ? 10000 : 1000, 0, 600000));
+    const int idleMs = static_cast<int>(args.GetInt("idle", 0, 1, 600000));
+    std::string format = args.Has("json") ? "json" : args.GetOr("format", "table");
+    if (format != "table" && format != "json" && format != "csv")
+        throw UsageError("--format takes table, json or csv");
+    const bool longForm = args.Has("long"), quiet = args.Has("quiet");
+    const Filter filter = args.Has("filter") ? ParseFilter(*args.Get("filter")) : Filter{};
 
-    // Identical replies heard on the same local address are listed once, with a count; one
-    // hash lookup per reply, so a flood of replies is merged in linear time.
-    struct Entry {
-        std::size_t record;
-        int count;
-    };
-    std::vector<Entry> entries;
-    std::unordered_map<std::string, std::size_t> entryOf;
-    for (std::size_t i = 0; i < found.size(); ++i) {
-        const FoundDevice& r = found[i];
-        std::string key(r.Reply.begin(), r.Reply.end());
-        key += '|' + r.LocalIp + '|' + r.PeerIp;
-        auto [it, fresh] = entryOf.try_emplace(std::move(key), entries.size());
-        if (fresh)
-            entries.push_back({i, 1});
-        else
-            ++entries[it->second].count;
+    LanSession lan(args.Has("verbose"), !quiet);
+    std::size_t matching = 0;
+    SearchPlan plan;
+    plan.waitMs = waitMs;
+    plan.idleMs = idleMs;
+    if (expect > 0) {
+        plan.resendMs = LanSession::kResendMs;
+        // Counting the matches again per turn of the loop would be quadratic under a flood;
+        // a turn handles many datagrams, so this stays cheap.
+        plan.done = [&] {
+            matching = 0;
+            for (const HeardModule* m : lan.Sorted()) matching += filter.Match(*m) ? 1 : 0;
+            return matching >= static_cast<std::size_t>(expect);
+        };
     }
-    // Distinct MACs per module IP, and in all.
-    std::map<std::string, std::vector<std::string>> macsByIp;
-    std::unordered_set<std::string> allMacs;
-    for (const auto& e : entries) {
-        const SearchReply& reply = found[e.record].Decoded;
-        auto& macs = macsByIp[reply.IpText()];
-        if (std::find(macs.begin(), macs.end(), reply.MacText()) == macs.end())
-            macs.push_back(reply.MacText());
-        allMacs.insert(reply.MacText());
-    }
+    lan.Search(plan);
+
+    std::vector<const HeardModule*> list;
+    for (const HeardModule* m : lan.Sorted())
+        if (filter.Match(*m)) list.push_back(m);
+    const std::string searched = lan.LocalAddressesText();
 
     std::string out;
-    if (json) {
-        out = "{\"modules\":" + std::to_string(allMacs.size()) +
-              ",\"replies\":" + std::to_string(found.size()) + ",\"list\":[";
-        for (std::size_t k = 0; k < entries.size(); ++k) {
-            const FoundDevice& r = found[entries[k].record];
-            const SearchReply* reply = &r.Decoded;
-            bool shared = macsByIp[reply->IpText()].size() > 1;
-            out += std::string(k ? "," : "") + "\n {\"ip\":" + JsonEscape(reply->IpText()) +
-                   ",\"mac\":" + JsonEscape(reply->MacText()) +
-                   ",\"version\":" + JsonEscape(reply->VersionText()) +
-                   ",\"local_ip\":" + JsonEscape(r.LocalIp) +
-                   ",\"peer_ip\":" + JsonEscape(r.PeerIp) +
-                   ",\"count\":" + std::to_string(entries[k].count) +
-                   ",\"ip_shared\":" + (shared ? "true" : "false") +
-                   ",\"params\":" + ParamsToJson(reply->Params) + "}";
+    if (format == "json") {
+        out = "{\"searched_from\":[";
+        auto addrs = lan.LocalAddresses();
+        for (std::size_t i = 0; i < addrs.size(); ++i) out += (i ? "," : "") + JsonEscape(addrs[i]);
+        out += "],\"modules\":" + std::to_string(list.size()) +
+               ",\"replies\":" + std::to_string(lan.Replies()) + ",\"list\":[";
+        std::map<std::string, int> perIp;
+        for (const HeardModule* m : lan.Sorted()) ++perIp[m->Ip()];
+        for (std::size_t k = 0; k < list.size(); ++k) {
+            const HeardModule& m = *list[k];
+            std::string heard;
+            for (std::size_t i = 0; i < m.HeardOn.size(); ++i)
+                heard += (i ? "," : "") + JsonEscape(m.HeardOn[i]);
+            out += std::string(k ? "," : "") + "\n {\"ip\":" + JsonEscape(m.Ip()) +
+                   ",\"mac\":" + JsonEscape(m.Mac()) +
+                   ",\"version\":" + JsonEscape(m.Last.Decoded.VersionText()) +
+                   ",\"local_ip\":" + JsonEscape(m.HeardOn.front()) + ",\"local_ips\":[" + heard +
+                   "],\"peer_ip\":" + JsonEscape(m.Last.PeerIp) +
+                   ",\"count\":" + std::to_string(m.Replies) +
+                   ",\"ip_shared\":" + (perIp[m.Ip()] > 1 ? "true" : "false") +
+                   ",\"params\":" + ParamsToJson(m.Last.Decoded.Params) + "}";
         }
         out += "\n]}\n";
-    } else if (entries.empty()) {
-        out = "No module answered within " + std::to_string(waitMs) + " ms.\n";
-    } else {
-        out = "Found " + std::to_string(allMacs.size()) + " module(s), " +
-              std::to_string(found.size()) + " repl" + (found.size() == 1 ? "y" : "ies") +
-              ".\n";
-        for (const auto& e : entries) {
-            const FoundDevice& r = found[e.record];
-            const SearchReply* reply = &r.Decoded;
-            out += "\n" + reply->IpText() + "  MAC " + reply->MacText() + "  version " +
-                   reply->VersionText() + "  heard on " + r.LocalIp;
-            if (r.PeerIp != reply->IpText()) out += " from " + r.PeerIp;
-            if (e.count > 1) out += "  (" + std::to_string(e.count) + " replies)";
+    } else if (quiet) {
+        for (const HeardModule* m : list) out += m->Mac() + "\n";
+    } else if (format == "csv") {
+        out = "ip,mac,version,local_ips,work_mode,module_port";
+        if (longForm)
+            for (const ParamField& f : kParamFields)
+                if (f.jsonKey != "work_mode" && f.jsonKey != "module_port")
+                    out += "," + std::string(f.jsonKey);
+        out += "\n";
+        for (const HeardModule* m : list) {
+            const TModuleParams& p = m->Last.Decoded.Params;
+            out += m->Ip() + "," + m->Mac() + "," + m->Last.Decoded.VersionText() + "," +
+                   CsvCell(Joined(m->HeardOn, " ")) + "," + CsvCell(WorkModeText(p)) + "," +
+                   std::to_string(p.ModulePort);
+            if (longForm)
+                for (const ParamField& f : kParamFields)
+                    if (f.jsonKey != "work_mode" && f.jsonKey != "module_port")
+                        out += "," + CsvCell(FieldText(f, p));
             out += "\n";
-            const auto& macs = macsByIp[reply->IpText()];
-            if (macs.size() > 1) {
-                out += "  ! IP " + reply->IpText() + " is shared by " +
-                       std::to_string(macs.size()) + " modules:";
-                for (const auto& m : macs) out += " " + m;
-                out += "\n";
-            }
-            out += Indent(ParamsText(reply->Params));
+        }
+    } else if (!list.empty()) {
+        char line[256];
+        std::snprintf(line, sizeof line, "%-15s  %-12s  %-7s  %-10s  %5s  %s\n", "IP", "MAC",
+                      "VERSION", "MODE", "PORT", "HEARD ON");
+        out = line;
+        for (const HeardModule* m : list) {
+            const TModuleParams& p = m->Last.Decoded.Params;
+            std::snprintf(line, sizeof line, "%-15s  %-12s  %-7s  %-10s  %5u  %s\n",
+                          m->Ip().c_str(), m->Mac().c_str(),
+                          m->Last.Decoded.VersionText().c_str(), WorkModeText(p).c_str(),
+                          static_cast<unsigned>(p.ModulePort), Joined(m->HeardOn, ", ").c_str());
+            out += line;
+            if (longForm) out += Indent(ParamsText(p));
         }
     }
     std::fputs(out.c_str(), stdout);
+    if (!quiet && format != "json") {
+        std::fputs(SharedNote(list).c_str(), stderr);
+        if (list.empty())
+            std::fprintf(stderr, "No module answered within %d ms (searched from %s%s).\n",
+                         waitMs, searched.c_str(),
+                         lan.LocalAddresses().size() == 1 && searched == "127.0.0.1"
+                             ? "; only the loopback address is up"
+                             : "");
+        else
+            std::fprintf(stderr, "%zu module(s), %zu repl%s, searched from %s.\n", list.size(),
+                         lan.Replies(), lan.Replies() == 1 ? "y" : "ies", searched.c_str());
+    }
+    return list.empty() ? kExitNone : kExitOk;
+}
+
+namespace {
+
+// The module chosen by --mac or --ip; CommandError when it did not answer or the IP is shared.
+const HeardModule& Select(LanSession& lan, const Args& args, int waitMs) {
+    if (auto mac = args.Get("mac")) {
+        const std::string m = NormalizeMacOption(*mac);
+        const HeardModule* found = lan.FindByMac(m, waitMs);
+        if (found == nullptr)
+            throw CommandError("no module with MAC " + m + " answered within " +
+                               std::to_string(waitMs) + " ms (searched from " +
+                               lan.LocalAddressesText() + ")");
+        return *found;
+    }
+    const std::string ip = *args.Get("ip");
+    auto found = lan.FindByIp(ip, waitMs);
+    if (found.empty())
+        throw CommandError("no module with IP " + ip + " answered within " +
+                           std::to_string(waitMs) + " ms (searched from " +
+                           lan.LocalAddressesText() + ")");
+    if (found.size() > 1) {
+        std::string macs;
+        for (const HeardModule* m : found) macs += " " + m->Mac();
+        throw CommandError("IP " + ip + " is used by " + std::to_string(found.size()) +
+                           " modules (MAC" + macs + "); choose one with --mac");
+    }
+    return *found.front();
+}
+
+void CheckSelector(const Args& args, const char* command) {
+    const bool mac = args.Has("mac"), ip = args.Has("ip");
+    if (mac == ip) throw UsageError(std::string(command) + " needs --mac MAC or --ip A.B.C.D");
+    if (mac) NormalizeMacOption(*args.Get("mac"));
+    if (ip && !CheckParamValue(*FindFieldByJsonKey("module_ip"), *args.Get("ip")).empty())
+        throw UsageError("--ip '" + *args.Get("ip") +
+                         "': not an IPv4 address: four decimal numbers 0..255 separated by dots");
+}
+
+struct WriteOptions {
+    bool verify = true;
+    bool dryRun = false;
+    int verifyMs = 8000;
+    std::string setCode;
+};
+
+WriteOptions WriteOptionsFrom(const Args& args) {
+    WriteOptions w;
+    w.verify = !args.Has("no-verify");
+    w.dryRun = args.Has("dry-run");
+    w.verifyMs = static_cast<int>(args.GetInt("verify-timeout", 8000, 0, 600000));
+    w.setCode = ResolveSetCode(args);
+    return w;
+}
+
+enum class WriteResult { Done, Sent, Unchanged, NothingToChange, DryRun };
+
+// Sets `want` into `module` and verifies it; the result line goes to stdout. CommandError when
+// the write did not happen or was not confirmed.
+WriteResult Write(LanSession& lan, const HeardModule& module, const TModuleParams& want,
+                  const WriteOptions& w, const std::string& label) {
+    const std::string mac = module.Mac();
+    const TModuleParams before = module.Last.Decoded.Params;
+    auto changes = DescribeChanges(before, want);
+    if (changes.empty()) {
+        std::printf("%s: nothing to change; nothing sent.\n", label.c_str());
+        return WriteResult::NothingToChange;
+    }
+    if (w.dryRun) {
+        std::printf("%s: would change (through %s):\n", label.c_str(), module.Last.LocalIp.c_str());
+        for (const auto& c : changes) std::printf("    %s\n", c.c_str());
+        auto frame = BuildNetSetFrame(module.Last.Decoded.Mac, want, w.setCode);
+        std::printf("    frame: %s\n", frame ? BytesToHexText(*frame).c_str() : "(none)");
+        return WriteResult::DryRun;
+    }
+    const HeardModule chosen = module;  // the list is rebuilt while verifying
+    lan.SendSet(chosen, want, w.setCode);
+    if (!w.verify) {
+        std::printf("%s: sent through %s, not confirmed (--no-verify).\n", label.c_str(),
+                    chosen.Last.LocalIp.c_str());
+        return WriteResult::Sent;
+    }
+    auto v = lan.Verify(mac, before, want, w.verifyMs);
+    switch (v.verdict) {
+        case LanSession::Verdict::Confirmed:
+            std::printf("%s: done, verified (%zu change(s), through %s).\n", label.c_str(),
+                        changes.size(), chosen.Last.LocalIp.c_str());
+            return WriteResult::Done;
+        case LanSession::Verdict::Unchanged:
+            throw CommandError(
+                "the module answers with its old values: it did not take the set. Likely "
+                "causes: a wrong set code (see --set-code, or [System] SetCode of the settings "
+                "file), or another module with the same MAC answered");
+        case LanSession::Verdict::Different: {
+            std::string diff;
+            for (const auto& c : DescribeChanges(want, v.reported)) diff += "\n    " + c;
+            throw CommandError("the module reports other values than were written (written -> "
+                               "reported):" + diff);
+        }
+        case LanSession::Verdict::Silent:
+            break;
+    }
+    throw CommandError("the module did not answer within " + std::to_string(w.verifyMs) +
+                       " ms after the set; its state is unknown");
+}
+
+int SetOrReset(const Words& words, bool reset) {
+    std::vector<OptionSpec> spec = Join({{"mac", true},
+                                         {"ip", true},
+                                         {"verify", false},
+                                         {"no-verify", false},
+                                         {"dry-run", false},
+                                         {"wait", true},
+                                         {"verbose", false},
+                                         {"verify-timeout", true}},
+                                        kSetCodeOptions);
+    if (!reset) spec = Join(Join(spec, ParamOptionSpecs()), {{"params", true}});
+    Args args(words, spec);
+    NoPositional(args);
+    // Everything is checked before anything is sent.
+    CheckSelector(args, reset ? "reset" : "set");
+    const int waitMs = static_cast<int>(args.GetInt("wait", 3000, 0, 600000));
+    ParamEdits edits;
+    if (auto file = args.Get("params")) edits = ParamEditsFromJson(ReadFile(*file, "--params"), *file);
+    if (!reset) {
+        ParamEdits fromOptions = ParamEditsFromArgs(args);
+        edits.insert(edits.end(), fromOptions.begin(), fromOptions.end());
+        if (edits.empty()) throw UsageError("set needs parameter options or --params FILE");
+    }
+    const WriteOptions w = WriteOptionsFrom(args);
+
+    LanSession lan(args.Has("verbose"), true);
+    const HeardModule& module = Select(lan, args, waitMs);
+    const TModuleParams want =
+        reset ? DefaultModuleParams() : ApplyEdits(edits, module.Last.Decoded.Params);
+    Write(lan, module, want, w, "Module " + module.Mac() + " (" + module.Ip() + ")");
     return kExitOk;
 }
+
+// ---- apply
+
+struct PlanRow {
+    int line = 0;
+    std::string mac;
+    ParamEdits edits;
+};
+
+std::vector<std::string> SplitCsv(const std::string& line) {
+    std::vector<std::string> cells(1);
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        char c = line[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+                cells.back().push_back('"');
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                cells.back().push_back(c);
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            cells.emplace_back();
+        } else if (c != '\r') {
+            cells.back().push_back(c);
+        }
+    }
+    for (auto& c : cells) {
+        while (!c.empty() && c.back() == ' ') c.pop_back();
+        while (!c.empty() && c.front() == ' ') c.erase(c.begin());
+    }
+    return cells;
+}
+
+const ParamField* ColumnField(const std::string& name) {
+    if (const ParamField* f = FindFieldByJsonKey(name)) return f;
+    return FindFieldByOption(name);
+}
+
+std::vector<PlanRow> ParsePlan(const std::string& path) {
+    const std::string text = ReadFile(path, "apply");
+    std::vector<PlanRow> rows;
+    std::size_t first = text.find_first_not_of(" \t\r\n");
+    if (first != std::string::npos && (text[first] == '[' || text[first] == '{')) {
+        std::string error;
+        auto doc = ParseJson(text, &error);
+        if (!doc) throw UsageError(path + ": not JSON (" + error + ")");
+        const JsonArray* list = doc->Array();
+        if (list == nullptr && doc->Object() != nullptr)
+            for (const auto& [k, v] : *doc->Object())
+                if (k == "modules") list = v.Array();
+        if (list == nullptr) throw UsageError(path + ": needs a list of modules");
+        int n = 0;
+        for (const JsonValue& item : *list) {
+            ++n;
+            const std::string where = path + ": module " + std::to_string(n);
+            const JsonObject* obj = item.Object();
+            if (obj == nullptr) throw UsageError(where + ": needs an object");
+            PlanRow row;
+            row.line = n;
+            for (const auto& [k, v] : *obj)
+                if (k == "mac" && v.IsString()) row.mac = NormalizeMacOption(std::get<std::string>(v.v));
+            if (row.mac.empty()) throw UsageError(where + ": needs \"mac\"");
+            row.edits = ParamEditsFromObject(*obj, where, "mac");
+            rows.push_back(std::move(row));
+        }
+    } else {
+        std::istringstream in(text);
+        std::string line;
+        std::vector<const ParamField*> columns;
+        int macColumn = -1, number = 0;
+        while (std::getline(in, line)) {
+            ++number;
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (line.find_first_not_of(" \t") == std::string::npos || line[0] == '#') continue;
+            auto cells = SplitCsv(line);
+            const std::string where = path + ":" + std::to_string(number);
+            if (macColumn < 0) {
+                for (std::size_t i = 0; i < cells.size(); ++i) {
+                    if (cells[i] == "mac") {
+                        macColumn = static_cast<int>(i);
+                        columns.push_back(nullptr);
+                        continue;
+                    }
+                    const ParamField* f = ColumnField(cells[i]);
+                    if (f == nullptr) throw UsageError(where + ": unknown column '" + cells[i] + "'");
+                    columns.push_back(f);
+                }
+                if (macColumn < 0) throw UsageError(where + ": the header needs a 'mac' column");
+                continue;
+            }
+            if (cells.size() > columns.size())
+                throw UsageError(where + ": more cells than the header has columns");
+            PlanRow row;
+            row.line = number;
+            for (std::size_t i = 0; i < cells.size(); ++i) {
+                if (static_cast<int>(i) == macColumn) {
+                    row.mac = NormalizeMacOption(cells[i]);
+                    continue;
+                }
+                if (cells[i].empty()) continue;
+                std::string why = CheckParamValue(*columns[i], cells[i]);
+                if (!why.empty())
+                    throw UsageError(where + ": " + std::string(columns[i]->jsonKey) + " '" +
+                                     cells[i] + "': " + why);
+                row.edits.push_back({columns[i], cells[i]});
+            }
+            if (row.mac.empty()) throw UsageError(where + ": no MAC");
+            rows.push_back(std::move(row));
+        }
+    }
+    if (rows.empty()) throw UsageError(path + ": the plan holds no module");
+    return rows;
+}
+
+}  // namespace
 
 int CmdRead(const Words& words) {
     if (WantsHelp(words)) {
         std::fputs(kReadHelp, stdout);
         return kExitOk;
     }
-    Args args(words, {{"mac", true}, {"json", false}, {"wait", true}, {"verbose", false}});
-    if (!args.Positional().empty())
-        throw UsageError("unexpected argument '" + args.Positional().front() + "'");
-    auto macOpt = args.Get("mac");
-    if (!macOpt) throw UsageError("read needs --mac MAC");
-    const std::string mac = NormalizeMacOption(*macOpt);
-    const int waitMs = static_cast<int>(args.GetInt("wait", 1000, 0, 600000));
-    LanSession s(args.Has("verbose"));
-    const FoundDevice* r = s.Find(mac, waitMs);
-    if (r == nullptr) throw CommandError(NotFound(mac, waitMs));
-    const SearchReply* reply = &r->Decoded;
+    Args args(words, {{"mac", true}, {"ip", true}, {"json", false}, {"wait", true},
+                      {"verbose", false}});
+    NoPositional(args);
+    CheckSelector(args, "read");
+    const int waitMs = static_cast<int>(args.GetInt("wait", 3000, 0, 600000));
+    LanSession lan(args.Has("verbose"), true);
+    const HeardModule& m = Select(lan, args, waitMs);
+    const SearchReply& reply = m.Last.Decoded;
     if (args.Has("json")) {
         std::printf("{\"ip\":%s,\"mac\":%s,\"version\":%s,\"local_ip\":%s,\"params\":%s}\n",
-                    JsonEscape(reply->IpText()).c_str(), JsonEscape(reply->MacText()).c_str(),
-                    JsonEscape(reply->VersionText()).c_str(), JsonEscape(r->LocalIp).c_str(),
-                    ParamsToJson(reply->Params).c_str());
+                    JsonEscape(reply.IpText()).c_str(), JsonEscape(reply.MacText()).c_str(),
+                    JsonEscape(reply.VersionText()).c_str(), JsonEscape(m.Last.LocalIp).c_str(),
+                    ParamsToJson(reply.Params).c_str());
     } else {
-        std::printf("Module %s  MAC %s  version %s  heard on %s\n%s", reply->IpText().c_str(),
-                    reply->MacText().c_str(), reply->VersionText().c_str(), r->LocalIp.c_str(),
-                    ParamsText(reply->Params).c_str());
+        std::printf("Module %s  MAC %s  version %s  heard on %s\n%s", reply.IpText().c_str(),
+                    reply.MacText().c_str(), reply.VersionText().c_str(),
+                    Joined(m.HeardOn, ", ").c_str(), ParamsText(reply.Params).c_str());
     }
     return kExitOk;
 }
-
-namespace {
-
-int SetOrReset(const Words& words, bool reset) {
-    std::vector<OptionSpec> spec = {{"mac", true},      {"verify", false},
-                                    {"wait", true},     {"set-code", true},
-                                    {"verbose", false}, {"verify-timeout", true}};
-    if (!reset) {
-        auto p = ParamOptionSpecs();
-        spec.insert(spec.end(), p.begin(), p.end());
-    }
-    Args args(words, spec);
-    if (!args.Positional().empty())
-        throw UsageError("unexpected argument '" + args.Positional().front() + "'");
-    auto macOpt = args.Get("mac");
-    if (!macOpt) throw UsageError(std::string(reset ? "reset" : "set") + " needs --mac MAC");
-    const std::string mac = NormalizeMacOption(*macOpt);
-    const int waitMs = static_cast<int>(args.GetInt("wait", 1000, 0, 600000));
-    const int verifyMs = static_cast<int>(args.GetInt("verify-timeout", 8000, 0, 600000));
-    const std::string setCode = args.GetOr("set-code", std::string(kDefaultSetCode));
-    if (setCode.size() != 6) throw UsageError("--set-code needs exactly six characters");
-    // Check the options before anything is sent.
-    if (!reset) {
-        ParamForm probe = LoadDefaultParams();
-        ApplyParamOptions(args, probe);
-    }
-
-    LanSession s(args.Has("verbose"));
-    const FoundDevice* device = s.Find(mac, waitMs);
-    if (device == nullptr) throw CommandError(NotFound(mac, waitMs));
-    ParamForm form = LoadDefaultParams();
-    if (!reset) {
-        // Read, change, write: start from what the module reported.
-        form = ShowParams(device->Decoded.Params);
-        ApplyParamOptions(args, form);
-        CheckForm(form);
-    }
-    auto want = ReadParamsFromControls(form);
-    if (!want) throw CommandError("the parameters do not form a frame");
-    const FoundDevice chosen = *device;  // the list grows while verifying
-    return SetAndVerify(s, chosen, *want, setCode, args.Has("verify"), verifyMs, waitMs);
-}
-
-}  // namespace
 
 int CmdSet(const Words& words) {
     if (WantsHelp(words)) {
@@ -405,6 +663,49 @@ int CmdReset(const Words& words) {
         return kExitOk;
     }
     return SetOrReset(words, true);
+}
+
+int CmdApply(const Words& words) {
+    if (WantsHelp(words)) {
+        std::fputs(kApplyHelp, stdout);
+        return kExitOk;
+    }
+    Args args(words, Join({{"dry-run", false},
+                           {"no-verify", false},
+                           {"verify-timeout", true},
+                           {"wait", true},
+                           {"verbose", false}},
+                          kSetCodeOptions));
+    if (args.Positional().size() != 1) throw UsageError("apply needs one PLAN file");
+    const std::vector<PlanRow> plan = ParsePlan(args.Positional().front());
+    const int waitMs = static_cast<int>(args.GetInt("wait", 3000, 0, 600000));
+    const WriteOptions w = WriteOptionsFrom(args);
+
+    LanSession lan(args.Has("verbose"), true);
+    std::vector<std::string> failed;
+    int done = 0, unchanged = 0;
+    for (const PlanRow& row : plan) {
+        const std::string label = "Module " + row.mac;
+        try {
+            const HeardModule* m = lan.FindByMac(row.mac, waitMs);
+            if (m == nullptr)
+                throw CommandError("did not answer within " + std::to_string(waitMs) + " ms");
+            const TModuleParams want = ApplyEdits(row.edits, m->Last.Decoded.Params);
+            WriteResult r = Write(lan, *m, want, w, label + " (" + m->Ip() + ")");
+            if (r == WriteResult::NothingToChange)
+                ++unchanged;
+            else
+                ++done;
+        } catch (const CommandError& e) {
+            std::printf("%s: FAILED: %s\n", label.c_str(), e.what());
+            failed.push_back(row.mac);
+        }
+        std::fflush(stdout);
+    }
+    std::printf("Summary: %zu module(s) in the plan: %d %s, %d with nothing to change, %zu failed%s%s\n",
+                plan.size(), done, w.dryRun ? "to change" : "done", unchanged, failed.size(),
+                failed.empty() ? "." : ": ", Joined(failed, " ").c_str());
+    return failed.empty() ? kExitOk : kExitFailed;
 }
 
 }  // namespace brenik::cli

@@ -2,14 +2,18 @@
 // serial transactions of the operations layer on a plain event loop; a command ends as soon as
 // the answer is complete.
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <optional>
 #include <string>
 
 #include "cli/commands.h"
 #include "cli/param_options.h"
+#include "cli/param_values.h"
 #include "core/args.h"
 #include "core/event_loop.h"
-#include "core/params_json.h"
+#include "core/json.h"
+#include "params/params_json.h"
 #include "lang/lang.h"
 #include "protocol/frames.h"
 #include "ops/serial_session.h"
@@ -110,6 +114,7 @@ int ReadOrSet(const Words& rest, bool set) {
     if (set) {
         auto p = ParamOptionSpecs();
         spec.insert(spec.end(), p.begin(), p.end());
+        spec.insert(spec.end(), {{"params", true}, {"no-verify", false}});
     }
     Args args(rest, spec);
     if (!args.Positional().empty())
@@ -119,10 +124,19 @@ int ReadOrSet(const Words& rest, bool set) {
     int timeoutMs = static_cast<int>(args.GetInt("timeout", kComWaitMs, 1, 600000));
     bool json = args.Has("json");
     bool verbose = args.Has("verbose");
+    // Every value is checked before the port is opened.
+    ParamEdits edits;
     if (set) {
-        // Choice options are checked before anything is sent.
-        ParamForm probe = LoadDefaultParams();
-        ApplyParamOptions(args, probe);
+        if (auto file = args.Get("params")) {
+            std::ifstream in(*file, std::ios::binary);
+            if (!in) throw UsageError("--params: cannot read " + *file);
+            std::ostringstream text;
+            text << in.rdbuf();
+            edits = ParamEditsFromJson(text.str(), *file);
+        }
+        ParamEdits fromOptions = ParamEditsFromArgs(args);
+        edits.insert(edits.end(), fromOptions.begin(), fromOptions.end());
+        if (edits.empty()) throw UsageError("set needs parameter options or --params FILE");
     }
 
     EventLoop loop;
@@ -142,20 +156,38 @@ int ReadOrSet(const Words& rest, bool set) {
     }
 
     // Start from what the module holds; change what was given and write it back.
-    ParamForm form = ShowParams(*read.Params);
-    ApplyParamOptions(args, form);
-    if (form.ID.empty()) form.ID = "0";
-    CheckForm(form);
-    auto written = ReadParamsFromControls(form);
-    if (!written) throw CommandError("the parameters do not form a frame");
-    SerialResult ack = SerialWrite(cm1, loop, *port, *written, timeoutMs, trace.Trace());
+    const TModuleParams want = ApplyEdits(edits, *read.Params);
+    const auto changes = DescribeChanges(*read.Params, want);
+    if (changes.empty()) {
+        std::printf("Module on %s: nothing to change; nothing sent.\n", device.c_str());
+        return kExitOk;
+    }
+    SerialResult ack = SerialWrite(cm1, loop, *port, want, timeoutMs, trace.Trace());
     if (!ack.ok()) ThrowFailure(ack, device, timeoutMs, true);
+    std::string result = "answered K, not read back (--no-verify)";
+    if (!args.Has("no-verify")) {
+        // Read back over the line: only values the module reports count as written.
+        SerialResult back = SerialRead(cm1, loop, *port, timeoutMs, trace.Trace());
+        if (!back.ok())
+            throw CommandError("the module answered K, but reading the parameters back failed: " +
+                               std::string(back.Failure == SerialFailure::Timeout
+                                               ? "no answer"
+                                               : "no valid reply"));
+        if (*back.Params != want) {
+            std::string diff;
+            for (const auto& c : DescribeChanges(want, *back.Params)) diff += "\n    " + c;
+            throw CommandError("the module answered K but reports other values (written -> "
+                               "reported):" + diff);
+        }
+        result = "done, verified";
+    }
     if (json)
-        std::printf("{\"port\":%s,\"result\":\"ok\",\"params\":%s}\n", JsonEscape(device).c_str(),
-                    ParamsToJson(*written).c_str());
+        std::printf("{\"port\":%s,\"result\":\"ok\",\"verified\":%s,\"params\":%s}\n",
+                    JsonEscape(device).c_str(), args.Has("no-verify") ? "false" : "true",
+                    ParamsToJson(want).c_str());
     else
-        std::printf("Module on %s answered K: parameters written.\n%s", device.c_str(),
-                    ParamsText(*written).c_str());
+        std::printf("Module on %s: %s (%zu change(s)).\n%s", device.c_str(), result.c_str(),
+                    changes.size(), ParamsText(want).c_str());
     return kExitOk;
 }
 

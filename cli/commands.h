@@ -16,6 +16,7 @@ int CmdSearch(const Words& words);    // cmd_net.cpp
 int CmdSet(const Words& words);       // cmd_net.cpp
 int CmdReset(const Words& words);     // cmd_net.cpp
 int CmdRead(const Words& words);      // cmd_net.cpp
+int CmdApply(const Words& words);     // cmd_net.cpp
 int CmdSerial(const Words& words);    // cmd_serial.cpp
 
 // True when words hold --help or -h; then the caller prints its help and returns 0.

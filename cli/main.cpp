@@ -30,6 +30,7 @@ const Command kCommands[] = {
     {"read", CmdRead, "show the parameters of one module found by search"},
     {"set", CmdSet, "write parameters into one module over the LAN"},
     {"reset", CmdReset, "write the factory defaults into one module over the LAN"},
+    {"apply", CmdApply, "carry out a plan of changes (CSV or JSON), module by module"},
     {"serial", CmdSerial, "list ports, read and set a module over a serial port"},
     {"frame", CmdFrame, "print a set frame as hex text"},
     {"decode", CmdDecode, "decode a frame given as hex text"},
@@ -43,7 +44,8 @@ void PrintUsage(std::FILE* out) {
     for (const auto& c : kCommands) std::fprintf(out, "  %-10s %s\n", c.name, c.summary);
     std::fprintf(out,
                  "\n'brenikctl COMMAND --help' describes a command.\n"
-                 "Exit codes: 0 done, 1 failed (reason on stderr), 2 usage error.\n");
+                 "Exit codes: 0 done, 1 failed (reason on stderr), 2 usage error, 3 search found\n"
+                 "no module.\n");
 }
 
 }  // namespace

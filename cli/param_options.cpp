@@ -1,159 +1,125 @@
 #include "cli/param_options.h"
 
-#include <utility>
-
-#include "core/params_json.h"
+#include "params/field_table.h"
 
 namespace brenik::cli {
 
 namespace {
 
-// Option name, field name as FirstInvalidField reports it.
-const std::vector<std::pair<std::string, std::string>> kOptions = {
-    {"work-mode", "ModuleWork"},
-    {"module-ip", "ModuleIP"},
-    {"mask", "Mask"},
-    {"gateway", "Gateway"},
-    {"baud-rate", "BaudRate"},
-    {"parity", "P"},
-    {"data-bits", "D"},
-    {"stop-bits", "S"},
-    {"module-port", "ModulePort"},
-    {"dest-ip", "DeIP"},
-    {"dest-port", "DePort"},
-    {"id", "ID"},
-    {"conn-send-id", "ConnSendId"},
-    {"data-with-id", "DataWithId"},
-    {"rs485", "RS485"},
-    {"rs422", "RS422"},
-    {"reset", "Reset"},
-    {"link", "Link"},
-    {"index", "Index"},
-    {"rfc2217", "RFC2217"},
-};
+std::string Option(const ParamField& f) {
+    return "--" + std::string(f.cliOption);
+}
 
-bool OnOff(const Args& args, const std::string& name, bool current) {
-    auto v = args.Get(name);
-    if (!v) return current;
-    if (*v == "on") return true;
-    if (*v == "off") return false;
-    throw UsageError("--" + name + " takes on or off, not '" + *v + "'");
+// What an option takes, as the help shows it.
+std::string ValueHint(const ParamField& f) {
+    switch (f.kind) {
+        case FieldKind::Ip:
+            return "A.B.C.D";
+        case FieldKind::Number:
+            return "N (0.." + std::to_string(f.max) + ")";
+        case FieldKind::Choice: {
+            std::string s;
+            for (std::size_t i = 0; i < f.names.size(); ++i)
+                s += (i ? "|" : "") + std::string(f.names[i]);
+            return s;
+        }
+        case FieldKind::Flag:
+            return "on|off";
+    }
+    return {};
 }
 
 }  // namespace
 
 std::vector<OptionSpec> ParamOptionSpecs() {
     std::vector<OptionSpec> s;
-    for (const auto& o : kOptions) s.push_back({o.first, true});
+    for (const ParamField& f : kParamFields) s.push_back({std::string(f.cliOption), true});
     return s;
 }
 
 std::string ParamOptionsHelp() {
-    return "Parameter options (omitted ones keep their values):\n"
-           "  --work-mode udp|tcp-client|udp-server|tcp-server\n"
-           "  --module-ip A.B.C.D   --mask A.B.C.D   --gateway A.B.C.D\n"
-           "  --baud-rate N (0..16777215)\n"
-           "  --parity none|odd|even|mark|space   --data-bits 5|6|7|8   --stop-bits 1|2\n"
-           "  --module-port N   --dest-ip A.B.C.D   --dest-port N   --id N (0..65535)\n"
-           "  --conn-send-id, --data-with-id, --rs485, --rs422, --reset, --link, --index,\n"
-           "  --rfc2217: on|off\n";
+    constexpr std::size_t kWidth = 92;
+    std::string out = "Parameter options (omitted ones keep their values):\n";
+    std::string line = " ";
+    auto put = [&](const std::string& item, const char* gap) {
+        if (line.size() > 1 && line.size() + std::string_view(gap).size() + item.size() > kWidth) {
+            out += line + "\n";
+            line = " ";
+        }
+        line += (line.size() > 1 ? gap : " ") + item;
+    };
+    for (const ParamField& f : kParamFields)
+        if (f.kind != FieldKind::Flag) put(Option(f) + " " + ValueHint(f), "   ");
+    out += line + "\n";
+    // The switches share one value list.
+    line = " ";
+    std::string item;
+    for (const ParamField& f : kParamFields) {
+        if (f.kind != FieldKind::Flag) continue;
+        if (!item.empty()) put(item + ",", " ");
+        item = Option(f);
+    }
+    if (!item.empty()) put(item + ": " + ValueHint(kParamFields.back()), " ");
+    if (line.size() > 1) out += line + "\n";
+    return out;
 }
 
-void ApplyParamOptions(const Args& args, ParamForm& f) {
-    if (auto v = args.Get("work-mode")) {
-        int i = WorkModeIndex(*v);
-        if (i < 0) throw UsageError("--work-mode takes udp, tcp-client, udp-server or tcp-server");
-        f.ModuleWork = i;
+void ApplyParamOptions(const Args& args, ParamForm& form) {
+    for (const ParamField& f : kParamFields) {
+        auto v = args.Get(std::string(f.cliOption));
+        if (!v) continue;
+        switch (f.kind) {
+            case FieldKind::Ip:
+            case FieldKind::Number:
+                form.*f.text = *v;  // taken as typed; CheckForm applies the rules
+                break;
+            case FieldKind::Choice: {
+                int i = ChoiceIndexOf(f, *v);
+                if (i < 0) throw UsageError(Option(f) + " takes " + ChoiceNamesText(f));
+                form.*f.index = i;
+                break;
+            }
+            case FieldKind::Flag:
+                if (*v != "on" && *v != "off")
+                    throw UsageError(Option(f) + " takes on or off, not '" + *v + "'");
+                form.*f.check = *v == "on";
+                break;
+        }
     }
-    if (auto v = args.Get("parity")) {
-        int i = ParityIndex(*v);
-        if (i < 0) throw UsageError("--parity takes none, odd, even, mark or space");
-        f.P = i;
-    }
-    if (auto v = args.Get("data-bits")) {
-        if (v->size() != 1 || (*v)[0] < '5' || (*v)[0] > '8')
-            throw UsageError("--data-bits takes 5, 6, 7 or 8");
-        f.D = (*v)[0] - '5';
-    }
-    if (auto v = args.Get("stop-bits")) {
-        if (*v != "1" && *v != "2") throw UsageError("--stop-bits takes 1 or 2");
-        f.S = *v == "1" ? 0 : 1;
-    }
-    if (auto v = args.Get("module-ip")) f.ModuleIP = *v;
-    if (auto v = args.Get("mask")) f.Mask = *v;
-    if (auto v = args.Get("gateway")) f.Gateway = *v;
-    if (auto v = args.Get("baud-rate")) f.BaudRate = *v;
-    if (auto v = args.Get("module-port")) f.ModulePort = *v;
-    if (auto v = args.Get("dest-ip")) f.DeIP = *v;
-    if (auto v = args.Get("dest-port")) f.DePort = *v;
-    if (auto v = args.Get("id")) f.ID = *v;
-    f.ConnSendId = OnOff(args, "conn-send-id", f.ConnSendId);
-    f.DataWithId = OnOff(args, "data-with-id", f.DataWithId);
-    f.RS485 = OnOff(args, "rs485", f.RS485);
-    f.RS422 = OnOff(args, "rs422", f.RS422);
-    f.Reset = OnOff(args, "reset", f.Reset);
-    f.Link = OnOff(args, "link", f.Link);
-    f.Index = OnOff(args, "index", f.Index);
-    f.RFC2217 = OnOff(args, "rfc2217", f.RFC2217);
 }
 
 void CheckForm(const ParamForm& form) {
-    std::string_view bad = FirstInvalidField(form);
-    if (bad.empty()) return;
-    for (const auto& o : kOptions) {
-        if (o.second == bad) {
-            std::string what = "--" + o.first;
-            if (bad == "ModuleIP" || bad == "Mask" || bad == "Gateway" || bad == "DeIP")
-                throw CommandError(what + ": not an IPv4 address (four numbers 0..255)");
-            if (bad == "BaudRate") throw CommandError(what + ": needs a number 0..16777215");
-            if (bad == "ModulePort" || bad == "DePort" || bad == "ID")
-                throw CommandError(what + ": needs a number 0..65535");
-            throw CommandError(what + ": no valid choice");
-        }
+    const FormRead read = ReadParamsFromControls(form);
+    if (read.ok()) return;
+    const ParamField& f = *read.failed;
+    switch (f.kind) {
+        case FieldKind::Ip:
+            throw CommandError(Option(f) + ": not an IPv4 address (four numbers 0..255)");
+        case FieldKind::Number:
+            throw CommandError(Option(f) + ": needs a number 0.." + std::to_string(f.max));
+        default:
+            throw CommandError(Option(f) + ": no valid choice");
     }
-    throw CommandError("invalid parameter " + std::string(bad));
 }
 
 bool AnyParamOption(const Args& args) {
-    for (const auto& o : kOptions)
-        if (args.Has(o.first)) return true;
+    for (const ParamField& f : kParamFields)
+        if (args.Has(std::string(f.cliOption))) return true;
     return false;
 }
 
-}  // namespace brenik::cli
-
-namespace brenik::cli {
-
 std::string ParamsText(const TModuleParams& p) {
-    auto line = [](const char* name, const std::string& value) {
-        std::string s = name;
-        s.resize(18, ' ');
-        return s + value + "\n";
-    };
-    auto onoff = [](bool v) { return std::string(v ? "on" : "off"); };
-    std::string work = p.ModuleWork < 4 ? std::string(kWorkModeItems[p.ModuleWork])
-                                        : "unknown (" + std::to_string(p.ModuleWork) + ")";
     std::string s;
-    s += line("Work mode:", work);
-    s += line("Module IP:", IpBytesToText(p.ModuleIP));
-    s += line("Subnet mask:", IpBytesToText(p.Mask));
-    s += line("Gateway:", IpBytesToText(p.Gateway));
-    s += line("Baud rate:", std::to_string(p.BaudRate));
-    s += line("Parity/Data/Stop:", std::string(kParityItems[p.P]) + " / " +
-                                       std::string(kDataBitsItems[p.D]) + " / " +
-                                       std::string(kStopBitsItems[p.S]));
-    s += line("Module port:", std::to_string(p.ModulePort));
-    s += line("Dest IP:", IpBytesToText(p.DeIP));
-    s += line("Dest port:", std::to_string(p.DePort));
-    s += line("ID:", std::to_string(p.ID));
-    s += line("ConnSendId:", onoff(p.ConnSendId));
-    s += line("DataWithId:", onoff(p.DataWithId));
-    s += line("RS485:", onoff(p.RS485));
-    s += line("RS422:", onoff(p.RS422));
-    s += line("Reset:", onoff(p.Reset));
-    s += line("Link:", onoff(p.Link));
-    s += line("Index:", onoff(p.Index));
-    s += line("RFC2217:", onoff(p.RFC2217));
+    for (const ParamField& f : kParamFields) {
+        const std::string value = FieldText(f, p);
+        if (f.textLabel.empty() && !s.empty()) {
+            s.insert(s.size() - 1, " / " + value);  // joins the line above
+            continue;
+        }
+        std::string label(f.textLabel);
+        label.resize(18, ' ');
+        s += label + value + "\n";
+    }
     return s;
 }
 

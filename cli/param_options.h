@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/args.h"
+#include "params/param_form.h"
 #include "protocol/params.h"
 
 namespace brenik::cli {

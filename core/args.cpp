@@ -67,7 +67,7 @@ long Args::GetInt(const std::string& name, long def, long min, long max, int bas
 std::string NormalizeMacOption(const std::string& text) {
     std::string digits;
     for (char c : text) {
-        if (c == ':' || c == '-' || c == ' ') continue;
+        if (c == ':' || c == '-' || c == '.' || c == ' ') continue;  // aabb.ccdd.eeff too
         bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
         if (!hex) throw UsageError("MAC '" + text + "' is not hexadecimal");
         digits.push_back(static_cast<char>(c >= 'a' ? c - 'a' + 'A' : c));

@@ -189,7 +189,7 @@ SerialResult SerialRead(TComm& port, EventLoop& loop, const std::string& portNam
 
 SerialResult SerialWrite(TComm& port, EventLoop& loop, const std::string& portName,
                          const TModuleParams& params, int waitMs, const SerialTrace& trace) {
-    ComSetFrame frame = EncodeComSetFrame(params);
+    ComSetFrame frame = BuildComSetFrame(params);
     return Transact(port, loop, portName, frame, true, waitMs, trace);
 }
 

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "params/param_form.h"
 #include "protocol/frames.h"
 #include "serial/port_list.h"
 
@@ -111,8 +112,11 @@ NetSetOutcome MainPresenter::NetSet(std::string_view setCode) {
         return NetSetOutcome::NoSelection;
     }
     const std::string mac = devices_.RowMac(row);
-    auto built = BuildNetSetFrame(mac, form_.GetForm(), setCode);
-    if (!built.ok()) {
+    const auto macBytes = MacBytesFromText(mac);
+    const FormRead read = ReadParamsFromControls(form_.GetForm());
+    const auto frame =
+        macBytes && read.ok() ? BuildNetSetFrame(*macBytes, *read.params, setCode) : std::nullopt;
+    if (!frame) {
         views_.LogAdd(T("lang_Ts_ParamDealFailure"));
         return NetSetOutcome::ParamFailure;
     }
@@ -122,8 +126,9 @@ NetSetOutcome MainPresenter::NetSet(std::string_view setCode) {
     }
     // The window's rule: the endpoint that first heard a datagram from the module's IP.
     const std::string local = net_->PeerIpValue(devices_.RowIp(row));
-    NetSendResult r = net_->SendThrough(local, built.frame);
-    for (const auto& ip : r.Through) views_.HexAdd(UdpSendText(texts_, ip, BytesToHexText(built.frame)));
+    NetSendResult r = net_->SendThrough(local, *frame);
+    for (const auto& ip : r.Through)
+        views_.HexAdd(UdpSendText(texts_, ip, BytesToHexText(*frame)));
     // No endpoint with the address that heard this module: nothing went out, so this is a
     // send failure, not a success.
     if (!r.ok()) {
@@ -205,14 +210,16 @@ void MainPresenter::ComSend(ByteView bytes) {
 void MainPresenter::ComSendSet() {
     try {
         ParamForm form = form_.GetForm();
-        const std::string idBefore = form.ID;
-        auto built = BuildComSetFrame(form);
-        if (form.ID != idBefore) form_.SetForm(form);  // the empty ID became "0"
-        if (!built.ok()) {
+        if (form.ID.empty()) {  // an empty ID is sent as 0, and the user sees it
+            form.ID = "0";
+            form_.SetForm(form);
+        }
+        const FormRead read = ReadParamsFromControls(form);
+        if (!read.ok()) {
             views_.LogAdd(T("lang_Ts_ParamDealFailure"));
             return;
         }
-        ComSend(built.frame);
+        ComSend(BuildComSetFrame(*read.params));
     } catch (...) {
         // Discarded without a message, as every error of this step.
     }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/params.h"
+#include "params/param_form.h"
 
 namespace brenik {
 

@@ -1,7 +1,5 @@
 #include "protocol/encoding.h"
 
-#include "protocol/params.h"
-
 namespace brenik {
 
 namespace {
@@ -113,44 +111,6 @@ Flags DecodeFlags(std::uint8_t b) {
     Flags f{};
     for (unsigned i = 0; i < 8; ++i) f[i] = (b >> i) & 1u;
     return f;
-}
-
-ParamBlock EncodeParamBlock(const TModuleParams& p) {
-    ParamBlock b{};
-    auto putIp = [&b](std::size_t at, const IpField& f) {
-        for (std::size_t i = 0; i < 4; ++i) b[at + i] = f[i];
-    };
-    putIp(0, p.DeIP);
-    PutU16LE(&b[4], p.DePort);
-    putIp(6, p.ModuleIP);
-    PutU16LE(&b[10], p.ModulePort);
-    putIp(12, p.Gateway);
-    b[16] = p.ModuleWork;
-    PutU24LE(&b[17], p.BaudRate & 0xFFFFFFu);
-    b[20] = EncodeLineByte(p.P, p.D, p.S).value_or(0);
-    PutU16BE(&b[21], p.ID);
-    b[23] = EncodeFlags(p.GetFlags());
-    putIp(24, p.Mask);
-    return b;
-}
-
-TModuleParams DecodeParamBlock(ByteView b) {
-    TModuleParams p;
-    p.DeIP = IpFieldAt(b, 0);
-    p.DePort = GetU16LE(&b[4]);
-    p.ModuleIP = IpFieldAt(b, 6);
-    p.ModulePort = GetU16LE(&b[10]);
-    p.Gateway = IpFieldAt(b, 12);
-    p.ModuleWork = b[16];
-    p.BaudRate = GetU24LE(&b[17]);
-    LineSettings ls = DecodeLineByte(b[20]);
-    p.P = static_cast<std::uint8_t>(ls.P);
-    p.D = static_cast<std::uint8_t>(ls.D);
-    p.S = static_cast<std::uint8_t>(ls.S);
-    p.ID = GetU16BE(&b[21]);
-    p.SetFlags(DecodeFlags(b[23]));
-    p.Mask = IpFieldAt(b, 24);
-    return p;
 }
 
 std::uint8_t Sum8(ByteView bytes, std::size_t first, std::size_t last) {

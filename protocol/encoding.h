@@ -1,5 +1,5 @@
 // Field encodings of the configuration protocol: address fields, ports, baud rate, ID,
-// line-settings byte, flags byte, the 28-byte parameter block, checksum and text forms.
+// line-settings byte, flags byte, checksum and text forms.
 // Every function here is pure; byte order is written out with shifts.
 #pragma once
 
@@ -18,11 +18,6 @@ using ByteView = std::span<const std::uint8_t>;
 
 // An address field as it stands in a frame: byte 3 holds the first dotted octet, byte 0 the last.
 using IpField = std::array<std::uint8_t, 4>;
-
-inline constexpr std::size_t kParamBlockLen = 28;
-using ParamBlock = std::array<std::uint8_t, kParamBlockLen>;
-
-struct TModuleParams;
 
 // Text -> address field. Spaces are removed; parts are read left to right into bytes 3, 2, 1, 0;
 // missing parts stay zero; an empty or non-numeric part, a part above 255 or a fifth part fails.
@@ -54,10 +49,6 @@ LineSettings DecodeLineByte(std::uint8_t b);
 using Flags = std::array<bool, 8>;
 std::uint8_t EncodeFlags(const Flags& f);
 Flags DecodeFlags(std::uint8_t b);
-
-ParamBlock EncodeParamBlock(const TModuleParams& p);
-// `block` must hold at least 28 bytes; only the first 28 are read.
-TModuleParams DecodeParamBlock(ByteView block);
 
 // Sum of bytes[first..last] (inclusive) modulo 256.
 std::uint8_t Sum8(ByteView bytes, std::size_t first, std::size_t last);

@@ -6,27 +6,30 @@ namespace brenik {
 
 namespace {
 
-bool ValidSetCode(std::string_view code) {
-    return code.size() == 6;
+template <typename Frame>
+void PutBlock(Frame& frame, std::size_t at, const TModuleParams& p) {
+    ParamBlock block = EncodeParamBlock(p);
+    std::copy(block.begin(), block.end(), frame.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
 }  // namespace
 
-BuildResult<NetSetFrame> BuildNetSetFrame(std::string_view macText, const ParamForm& form,
-                                          std::string_view setCode) {
-    BuildResult<NetSetFrame> r;
-    auto mac = MacTextToBytes(macText);
-    if (!mac || mac->size() > 6 || !ValidSetCode(setCode)) return r;
-    auto params = ReadParamsFromControls(form);
-    if (!params) return r;
+std::optional<MacBytes> MacBytesFromText(std::string_view macText) {
+    auto bytes = MacTextToBytes(macText);
+    if (!bytes || bytes->size() > MacBytes{}.size()) return std::nullopt;
+    MacBytes mac{};
+    std::copy(bytes->begin(), bytes->end(), mac.begin());
+    return mac;
+}
+
+std::optional<NetSetFrame> BuildNetSetFrame(const MacBytes& mac, const TModuleParams& params,
+                                            std::string_view setCode) {
+    if (setCode.size() != kSetCodeLen) return std::nullopt;
     NetSetFrame f{};
-    std::copy(mac->begin(), mac->end(), f.begin());
-    std::copy(setCode.begin(), setCode.end(), f.begin() + 6);
-    ParamBlock block = EncodeParamBlock(*params);
-    std::copy(block.begin(), block.end(), f.begin() + 12);
-    r.outcome = FrameOutcome::Ok;
-    r.frame = f;
-    return r;
+    std::copy(mac.begin(), mac.end(), f.begin() + kNetSetMacOffset);
+    std::copy(setCode.begin(), setCode.end(), f.begin() + kNetSetCodeOffset);
+    PutBlock(f, kNetSetParamsOffset, params);
+    return f;
 }
 
 Bytes SearchRequestBytes() {
@@ -50,79 +53,67 @@ std::string SearchReply::IpText() const {
 std::optional<SearchReply> DecodeSearchReply(ByteView d) {
     if (!IsSearchReply(d)) return std::nullopt;
     SearchReply r;
-    std::copy(d.begin(), d.begin() + 6, r.Mac.begin());
-    r.Version = d[6];
-    r.Params = DecodeParamBlock(d.subspan(7, kParamBlockLen));
+    std::copy_n(d.begin() + kSearchReplyMacOffset, r.Mac.size(), r.Mac.begin());
+    r.Version = d[kSearchReplyVersionOffset];
+    r.Params = DecodeParamBlock(d.subspan(kSearchReplyParamsOffset, kParamBlockLen));
     return r;
 }
 
 std::array<std::uint8_t, kSearchReplyLen> EncodeSearchReply(const SearchReply& reply) {
     std::array<std::uint8_t, kSearchReplyLen> out{};
-    std::copy(reply.Mac.begin(), reply.Mac.end(), out.begin());
-    out[6] = reply.Version;
-    ParamBlock block = EncodeParamBlock(reply.Params);
-    std::copy(block.begin(), block.end(), out.begin() + 7);
+    std::copy(reply.Mac.begin(), reply.Mac.end(), out.begin() + kSearchReplyMacOffset);
+    out[kSearchReplyVersionOffset] = reply.Version;
+    PutBlock(out, kSearchReplyParamsOffset, reply.Params);
     return out;
 }
 
 std::optional<NetSetFrameView> DecodeNetSetFrame(ByteView f) {
     if (f.size() != kNetSetFrameLen) return std::nullopt;
     NetSetFrameView v;
-    std::copy(f.begin(), f.begin() + 6, v.Mac.begin());
-    v.SetCode.assign(f.begin() + 6, f.begin() + 12);
-    v.Params = DecodeParamBlock(f.subspan(12, kParamBlockLen));
+    std::copy_n(f.begin() + kNetSetMacOffset, v.Mac.size(), v.Mac.begin());
+    v.SetCode.assign(f.begin() + kNetSetCodeOffset, f.begin() + kNetSetCodeOffset + kSetCodeLen);
+    v.Params = DecodeParamBlock(f.subspan(kNetSetParamsOffset, kParamBlockLen));
     return v;
 }
 
-BuildResult<ComSetFrame> BuildComSetFrame(ParamForm& form) {
-    if (form.ID.empty()) form.ID = "0";
-    BuildResult<ComSetFrame> r;
-    auto params = ReadParamsFromControls(form);
-    if (!params) return r;
-    r.outcome = FrameOutcome::Ok;
-    r.frame = EncodeComSetFrame(*params);
-    return r;
-}
-
-ComSetFrame EncodeComSetFrame(const TModuleParams& p) {
+ComSetFrame BuildComSetFrame(const TModuleParams& params) {
     ComSetFrame f{};
-    f[0] = kComHeader;
-    f[1] = kComSetCode;
-    ParamBlock block = EncodeParamBlock(p);
-    std::copy(block.begin(), block.end(), f.begin() + 2);
-    f[30] = Sum8(f, 2, 29);
+    f[kComHeaderOffset] = kComHeader;
+    f[kComCodeOffset] = kComSetCode;
+    PutBlock(f, kComParamsOffset, params);
+    f[kComSetChecksumOffset] = Sum8(f, kComParamsOffset, kComSetChecksumOffset - 1);
     return f;
 }
 
 ComReadReply ParseComReply(ByteView d) {
     ComReadReply r;
-    if (d.size() != kComReadReplyLen || d[0] != kComHeader || d[1] != kComReadCode ||
-        Sum8(d, 2, 30) != d[31])
+    if (d.size() != kComReadReplyLen || d[kComHeaderOffset] != kComHeader ||
+        d[kComCodeOffset] != kComReadCode ||
+        Sum8(d, kComParamsOffset, kComReadChecksumOffset - 1) != d[kComReadChecksumOffset])
         return r;
     r.outcome = FrameOutcome::Ok;
-    r.Params = DecodeParamBlock(d.subspan(2, kParamBlockLen));
-    r.Byte30 = d[30];
+    r.Params = DecodeParamBlock(d.subspan(kComParamsOffset, kParamBlockLen));
+    r.Byte30 = d[kComReadByte30Offset];
     return r;
 }
 
 std::array<std::uint8_t, kComReadReplyLen> EncodeComReadReply(const TModuleParams& p,
                                                               std::uint8_t byte30) {
     std::array<std::uint8_t, kComReadReplyLen> out{};
-    out[0] = kComHeader;
-    out[1] = kComReadCode;
-    ParamBlock block = EncodeParamBlock(p);
-    std::copy(block.begin(), block.end(), out.begin() + 2);
-    out[30] = byte30;
-    out[31] = Sum8(out, 2, 30);
+    out[kComHeaderOffset] = kComHeader;
+    out[kComCodeOffset] = kComReadCode;
+    PutBlock(out, kComParamsOffset, p);
+    out[kComReadByte30Offset] = byte30;
+    out[kComReadChecksumOffset] = Sum8(out, kComParamsOffset, kComReadChecksumOffset - 1);
     return out;
 }
 
 std::optional<ComSetFrameView> DecodeComSetFrame(ByteView f) {
     if (f.size() != kComSetFrameLen) return std::nullopt;
     ComSetFrameView v;
-    v.HeaderOk = f[0] == kComHeader && f[1] == kComSetCode;
-    v.ChecksumOk = Sum8(f, 2, 29) == f[30];
-    v.Params = DecodeParamBlock(f.subspan(2, kParamBlockLen));
+    v.HeaderOk = f[kComHeaderOffset] == kComHeader && f[kComCodeOffset] == kComSetCode;
+    v.ChecksumOk = Sum8(f, kComParamsOffset, kComSetChecksumOffset - 1) == f[kComSetChecksumOffset];
+    v.Params = DecodeParamBlock(f.subspan(kComParamsOffset, kParamBlockLen));
     return v;
 }
 

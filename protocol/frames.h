@@ -34,31 +34,44 @@ inline constexpr std::uint8_t kComAck = 0x4B;  // "K"
 using NetSetFrame = std::array<std::uint8_t, kNetSetFrameLen>;
 using ComSetFrame = std::array<std::uint8_t, kComSetFrameLen>;
 
-// Outcome of a build or parse, so that the caller writes exactly one text.
+// Outcome of a parse (and, for callers that report it, of a form that did not convert), so
+// that the caller writes exactly one text.
 enum class FrameOutcome {
-    Ok,                     // frame built / reply accepted and decoded
+    Ok,                     // reply accepted and decoded
     ParamFailure,           // a form value does not convert (lang_Ts_ParamDealFailure)
     HeaderOrChecksumError,  // serial reply refused (lang_DataHeadOrChkErr)
 };
 
-template <typename Frame>
-struct BuildResult {
-    FrameOutcome outcome = FrameOutcome::ParamFailure;
-    Frame frame{};  // all zero unless outcome is Ok
-    bool ok() const { return outcome == FrameOutcome::Ok; }
-};
+// Where the parts stand in the frames.
+inline constexpr std::size_t kNetSetMacOffset = 0;
+inline constexpr std::size_t kNetSetCodeOffset = 6;
+inline constexpr std::size_t kSetCodeLen = 6;
+inline constexpr std::size_t kNetSetParamsOffset = 12;
+inline constexpr std::size_t kSearchReplyMacOffset = 0;
+inline constexpr std::size_t kSearchReplyVersionOffset = 6;
+inline constexpr std::size_t kSearchReplyParamsOffset = 7;
+inline constexpr std::size_t kComHeaderOffset = 0;
+inline constexpr std::size_t kComCodeOffset = 1;
+inline constexpr std::size_t kComParamsOffset = 2;
+inline constexpr std::size_t kComSetChecksumOffset = 30;  // sum of bytes 2..29
+inline constexpr std::size_t kComReadByte30Offset = 30;
+inline constexpr std::size_t kComReadChecksumOffset = 31;  // sum of bytes 2..30
 
-// Network set frame for the module with `macText` (12 hex digits from the device list).
-// An empty ID text fails here; the set code must be exactly six characters.
-BuildResult<NetSetFrame> BuildNetSetFrame(std::string_view macText, const ParamForm& form,
-                                          std::string_view setCode = kDefaultSetCode);
+// The MAC of a device-list row (hex text, spaces ignored) as the set frame carries it: at
+// most six bytes, missing ones zero. nullopt for a non-hex digit or more than six bytes.
+std::optional<MacBytes> MacBytesFromText(std::string_view macText);
+
+// Network set frame: MAC, set code, parameter block. nullopt only when the set code is not
+// exactly six characters.
+std::optional<NetSetFrame> BuildNetSetFrame(const MacBytes& mac, const TModuleParams& params,
+                                            std::string_view setCode);
 
 // The request as bytes.
 Bytes SearchRequestBytes();
 
 bool IsSearchReply(ByteView datagram);  // exactly 35 bytes
 struct SearchReply {
-    std::array<std::uint8_t, 6> Mac{};
+    MacBytes Mac{};
     std::uint8_t Version = 0;
     TModuleParams Params;
     std::string MacText() const;
@@ -71,15 +84,14 @@ std::array<std::uint8_t, kSearchReplyLen> EncodeSearchReply(const SearchReply& r
 
 // A 40-byte set frame taken apart (simulator, `brenikctl decode`).
 struct NetSetFrameView {
-    std::array<std::uint8_t, 6> Mac{};
+    MacBytes Mac{};
     std::string SetCode;
     TModuleParams Params;
 };
 std::optional<NetSetFrameView> DecodeNetSetFrame(ByteView frame);
 
-// Serial set frame. An empty ID text is first replaced by "0" in `form`, as the user sees it.
-BuildResult<ComSetFrame> BuildComSetFrame(ParamForm& form);
-ComSetFrame EncodeComSetFrame(const TModuleParams& p);
+// Serial set frame: header 55 BA, parameter block, checksum.
+ComSetFrame BuildComSetFrame(const TModuleParams& params);
 
 struct ComReadReply {
     FrameOutcome outcome = FrameOutcome::HeaderOrChecksumError;

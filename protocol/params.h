@@ -1,16 +1,15 @@
-// The module parameter set, its defaults and ranges, and the parameter form as the
-// window's controls hold it (texts, item indices, check marks).
+// The module parameter set as a value, and its 28-byte block as the frames carry it.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
-#include <optional>
-#include <string>
-#include <string_view>
 
 #include "protocol/encoding.h"
 
 namespace brenik {
+
+using MacBytes = std::array<std::uint8_t, 6>;
 
 struct TModuleParams {
     IpField DeIP{};
@@ -31,45 +30,26 @@ struct TModuleParams {
     bool operator==(const TModuleParams&) const = default;
 };
 
-// Item lists of the combo boxes, the same in both languages.
-inline constexpr std::array<std::string_view, 4> kWorkModeItems = {"UDP Mode", "TCP Client",
-                                                                   "UDP Server", "TCP Server"};
-inline constexpr std::array<std::string_view, 5> kParityItems = {"NONE", "ODD", "EVEN", "MARK",
-                                                                 "SPACE"};
-inline constexpr std::array<std::string_view, 4> kDataBitsItems = {"5", "6", "7", "8"};
-inline constexpr std::array<std::string_view, 2> kStopBitsItems = {"1", "2"};
+// Where each value stands in the parameter block. Ports are little-endian, the ID big-endian,
+// the baud rate three bytes little-endian; parity, data and stop bits share the line byte and
+// the eight switches the flags byte (bit 0 ConnSendId .. bit 7 RFC2217).
+inline constexpr std::size_t kBlockDeIpOffset = 0;
+inline constexpr std::size_t kBlockDePortOffset = 4;
+inline constexpr std::size_t kBlockModuleIpOffset = 6;
+inline constexpr std::size_t kBlockModulePortOffset = 10;
+inline constexpr std::size_t kBlockGatewayOffset = 12;
+inline constexpr std::size_t kBlockWorkModeOffset = 16;
+inline constexpr std::size_t kBlockBaudRateOffset = 17;
+inline constexpr std::size_t kBlockLineOffset = 20;
+inline constexpr std::size_t kBlockIdOffset = 21;
+inline constexpr std::size_t kBlockFlagsOffset = 23;
+inline constexpr std::size_t kBlockMaskOffset = 24;
+inline constexpr std::size_t kParamBlockLen = 28;
 
-inline constexpr int kNoItem = -1;
+using ParamBlock = std::array<std::uint8_t, kParamBlockLen>;
 
-// The parameter controls exactly as they hold the values: edit texts (as typed, UTF-8),
-// combo box item indices (kNoItem when nothing is selected) and the eight check marks.
-struct ParamForm {
-    int ModuleWork = kNoItem;
-    std::string ModuleIP, Mask, Gateway, BaudRate;
-    int P = kNoItem, D = kNoItem, S = kNoItem;
-    std::string ModulePort, DeIP, DePort, ID;
-    bool ConnSendId = false, DataWithId = false, RS485 = false, RS422 = false;
-    bool Reset = false, Link = false, Index = false, RFC2217 = false;
-    bool operator==(const ParamForm&) const = default;
-};
+ParamBlock EncodeParamBlock(const TModuleParams& p);
+// `block` must hold at least kParamBlockLen bytes; only those are read.
+TModuleParams DecodeParamBlock(ByteView block);
 
-// An index outside 0..count-1 becomes kNoItem, as a combo box without that item would show it.
-int ItemIndexOrNone(long long index, std::size_t count);
-
-// The defaults of the parameter set, as the controls show them.
-ParamForm LoadDefaultParams();
-TModuleParams DefaultModuleParams();
-
-// Form -> record; the first field that fails ends the conversion (nullopt).
-std::optional<TModuleParams> ReadParamsFromControls(const ParamForm& form);
-
-// Record -> form: decimal texts, dotted addresses; an index outside its list selects nothing.
-ParamForm ShowParams(const TModuleParams& p);
-
-}  // namespace brenik
-
-namespace brenik {
-// Name of the first form field that does not convert (in conversion order), or empty when
-// the form converts. Used for messages that say which value is wrong.
-std::string_view FirstInvalidField(const ParamForm& form);
 }  // namespace brenik

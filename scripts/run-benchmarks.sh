@@ -14,6 +14,7 @@ run serial_roundtrip 20
 [ -x "$bench/startup_bench" ] && run startup_bench 10
 if [ "$(id -u)" -eq 0 ]; then
     run search_burst 100 1000 10000
+    run search_expect 1000
     [ -x "$bench/window_search_burst" ] && run window_search_burst
 else
     echo "=== search_burst, window_search_burst: skipped (they need root for network namespaces)"

@@ -1,13 +1,13 @@
-// The settings file QeltCfg.ini: the user's language, the real-time help switch, the chosen
-// serial port and every field of the parameter area, kept from one run to the next.
+// The settings file QeltCfg.ini as a value: the user's language, the real-time help switch,
+// the chosen serial port and every field of the parameter area, kept from one run to the
+// next, and the set code of network set frames.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "present/views.h"
+#include "params/param_form.h"
 #include "settings/ini_file.h"
 
 namespace brenik {
@@ -20,55 +20,51 @@ inline constexpr std::string_view kNoSerialPort = "No serial port";
 // How long a hint stays on screen.
 inline constexpr int kHintHidePauseMs = 600000;
 
-// What the main window supplies to the settings load and save, beside the parameter controls.
-class ISettingsForm : public IParamForm {
-  public:
-    // Check mark of the Help menu entry RealTimeHelp.
-    virtual bool RealTimeHelpChecked() const = 0;
-    virtual void SetRealTimeHelpChecked(bool on) = 0;
-    // How long hints stay on screen, and whether hints are shown at all.
-    virtual void SetHintHidePause(int ms) = 0;
-    virtual void SetShowHints(bool on) = 0;
-    // Replaces the first entry of the port list cbb_SelectCom (adds it when the list is empty)
-    // and selects it; the other entries stay as they are.
-    virtual void SetFirstPortEntry(const std::string& name) = 0;
-    // The text the port list shows.
-    virtual std::string PortText() const = 0;
-    // Puts the texts of the current language on the main window.
-    virtual void ApplyMainTexts() = 0;
+// What the file holds. Read from an INI document with the defaults of the running machine;
+// written back (all but the set code, which is never written) in a fixed order.
+struct Settings {
+    bool Chinese = false;      // [System] Language
+    bool RealTimeHelp = true;  // [System] ReadTimeHelp: the Help menu check mark and the hints
+    std::string LocalCom;      // [System] LocalCom: the first entry of the port list
+    ParamForm Form;            // [Param]: the parameter controls as stored
+    // [System] SetCode: six printable ASCII characters, else the factory code.
+    std::string SetCode;
+    bool operator==(const Settings&) const = default;
 };
 
-// The machine's serial port names, in list order (serial/ provides ListComPorts).
-using PortLister = std::function<std::vector<std::string>()>;
+// Defaults for keys the file does not hold (or holds in a form that does not read).
+struct SettingsDefaults {
+    bool Chinese = false;  // the system's language
+    std::string LocalCom;  // the first listed port, or "No serial port"
+};
+// The LocalCom default for this list of serial ports.
+std::string DefaultPortEntry(const std::vector<std::string>& ports);
 
 // Full path of the settings file in folder (empty: FilesFolder()).
 std::string SettingsFilePath(const std::string& folder = {});
 
-// Creates SettingsFile for folder + "QeltCfg.ini" (empty folder: FilesFolder()) and puts every
-// key's value into its target: Language into LanguageTable()->IsChinese (default
-// SystemIsChinese()), ReadTimeHelp into the menu check mark, the hint time and the hint
-// switch, LocalCom into the port list (default: the first listed port, or "No serial port"),
-// the Param keys into the form; then form.ApplyMainTexts(). Writes nothing. Needs
-// LanguageTable() (std::logic_error without it).
-void LoadSettings(ISettingsForm& form, const PortLister& listPorts, const std::string& folder = {});
+// Every key into the value; the Param defaults are the parameter set's defaults as the
+// controls show them; an item index outside its list selects nothing.
+Settings ReadSettings(const IniDocument& ini, const SettingsDefaults& defaults);
+// The file's current content (a missing or unreadable file reads as empty).
+Settings ReadSettings(const TIniFile& file, const SettingsDefaults& defaults);
 
-// Writes every key from the form's current state, in the fixed order, as one atomic
-// replacement of the file. Throws IniWriteError ("Unable to write to <path>"); then the file
-// is unchanged. Needs SettingsFile() and LanguageTable() (std::logic_error without them).
-void SaveSettings(const ISettingsForm& form);
+// Language, ReadTimeHelp, LocalCom and the Param keys in their fixed order.
+void WriteSettings(IniDocument& ini, const Settings& settings);
+// The same as one atomic replacement of the file. Throws IniWriteError ("Unable to write to
+// <path>"); then the file is unchanged.
+void WriteSettings(TIniFile& file, const Settings& settings);
 
-// System Language := LanguageTable()->IsChinese, written at once. Throws IniWriteError.
-void SaveLanguageSetting();
+// The same by the file's full path (SettingsFilePath()).
+Settings LoadSettings(const std::string& path, const SettingsDefaults& defaults);
+void SaveSettings(const std::string& path, const Settings& settings);
 
-// Releases SettingsFile.
-void CloseSettings();
+// [System] Language alone, written at once. Throws IniWriteError.
+void WriteLanguageSetting(TIniFile& file, bool chinese);
 
-// The settings file between LoadSettings and CloseSettings; null outside.
-TIniFile* SettingsFile();
-
-// The set code of network set frames: System SetCode of the settings file (SettingsFile(), or
-// the file in FilesFolder() when none is open); the factory code "482913" when absent or when
-// it is not six ASCII characters. Never written back.
-std::string ReadSetCode();
+// The set code of network set frames from the file as it is now: [System] SetCode when it is
+// six printable ASCII characters, else the factory code "482913".
+std::string ReadSetCode(const IniDocument& ini);
+std::string ReadSetCode(const TIniFile& file);
 
 }  // namespace brenik

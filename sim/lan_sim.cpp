@@ -31,6 +31,7 @@
 
 #include "core/args.h"
 #include "core/sys_error.h"
+#include "params/param_form.h"
 #include "protocol/frames.h"
 #include "sim/sim.h"
 #include "sim/sim_state.h"

@@ -21,6 +21,7 @@
 
 #include "core/args.h"
 #include "core/sys_error.h"
+#include "params/param_form.h"
 #include "protocol/frames.h"
 #include "serial/baud_linux.h"
 #include "sim/sim.h"

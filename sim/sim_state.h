@@ -13,13 +13,13 @@
 namespace brenik::sim {
 
 struct ModuleState {
-    std::array<std::uint8_t, 6> Mac{};
+    MacBytes Mac{};
     std::uint8_t Version = 0x4D;
     std::string Ip;  // the module's own address (LAN side); empty on the serial side
     TModuleParams Params;
 };
 
-// A JSON object with any of the keys of ParamsToJson (core/params_json.h); keys not given
+// A JSON object with any of the keys of ParamsToJson (params/params_json.h); keys not given
 // keep the factory defaults. nullopt with *error set when the file cannot be read or parsed.
 std::optional<TModuleParams> LoadParamsFile(const std::string& path, std::string* error);
 std::optional<TModuleParams> ParseParamsJson(const std::string& text, std::string* error);

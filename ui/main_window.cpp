@@ -28,6 +28,7 @@
 #include "ui/group_frame.h"
 #include "ui/gui_dispatcher.h"
 #include "ui/hint_balloon.h"
+#include "ui/param_widgets.h"
 #include "ui/port_combo.h"
 #include "ui/ui_fonts.h"
 #include "ui/version.h"
@@ -95,6 +96,7 @@ Tfrm_Main::Tfrm_Main(QWidget* parent) : QMainWindow(parent) {
     };
     BuildMenus();
     BuildControls();
+    paramWidgets_ = std::make_unique<TParamWidgets>(*this);
 
     tmr_ComRcv.setObjectName("tmr_ComRcv");
     tmr_ComRcv.setInterval(kComReplyTimeoutMs);
@@ -485,7 +487,9 @@ void Tfrm_Main::FormCreate() {
             throw;
         }
         // 3. The settings: language, help switch, port, parameters; then the texts.
-        LoadSettings(*this, portLister_);
+        settingsFile_ = std::make_unique<TIniFile>(SettingsFilePath());
+        std::vector<std::string> ports = portLister_ ? portLister_() : std::vector<std::string>{};
+        ApplySettings(ReadSettings(*settingsFile_, {SystemIsChinese(), DefaultPortEntry(ports)}));
         settingsLoaded_ = true;
         textsApplied = true;
         // 4. The UDP search object: one endpoint per local address.
@@ -512,11 +516,11 @@ void Tfrm_Main::FormClose() {
     if (settingsLoaded_) {
         settingsLoaded_ = false;
         try {
-            if (SettingsFile() != nullptr) SaveSettings(*this);
+            if (settingsFile_) WriteSettings(*settingsFile_, CurrentSettings());
         } catch (const std::exception& e) {
             ReportError(e);
         }
-        CloseSettings();
+        settingsFile_.reset();
     }
     // 4. The language table.
     if (languageTableCreated_) {
@@ -562,55 +566,11 @@ QString Tfrm_Main::HexText() const {
 // Parameter form
 
 ParamForm Tfrm_Main::GetForm() const {
-    ParamForm f;
-    f.ModuleWork = cbb_ModuleWork->currentIndex();
-    f.ModuleIP = edt_ModuleIP->text().toStdString();
-    f.Mask = edt_Mask->text().toStdString();
-    f.Gateway = edt_Gateway->text().toStdString();
-    f.BaudRate = edt_BaudRate->text().toStdString();
-    f.P = cbb_P->currentIndex();
-    f.D = cbb_D->currentIndex();
-    f.S = cbb_S->currentIndex();
-    f.ModulePort = edt_ModulePort->text().toStdString();
-    f.DeIP = edt_DeIP->text().toStdString();
-    f.DePort = edt_DePort->text().toStdString();
-    f.ID = edt_ID->text().toStdString();
-    f.ConnSendId = chk_ConnSendId->isChecked();
-    f.DataWithId = chk_DataWithId->isChecked();
-    f.RS485 = chk_RS485->isChecked();
-    f.RS422 = chk_RS422->isChecked();
-    f.Reset = chk_Reset->isChecked();
-    f.Link = chk_Link->isChecked();
-    f.Index = chk_Index->isChecked();
-    f.RFC2217 = chk_RFC2217->isChecked();
-    return f;
+    return paramWidgets_->Get();
 }
 
 void Tfrm_Main::SetForm(const ParamForm& f) {
-    auto select = [](QComboBox* c, int index) {
-        c->setCurrentIndex(index >= 0 && index < c->count() ? index : -1);
-    };
-    // Programmatic changes: the user-change handlers (activated, textEdited) do not run.
-    select(cbb_ModuleWork, f.ModuleWork);
-    edt_ModuleIP->setText(Q(f.ModuleIP));
-    edt_Mask->setText(Q(f.Mask));
-    edt_Gateway->setText(Q(f.Gateway));
-    edt_BaudRate->setText(Q(f.BaudRate));
-    select(cbb_P, f.P);
-    select(cbb_D, f.D);
-    select(cbb_S, f.S);
-    edt_ModulePort->setText(Q(f.ModulePort));
-    edt_DeIP->setText(Q(f.DeIP));
-    edt_DePort->setText(Q(f.DePort));
-    edt_ID->setText(Q(f.ID));
-    chk_ConnSendId->setChecked(f.ConnSendId);
-    chk_DataWithId->setChecked(f.DataWithId);
-    chk_RS485->setChecked(f.RS485);
-    chk_RS422->setChecked(f.RS422);
-    chk_Reset->setChecked(f.Reset);
-    chk_Link->setChecked(f.Link);
-    chk_Index->setChecked(f.Index);
-    chk_RFC2217->setChecked(f.RFC2217);
+    paramWidgets_->Set(f);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -643,6 +603,27 @@ void Tfrm_Main::SetFirstPortEntry(const std::string& name) {
 
 std::string Tfrm_Main::PortText() const {
     return cbb_SelectCom->currentText().toStdString();
+}
+
+void Tfrm_Main::ApplySettings(const Settings& s) {
+    if (TLangList* table = LanguageTable()) table->IsChinese = s.Chinese;
+    SetRealTimeHelpChecked(s.RealTimeHelp);
+    SetHintHidePause(kHintHidePauseMs);
+    SetShowHints(s.RealTimeHelp);
+    SetFirstPortEntry(s.LocalCom);
+    SetForm(s.Form);
+    ApplyMainTexts();
+}
+
+Settings Tfrm_Main::CurrentSettings() const {
+    Settings s;
+    const TLangList* table = LanguageTable();
+    s.Chinese = table != nullptr && table->IsChinese;
+    s.RealTimeHelp = RealTimeHelpChecked();
+    s.LocalCom = PortText();
+    s.Form = GetForm();
+    s.SetCode = settingsFile_ ? ReadSetCode(*settingsFile_) : std::string(kDefaultSetCode);
+    return s;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -887,15 +868,19 @@ void Tfrm_Main::ToggleExpand() {
 // ---------------------------------------------------------------------------------------------
 // Handlers
 
+std::string Tfrm_Main::CurrentSetCode() const {
+    return ReadSetCode(settingsFile_ ? *settingsFile_ : TIniFile(SettingsFilePath()));
+}
+
 void Tfrm_Main::BtnClick(const QString& name) {
     if (name == QLatin1String("btn_NetScan")) {
         presenter_->NetScanCommand();
     } else if (name == QLatin1String("btn_NetSet")) {
-        presenter_->NetSetCommand(ReadSetCode());
+        presenter_->NetSetCommand(CurrentSetCode());
     } else if (name == QLatin1String("btn_NetRead")) {
         if (!presenter_->NetReadCommand()) return;  // no row: the log keeps no focus here
     } else if (name == QLatin1String("btn_NetDefault")) {
-        presenter_->NetDefaultCommand(ReadSetCode());
+        presenter_->NetDefaultCommand(CurrentSetCode());
     } else if (name == QLatin1String("btn_ComSet") || name == QLatin1String("btn_ComRead")) {
         QPointer<Tfrm_Main> alive(this);
         presenter_->ComCommand(name == QLatin1String("btn_ComRead"), [&](int ms) {
@@ -910,7 +895,7 @@ void Tfrm_Main::BtnClick(const QString& name) {
     } else if (name == QLatin1String("btn_More")) {
         ToggleExpand();
     } else if (name == QLatin1String("btn_Ini")) {
-        if (SettingsFile() != nullptr) SaveSettings(*this);
+        if (settingsFile_) WriteSettings(*settingsFile_, CurrentSettings());
     }
     mmo_Log->setFocus();
 }
@@ -957,7 +942,7 @@ void Tfrm_Main::MenuClick(QAction* item) {
                     table->IsChinese = !table->IsChinese;
                     ApplyAllTexts();
                     // The choice is kept at once, not only when the window closes.
-                    if (SettingsFile() != nullptr) SaveLanguageSetting();
+                    if (settingsFile_) WriteLanguageSetting(*settingsFile_, table->IsChinese);
                 }
                 break;
             case 7:

@@ -13,8 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "present/views.h"
+#include "params/param_form.h"
 #include "present/main_presenter.h"
+#include "present/views.h"
 #include "settings/settings.h"
 
 class QAction;
@@ -33,15 +34,18 @@ namespace brenik {
 class TClickLabel;
 class TGuiDispatcher;
 class THintBalloons;
+class TParamWidgets;
 class Tfrm_About;
 
 // How the window shows a message box: an error report (start-up and closing failures) or a
 // help text. Tests replace it so that nothing blocks.
 using MessageSink = std::function<void(const QString& text, bool isError)>;
+// The machine's serial port names, in list order (serial/ provides ListComPorts).
+using PortLister = std::function<std::vector<std::string>()>;
 
 class Tfrm_Main : public QMainWindow,
                   public IViews,
-                  public ISettingsForm,
+                  public IParamForm,
                   public IDeviceList,
                   public IComTimer,
                   public IComPortList {
@@ -85,13 +89,22 @@ class Tfrm_Main : public QMainWindow,
     ParamForm GetForm() const override;
     void SetForm(const ParamForm& form) override;
 
-    // ISettingsForm
-    bool RealTimeHelpChecked() const override;
-    void SetRealTimeHelpChecked(bool on) override;
-    void SetHintHidePause(int ms) override;
-    void SetShowHints(bool on) override;
-    void SetFirstPortEntry(const std::string& name) override;
-    std::string PortText() const override;
+    // The settings: the Help menu check mark RealTimeHelp, how long hints stay and whether
+    // they are shown, the port list's first entry (replaced, or added to an empty list, and
+    // selected; the other entries stay) and the text the port list shows.
+    bool RealTimeHelpChecked() const;
+    void SetRealTimeHelpChecked(bool on);
+    void SetHintHidePause(int ms);
+    void SetShowHints(bool on);
+    void SetFirstPortEntry(const std::string& name);
+    std::string PortText() const;
+    // Puts a settings value on the window: language, help switch and hints, port list, form,
+    // then the texts of that language.
+    void ApplySettings(const Settings& settings);
+    // The settings value of the window as it is now (the set code as the file holds it).
+    Settings CurrentSettings() const;
+    // The settings file between the settings load of FormCreate and FormClose; null outside.
+    const TIniFile* SettingsFile() const { return settingsFile_.get(); }
 
     // IComTimer (tmr_ComRcv)
     void Enable() override;
@@ -116,7 +129,7 @@ class Tfrm_Main : public QMainWindow,
     std::string RowMac(int row) const override;
 
     // Texts of the current language on this window; ApplyAllTexts also on the About window.
-    void ApplyMainTexts() override;
+    void ApplyMainTexts();
     void ApplyAllTexts();
 
     // The expand switch of btn_More.
@@ -187,6 +200,8 @@ class Tfrm_Main : public QMainWindow,
     void RunHandler(const std::function<void()>& handler);
     // Menu "Refresh Local IP": endpoints again, and the addresses in the log.
     void RefreshLocalIps();
+    // The set code of network set frames, from the settings file.
+    std::string CurrentSetCode() const;
 
     // Controls (named as their objectName).
     QWidget* client_ = nullptr;
@@ -233,6 +248,8 @@ class Tfrm_Main : public QMainWindow,
     bool expanded_ = false;
     bool languageTableCreated_ = false;
     bool settingsLoaded_ = false;
+    std::unique_ptr<TIniFile> settingsFile_;
+    std::unique_ptr<TParamWidgets> paramWidgets_;
     bool closed_ = false;
 };
 

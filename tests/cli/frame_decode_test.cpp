@@ -71,6 +71,65 @@ TEST(BrenikctlFrame, BadValuesPrintNoFrame) {
     EXPECT_EQ(com.out, "55 BA " + kBlock + "3D \n");
 }
 
+TEST(BrenikctlFrame, HelpNamesEveryParameterOptionInOrder) {
+    auto r = Ctl({"frame", "--help"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::size_t at = r.out.find("Parameter options");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    for (const char* option : {"--work-mode udp|tcp-client|udp-server|tcp-server",
+                               "--module-ip A.B.C.D",
+                               "--mask A.B.C.D",
+                               "--gateway A.B.C.D",
+                               "--baud-rate N (0..16777215)",
+                               "--parity none|odd|even|mark|space",
+                               "--data-bits 5|6|7|8",
+                               "--stop-bits 1|2",
+                               "--module-port N",
+                               "--dest-ip A.B.C.D",
+                               "--dest-port N",
+                               "--id N (0..65535)",
+                               "--conn-send-id,",
+                               "--data-with-id,",
+                               "--rs485,",
+                               "--rs422,",
+                               "--reset,",
+                               "--link,",
+                               "--index,",
+                               "--rfc2217: on|off"}) {
+        const std::size_t next = r.out.find(option, at);
+        ASSERT_NE(next, std::string::npos) << option << "\n" << r.out;
+        at = next;
+    }
+}
+
+TEST(BrenikctlDecode, TextOfEveryField) {
+    // Work mode 9 (no name), even parity, 7 data bits, 2 stop bits, ID 258, RS422 and Link on.
+    auto r = Ctl({"decode",
+                  "001122334455 4D C9 00 A8 C0 2A 20 07 00 A8 C0 8C 4E C9 00 A8 C0 09 "
+                  "00 C2 01 1E 01 02 28 00 FF FF FF"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string text =
+        "Work mode:        unknown (9)\n"
+        "Module IP:        192.168.0.7\n"
+        "Subnet mask:      255.255.255.0\n"
+        "Gateway:          192.168.0.201\n"
+        "Baud rate:        115200\n"
+        "Parity/Data/Stop: EVEN / 7 / 2\n"
+        "Module port:      20108\n"
+        "Dest IP:          192.168.0.201\n"
+        "Dest port:        8234\n"
+        "ID:               258\n"
+        "ConnSendId:       off\n"
+        "DataWithId:       off\n"
+        "RS485:            off\n"
+        "RS422:            on\n"
+        "Reset:            off\n"
+        "Link:             on\n"
+        "Index:            off\n"
+        "RFC2217:          off\n";
+    EXPECT_NE(r.out.find(text), std::string::npos) << r.out;
+}
+
 TEST(BrenikctlDecode, EveryFrameKind) {
     const std::string reply = "001122334455 4D " + kBlock;
     auto r = Ctl({"decode", reply});

@@ -108,9 +108,10 @@ TEST(LoopbackNamespace, SetLeavesThroughTheEndpointThatHeardTheModule) {
     b.net().HandleDatagram(Reply(0x001122334455, "10.0.0.9"), {"127.0.0.2", "10.0.0.9", 1500});
     b.views.HexSet("");
     EXPECT_EQ(b.presenter.NetSet(), NetSetOutcome::Sent);
-    auto frame = BuildNetSetFrame("001122334455", b.form.Form);
-    ASSERT_TRUE(frame.ok());
-    const std::string hex = BytesToHexText(frame.frame);
+    auto frame = BuildNetSetFrame(*MacBytesFromText("001122334455"),
+                                  *ReadParamsFromControls(b.form.Form).params, kDefaultSetCode);
+    ASSERT_TRUE(frame);
+    const std::string hex = BytesToHexText(*frame);
     ASSERT_EQ(b.views.Hex.size(), 1u);
     EXPECT_EQ(b.views.Hex[0], SendText("127.0.0.2", hex));
     EXPECT_EQ(b.views.Log,

@@ -113,12 +113,12 @@ TEST(Flags, BitPerSwitch) {
 }
 
 TEST(ParamBlock, DefaultsEncodeAsDocumented) {
-    ParamBlock b = EncodeParamBlock(DefaultModuleParams());
+    ParamBlock b = EncodeParamBlock(test::DocumentedDefaults());
     EXPECT_EQ(Bytes(b.begin(), b.end()),
               Hex("C9 00 A8 C0 2A 20 07 00 A8 C0 8C 4E C9 00 A8 C0 01 00 C2 01 03 00 00 84 00 "
                   "FF FF FF"));
     EXPECT_EQ(Sum8(b, 0, 27), 0x3D);
-    EXPECT_EQ(DecodeParamBlock(b), DefaultModuleParams());
+    EXPECT_EQ(DecodeParamBlock(b), test::DocumentedDefaults());
 }
 
 TEST(Sum8, WrapsModulo256) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <functional>
+#include <optional>
+#include <string_view>
 
 #include "protocol/frames.h"
 #include "tests/protocol/test_util.h"
@@ -30,52 +31,40 @@ TEST(SearchRequest, FortyAsciiBytesNoTerminator) {
     EXPECT_EQ(ConfigBroadcastAddress, "255.255.255.255");
 }
 
+const MacBytes kMac = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
+
 TEST(NetSetFrame, DefaultExample) {
-    auto r = BuildNetSetFrame("001122334455", LoadDefaultParams());
-    ASSERT_TRUE(r.ok());
+    auto frame = BuildNetSetFrame(kMac, test::DocumentedDefaults(), kDefaultSetCode);
+    ASSERT_TRUE(frame);
     Bytes expected = Hex("00 11 22 33 44 55");
     for (char c : std::string("482913")) expected.push_back(static_cast<std::uint8_t>(c));
     Bytes block = Hex(kDefaultBlockHex);
     expected.insert(expected.end(), block.begin(), block.end());
-    EXPECT_EQ(Bytes(r.frame.begin(), r.frame.end()), expected);
+    EXPECT_EQ(Bytes(frame->begin(), frame->end()), expected);
 }
 
-TEST(NetSetFrame, SetCodeIsAValue) {
-    auto r = BuildNetSetFrame("001122334455", LoadDefaultParams(), "000111");
-    ASSERT_TRUE(r.ok());
-    EXPECT_EQ(std::string(r.frame.begin() + 6, r.frame.begin() + 12), "000111");
-    EXPECT_FALSE(BuildNetSetFrame("001122334455", LoadDefaultParams(), "12345").ok());
+TEST(NetSetFrame, SetCodeIsAValueOfSixCharacters) {
+    auto frame = BuildNetSetFrame(kMac, test::DocumentedDefaults(), "000111");
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(std::string(frame->begin() + kNetSetCodeOffset, frame->begin() + kNetSetParamsOffset),
+              "000111");
+    for (std::string_view bad : {"12345", "1234567", ""})
+        EXPECT_FALSE(BuildNetSetFrame(kMac, test::DocumentedDefaults(), bad)) << bad;
 }
 
-TEST(NetSetFrame, FailuresGiveNoFrame) {
+TEST(MacBytesFromText, RowTextsToFrameBytes) {
     struct Case {
-        const char* name;
-        const char* mac;
-        std::function<void(ParamForm&)> edit;
+        const char* text;
+        std::optional<MacBytes> mac;
     } cases[] = {
-        {"empty id (network keeps it empty)", "001122334455", [](ParamForm& f) { f.ID = ""; }},
-        {"dest ip 256", "001122334455", [](ParamForm& f) { f.DeIP = "192.168.0.256"; }},
-        {"port text", "001122334455", [](ParamForm& f) { f.DePort = "x"; }},
-        {"mac not hex", "0011223344ZZ", [](ParamForm&) {}},
-        {"mac too long", "00112233445566", [](ParamForm&) {}},
-        {"no work mode", "001122334455", [](ParamForm& f) { f.ModuleWork = kNoItem; }},
+        {"001122334455", kMac},
+        {"00 11 22 33 44 55", kMac},
+        {"0011", MacBytes{0x00, 0x11, 0, 0, 0, 0}},  // missing bytes stay zero
+        {"0011223344556", kMac},                     // an odd last digit is ignored
+        {"0011223344ZZ", std::nullopt},
+        {"00112233445566", std::nullopt},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ParamForm f = LoadDefaultParams();
-        c.edit(f);
-        auto r = BuildNetSetFrame(c.mac, f);
-        EXPECT_EQ(r.outcome, FrameOutcome::ParamFailure);
-        EXPECT_EQ(r.frame, NetSetFrame{});
-    }
-}
-
-TEST(NetSetFrame, TrailingDotBuildsSameBytes) {
-    ParamForm a = LoadDefaultParams();
-    ParamForm b = a;
-    b.DeIP = "192.168.0.7.";
-    a.DeIP = "192.168.0.7";
-    EXPECT_EQ(BuildNetSetFrame("001122334455", a).frame, BuildNetSetFrame("001122334455", b).frame);
+    for (const auto& c : cases) EXPECT_EQ(MacBytesFromText(c.text), c.mac) << c.text;
 }
 
 TEST(SearchReply, RecognisedByLengthAlone) {
@@ -85,7 +74,7 @@ TEST(SearchReply, RecognisedByLengthAlone) {
     EXPECT_EQ(d->MacText(), "001122334455");
     EXPECT_EQ(d->VersionText(), "4.13");
     EXPECT_EQ(d->IpText(), "192.168.0.7");
-    EXPECT_EQ(d->Params, DefaultModuleParams());
+    EXPECT_EQ(d->Params, test::DocumentedDefaults());
     auto again = EncodeSearchReply(*d);
     EXPECT_EQ(Bytes(again.begin(), again.end()), r);
 
@@ -102,32 +91,18 @@ TEST(SearchReply, RecognisedByLengthAlone) {
     EXPECT_TRUE(DecodeSearchReply(Bytes(35, 0xAB)));  // any content
 }
 
-TEST(ComSetFrame, DefaultExampleAndEmptyId) {
-    ParamForm f = LoadDefaultParams();
-    auto r = BuildComSetFrame(f);
-    ASSERT_TRUE(r.ok());
-    EXPECT_EQ(Bytes(r.frame.begin(), r.frame.end()),
+TEST(ComSetFrame, DefaultExample) {
+    ComSetFrame frame = BuildComSetFrame(test::DocumentedDefaults());
+    EXPECT_EQ(Bytes(frame.begin(), frame.end()),
               Hex(std::string("55 BA ") + kDefaultBlockHex + " 3D"));
-
-    f.ID = "";
-    r = BuildComSetFrame(f);
-    ASSERT_TRUE(r.ok());
-    EXPECT_EQ(f.ID, "0");  // the user sees the control change
-    EXPECT_EQ(r.frame[23], 0);
-    EXPECT_EQ(r.frame[24], 0);
-
-    f.BaudRate = "16777216";
-    r = BuildComSetFrame(f);
-    EXPECT_EQ(r.outcome, FrameOutcome::ParamFailure);
-    EXPECT_EQ(r.frame, ComSetFrame{});
 }
 
 TEST(ComReadReply, HeaderAndChecksum) {
     Bytes ok = Hex(std::string("55 BC ") + kDefaultBlockHex + " 00 3D");
     auto r = ParseComReply(ok);
     EXPECT_EQ(r.outcome, FrameOutcome::Ok);
-    EXPECT_EQ(r.Params, DefaultModuleParams());
-    auto enc = EncodeComReadReply(DefaultModuleParams());
+    EXPECT_EQ(r.Params, test::DocumentedDefaults());
+    auto enc = EncodeComReadReply(test::DocumentedDefaults());
     EXPECT_EQ(Bytes(enc.begin(), enc.end()), ok);
 
     struct Case {
@@ -180,17 +155,13 @@ TEST(RoundTrip, EveryFrameKeepsTheParameters) {
         p.ID = static_cast<std::uint16_t>(next());
         p.SetFlags(DecodeFlags(static_cast<std::uint8_t>(next())));
 
-        ParamForm form = ShowParams(p);
-        auto net = BuildNetSetFrame("A0B1C2D3E4F5", form);
-        ASSERT_TRUE(net.ok());
-        EXPECT_EQ(DecodeNetSetFrame(net.frame)->Params, p);
-        auto com = BuildComSetFrame(form);
-        ASSERT_TRUE(com.ok());
-        auto view = DecodeComSetFrame(com.frame);
+        auto net = BuildNetSetFrame({0xA0, 0xB1, 0xC2, 0xD3, 0xE4, 0xF5}, p, "482913");
+        ASSERT_TRUE(net);
+        EXPECT_EQ(DecodeNetSetFrame(*net)->Params, p);
+        auto view = DecodeComSetFrame(BuildComSetFrame(p));
         EXPECT_TRUE(view->HeaderOk && view->ChecksumOk);
         EXPECT_EQ(view->Params, p);
         EXPECT_EQ(ParseComReply(EncodeComReadReply(p, 0x5A)).Params, p);
-        EXPECT_EQ(*ReadParamsFromControls(ShowParams(p)), p);
     }
 }
 

@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "lang/lang.h"
 #include "settings/settings.h"
 #include "tests/lang/temp_dir.h"
 
@@ -24,23 +23,6 @@ using brenik::test::TempDir;
 using brenik::test::WriteFile;
 
 namespace {
-
-class Window : public ISettingsForm {
-  public:
-    ParamForm form = LoadDefaultParams();
-    bool help = true;
-    std::string port = "ttyUSB0";
-
-    ParamForm GetForm() const override { return form; }
-    void SetForm(const ParamForm& f) override { form = f; }
-    bool RealTimeHelpChecked() const override { return help; }
-    void SetRealTimeHelpChecked(bool on) override { help = on; }
-    void SetHintHidePause(int) override {}
-    void SetShowHints(bool) override {}
-    void SetFirstPortEntry(const std::string& name) override { port = name; }
-    std::string PortText() const override { return port; }
-    void ApplyMainTexts() override {}
-};
 
 const std::string kOld = "[System]\r\nLanguage=0\r\nLocalCom=ttyS0\r\n; the user's note\r\n";
 
@@ -56,29 +38,24 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
 std::string SaveMustFail(const std::string& folder, const std::string& oldBytes) {
     const std::string path = folder + std::string(kSettingsFileName);
     const auto before = FolderEntries(folder);
-    TLangList table;
-    AddBuiltinTexts(table);
-    SetLanguageTable(&table);
-    Window w;
-    LoadSettings(w, {}, folder);
-    w.form.ModuleIP = "10.9.8.7";
-    w.port = std::string(3000, 'p');  // far larger than the old file
-    table.IsChinese = true;
+    TIniFile file(path);
+    Settings settings = ReadSettings(file, {false, "ttyUSB0"});
+    settings.Form.ModuleIP = "10.9.8.7";
+    settings.LocalCom = std::string(3000, 'p');  // far larger than the old file
+    settings.Chinese = true;
     std::string problem;
     for (int which = 0; which < 2 && problem.empty(); ++which) {
         try {
             if (which == 0)
-                SaveSettings(w);
+                WriteSettings(file, settings);
             else
-                SaveLanguageSetting();
+                WriteLanguageSetting(file, true);
             problem = "the save reported success";
         } catch (const IniWriteError& e) {
             if (std::string(e.what()) != "Unable to write to " + path)
                 problem = std::string("wrong text: ") + e.what();
         }
     }
-    CloseSettings();
-    SetLanguageTable(nullptr);
     if (!problem.empty()) return problem;
     if (oldBytes.empty() ? std::filesystem::exists(path) : ReadFile(path) != oldBytes)
         return "the settings file changed";

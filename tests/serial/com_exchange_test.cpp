@@ -183,7 +183,7 @@ TEST_F(ExchangeFixture, EveryKindOfBlock) {
     Bytes good(reply.begin(), reply.end());
     Bytes badSum = good;
     badSum[30] = 0x01;  // byte 30 changed, checksum not
-    auto setFrame = EncodeComSetFrame(other);
+    auto setFrame = BuildComSetFrame(other);
     Bytes wrongHeader(good);
     wrongHeader[1] = kComSetCode;
     wrongHeader[31] = Sum8(wrongHeader, 2, 30);

@@ -221,7 +221,7 @@ TEST(SerialSimulator, RecognisesFramesCutAnywhere) {
 
     TModuleParams p = DefaultModuleParams();
     p.DePort = 4000;
-    auto frame = EncodeComSetFrame(p);
+    auto frame = BuildComSetFrame(p);
     Bytes bad(frame.begin(), frame.end());
     bad[30] = static_cast<std::uint8_t>(bad[30] + 1);
     send(bad);  // wrong checksum: no answer

@@ -1,4 +1,4 @@
-// Settings load and save against an in-memory main window.
+// The settings file read into a value and written from one.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -8,12 +8,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <thread>
 
 #include "core/files_folder.h"
 #include "lang/lang.h"
-#include "protocol/params.h"
+#include "params/param_form.h"
 #include "settings/settings.h"
 #include "tests/lang/temp_dir.h"
 
@@ -24,79 +25,23 @@ using brenik::test::WriteFile;
 
 namespace {
 
-// The main window as the settings see it, with a log of calls in order.
-class FakeWindow : public ISettingsForm {
-  public:
-    ParamForm form;
-    bool realTimeHelp = false;
-    int hintPause = 0;
-    bool showHints = false;
-    std::vector<std::string> ports{"(old first)", "ttyS1"};
-    int portIndex = -1;
-    std::vector<std::string> calls;
-
-    ParamForm GetForm() const override { return form; }
-    void SetForm(const ParamForm& f) override {
-        form = f;
-        calls.push_back("SetForm");
-    }
-    bool RealTimeHelpChecked() const override { return realTimeHelp; }
-    void SetRealTimeHelpChecked(bool on) override {
-        realTimeHelp = on;
-        calls.push_back("SetRealTimeHelpChecked");
-    }
-    void SetHintHidePause(int ms) override {
-        hintPause = ms;
-        calls.push_back("SetHintHidePause");
-    }
-    void SetShowHints(bool on) override {
-        showHints = on;
-        calls.push_back("SetShowHints");
-    }
-    void SetFirstPortEntry(const std::string& name) override {
-        if (ports.empty())
-            ports.push_back(name);
-        else
-            ports[0] = name;
-        portIndex = 0;
-        calls.push_back("SetFirstPortEntry");
-    }
-    std::string PortText() const override {
-        return portIndex >= 0 ? ports[static_cast<std::size_t>(portIndex)] : std::string();
-    }
-    void ApplyMainTexts() override {
-        calls.push_back("ApplyMainTexts:" + LangText("lang_Menu_File"));
-    }
-};
-
-PortLister Ports(std::vector<std::string> names) {
-    return [names] { return names; };
-}
-
-// Every test gets a table and a settings folder of its own, and a known locale.
-class Settings : public testing::Test {
+// Every test gets a settings folder of its own and a known locale.
+class SettingsTest : public testing::Test {
   protected:
     void SetUp() override {
-        AddBuiltinTexts(table);
-        SetLanguageTable(&table);
         unsetenv("LC_ALL");
         unsetenv("LC_MESSAGES");
         setenv("LANG", "en_US.UTF-8", 1);
     }
-    void TearDown() override {
-        CloseSettings();
-        SetLanguageTable(nullptr);
-    }
     std::string Path() const { return dir / "QeltCfg.ini"; }
-    FakeWindow Load(const std::string& content, std::vector<std::string> ports = {"ttyUSB0"}) {
+    // The settings as the window reads them at start-up.
+    Settings Load(const std::string& content, std::vector<std::string> ports = {"ttyUSB0"}) {
         if (!content.empty()) WriteFile(Path(), content);
-        FakeWindow w;
-        LoadSettings(w, Ports(std::move(ports)), dir.path());
-        return w;
+        return LoadSettings(Path(), {SystemIsChinese(), DefaultPortEntry(ports)});
     }
+    void Save(const Settings& s) { SaveSettings(Path(), s); }
 
     TempDir dir;
-    TLangList table;
 };
 
 ParamForm Unusual() {
@@ -120,106 +65,83 @@ ParamForm Unusual() {
 
 }  // namespace
 
-TEST_F(Settings, FirstStartShowsDefaultsAndWritesNothing) {
-    FakeWindow w = Load("", {});
-    EXPECT_EQ(w.form, LoadDefaultParams());
-    EXPECT_FALSE(table.IsChinese);
-    EXPECT_TRUE(w.realTimeHelp);
-    EXPECT_TRUE(w.showHints);
-    EXPECT_EQ(w.hintPause, 600000);
-    EXPECT_EQ(w.ports, (std::vector<std::string>{"No serial port", "ttyS1"}));
-    EXPECT_EQ(w.PortText(), "No serial port");
-    // The texts go on last, in the language just read.
-    EXPECT_EQ(w.calls.back(), "ApplyMainTexts:File");
-    EXPECT_EQ(std::count_if(w.calls.begin(), w.calls.end(),
-                            [](auto& c) { return c.rfind("ApplyMainTexts", 0) == 0; }),
-              1);
+TEST_F(SettingsTest, FirstStartShowsDefaultsAndWritesNothing) {
+    Settings s = Load("", {});
+    EXPECT_EQ(s.Form, LoadDefaultParams());
+    EXPECT_FALSE(s.Chinese);
+    EXPECT_TRUE(s.RealTimeHelp);
+    EXPECT_EQ(s.LocalCom, "No serial port");
+    EXPECT_EQ(s.SetCode, "482913");
     EXPECT_FALSE(std::filesystem::exists(Path()));
-    ASSERT_NE(SettingsFile(), nullptr);
-    EXPECT_EQ(SettingsFile()->FileName(), Path());
-    CloseSettings();
-    EXPECT_EQ(SettingsFile(), nullptr);
+    EXPECT_EQ(SettingsFilePath(dir.path()), Path());
 
     setenv("LANG", "zh_CN.UTF-8", 1);
-    w = Load("", {"ttyUSB0", "ttyS0"});
-    EXPECT_TRUE(table.IsChinese);
-    EXPECT_EQ(w.calls.back(), "ApplyMainTexts:文 件");
-    EXPECT_EQ(w.PortText(), "ttyUSB0");
+    s = Load("", {"ttyUSB0", "ttyS0"});
+    EXPECT_TRUE(s.Chinese);
+    EXPECT_EQ(s.LocalCom, "ttyUSB0");
 }
 
-TEST_F(Settings, ValuesAsTheFileHoldsThem) {
+TEST_F(SettingsTest, ValuesAsTheFileHoldsThem) {
     struct Case {
         const char* file;
-        void (*check)(const FakeWindow&, const TLangList&);
+        void (*check)(const Settings&);
     };
     const Case cases[] = {
-        {"[System]\r\nLanguage=0\r\n",
-         [](const FakeWindow&, const TLangList& t) { EXPECT_FALSE(t.IsChinese); }},
-        {"[system]\r\nlanguage = 1 \r\n",
-         [](const FakeWindow&, const TLangList& t) { EXPECT_TRUE(t.IsChinese); }},
-        {"[Param]\r\nRS485=yes\r\n",
-         [](const FakeWindow& w, const TLangList&) { EXPECT_TRUE(w.form.RS485); }},
-        {"[Param]\r\nRS485=0\r\n",
-         [](const FakeWindow& w, const TLangList&) { EXPECT_FALSE(w.form.RS485); }},
+        {"[System]\r\nLanguage=0\r\n", [](const Settings& s) { EXPECT_FALSE(s.Chinese); }},
+        {"[system]\r\nlanguage = 1 \r\n", [](const Settings& s) { EXPECT_TRUE(s.Chinese); }},
+        {"[Param]\r\nRS485=yes\r\n", [](const Settings& s) { EXPECT_TRUE(s.Form.RS485); }},
+        {"[Param]\r\nRS485=0\r\n", [](const Settings& s) { EXPECT_FALSE(s.Form.RS485); }},
         {"[Param]\r\nRS485=2\r\nRFC2217=0x0\r\n",
-         [](const FakeWindow& w, const TLangList&) {
-             EXPECT_TRUE(w.form.RS485);
-             EXPECT_FALSE(w.form.RFC2217);
+         [](const Settings& s) {
+             EXPECT_TRUE(s.Form.RS485);
+             EXPECT_FALSE(s.Form.RFC2217);
          }},
         {"[Param]\r\nModuleWork=0x2\r\n",
-         [](const FakeWindow& w, const TLangList&) { EXPECT_EQ(w.form.ModuleWork, 2); }},
+         [](const Settings& s) { EXPECT_EQ(s.Form.ModuleWork, 2); }},
         {"[Param]\r\nModuleWork=9\r\nP=-1\r\nD=4\r\nS=2\r\n",
-         [](const FakeWindow& w, const TLangList&) {
-             EXPECT_EQ(w.form.ModuleWork, kNoItem);
-             EXPECT_EQ(w.form.P, kNoItem);
-             EXPECT_EQ(w.form.D, kNoItem);
-             EXPECT_EQ(w.form.S, kNoItem);
+         [](const Settings& s) {
+             EXPECT_EQ(s.Form.ModuleWork, kNoItem);
+             EXPECT_EQ(s.Form.P, kNoItem);
+             EXPECT_EQ(s.Form.D, kNoItem);
+             EXPECT_EQ(s.Form.S, kNoItem);
          }},
         {"[Param]\r\nModuleWork=abc\r\n",
-         [](const FakeWindow& w, const TLangList&) { EXPECT_EQ(w.form.ModuleWork, 1); }},
+         [](const Settings& s) { EXPECT_EQ(s.Form.ModuleWork, 1); }},
         {"[Param]\r\nD=1\r\n",
-         [](const FakeWindow& w, const TLangList& t) {
+         [](const Settings& s) {
              ParamForm want = LoadDefaultParams();
              want.D = 1;
-             EXPECT_EQ(w.form, want);
-             EXPECT_FALSE(t.IsChinese);
-             EXPECT_TRUE(w.realTimeHelp);
-             EXPECT_EQ(w.PortText(), "ttyUSB0");
+             EXPECT_EQ(s.Form, want);
+             EXPECT_FALSE(s.Chinese);
+             EXPECT_TRUE(s.RealTimeHelp);
+             EXPECT_EQ(s.LocalCom, "ttyUSB0");
          }},
         {"[System]\r\nReadTimeHelp=0\r\nLocalCom=/dev/ttyGone\r\n",
-         [](const FakeWindow& w, const TLangList&) {
-             EXPECT_FALSE(w.realTimeHelp);
-             EXPECT_FALSE(w.showHints);
-             EXPECT_EQ(w.hintPause, 600000);
-             EXPECT_EQ(w.ports, (std::vector<std::string>{"/dev/ttyGone", "ttyS1"}));
-             EXPECT_EQ(w.PortText(), "/dev/ttyGone");
+         [](const Settings& s) {
+             EXPECT_FALSE(s.RealTimeHelp);
+             EXPECT_EQ(s.LocalCom, "/dev/ttyGone");
          }},
         {"[Param]\r\nModuleIP=abc\r\nDeIP=  10.0.0.9  \r\n",
-         [](const FakeWindow& w, const TLangList&) {
-             EXPECT_EQ(w.form.ModuleIP, "abc");
-             EXPECT_EQ(w.form.DeIP, "10.0.0.9");
+         [](const Settings& s) {
+             EXPECT_EQ(s.Form.ModuleIP, "abc");
+             EXPECT_EQ(s.Form.DeIP, "10.0.0.9");
          }},
         {"garbage\x01\xFF\r\n[[[\r\n=\r\n",
-         [](const FakeWindow& w, const TLangList&) { EXPECT_EQ(w.form, LoadDefaultParams()); }},
+         [](const Settings& s) { EXPECT_EQ(s.Form, LoadDefaultParams()); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        table.IsChinese = false;
-        FakeWindow w = Load(c.file);
-        c.check(w, table);
-        CloseSettings();
+        c.check(Load(c.file));
     }
 }
 
-TEST_F(Settings, SavedValuesComeBack) {
-    FakeWindow w = Load("");
-    w.form = Unusual();
-    w.realTimeHelp = false;
-    w.ports = {"ttyACM0"};
-    w.portIndex = 0;
-    table.IsChinese = true;
-    SaveSettings(w);
-    CloseSettings();
+TEST_F(SettingsTest, SavedValuesComeBack) {
+    Settings s = Load("");
+    s.Form = Unusual();
+    s.RealTimeHelp = false;
+    s.LocalCom = "ttyACM0";
+    s.Chinese = true;
+    Save(s);
 
     // A new file: System first, then Param, keys in the save order.
     EXPECT_EQ(ReadFile(Path()),
@@ -230,40 +152,37 @@ TEST_F(Settings, SavedValuesComeBack) {
               "DataWithId=1\r\nRS485=0\r\nRS422=1\r\nReset=1\r\nLink=1\r\nIndex=1\r\n"
               "RFC2217=0\r\n");
 
-    table.IsChinese = false;
-    FakeWindow again = Load("", {"ttyUSB0"});
-    EXPECT_EQ(again.form, Unusual());
-    EXPECT_TRUE(table.IsChinese);
-    EXPECT_FALSE(again.realTimeHelp);
-    EXPECT_EQ(again.PortText(), "ttyACM0");
+    Settings again = Load("", {"ttyUSB0"});
+    EXPECT_EQ(again, s);
 
     // Nothing selected is saved as -1 and read back as nothing selected.
-    again.form.ModuleWork = kNoItem;
-    SaveSettings(again);
+    again.Form.ModuleWork = kNoItem;
+    Save(again);
     EXPECT_NE(ReadFile(Path()).find("\r\nModuleWork=-1\r\n"), std::string::npos);
-    CloseSettings();
-    EXPECT_EQ(Load("").form.ModuleWork, kNoItem);
+    EXPECT_EQ(Load("").Form.ModuleWork, kNoItem);
 }
 
-TEST_F(Settings, LanguageSwitchWritesOnlyTheLanguage) {
+TEST_F(SettingsTest, LanguageSwitchWritesOnlyTheLanguage) {
     const std::string before =
         "[System]\r\nLanguage=0\r\nLocalCom=ttyS3\r\n; kept\r\n[Param]\r\nD=1\r\n";
-    Load(before);
-    table.IsChinese = true;
-    SaveLanguageSetting();
+    WriteFile(Path(), before);
+    TIniFile file(Path());
+    WriteLanguageSetting(file, true);
     EXPECT_EQ(ReadFile(Path()),
               "[System]\r\nLanguage=1\r\nLocalCom=ttyS3\r\n; kept\r\n[Param]\r\nD=1\r\n");
 }
 
-TEST_F(Settings, ReadOnlyFileRaisesAndStaysAsItWas) {
+TEST_F(SettingsTest, ReadOnlyFileRaisesAndStaysAsItWas) {
     const std::string before = "[System]\r\nLanguage=0\r\n";
-    FakeWindow w = Load(before);
+    Settings s = Load(before);
+    s.Chinese = true;
     ASSERT_EQ(chmod(Path().c_str(), 0444), 0);
-    table.IsChinese = true;
-    for (auto save : {+[](const FakeWindow& f) { SaveSettings(f); },
-                      +[](const FakeWindow&) { SaveLanguageSetting(); }}) {
+    TIniFile file(Path());
+    for (const std::function<void()>& save :
+         {std::function<void()>([&] { WriteSettings(file, s); }),
+          std::function<void()>([&] { WriteLanguageSetting(file, true); })}) {
         try {
-            save(w);
+            save();
             ADD_FAILURE() << "no error";
         } catch (const IniWriteError& e) {
             EXPECT_EQ(std::string(e.what()), "Unable to write to " + Path());
@@ -272,36 +191,37 @@ TEST_F(Settings, ReadOnlyFileRaisesAndStaysAsItWas) {
     EXPECT_EQ(ReadFile(Path()), before);
 }
 
-TEST_F(Settings, SetCodeIsASettingNeverWrittenBack) {
-    SetFilesFolder(dir.path());
-    EXPECT_EQ(ReadSetCode(), "482913");
+TEST_F(SettingsTest, SetCodeIsASettingNeverWrittenBack) {
+    TIniFile file(Path());
+    EXPECT_EQ(ReadSetCode(file), "482913");
     WriteFile(Path(), "[System]\r\nSetCode=123456\r\n");
-    EXPECT_EQ(ReadSetCode(), "123456");
-    FakeWindow w = Load("[System]\r\nsetcode = 654321 \r\n");
-    EXPECT_EQ(ReadSetCode(), "654321");
-    SaveSettings(w);
+    EXPECT_EQ(ReadSetCode(file), "123456");
+    Settings s = Load("[System]\r\nsetcode = 654321 \r\n");
+    EXPECT_EQ(s.SetCode, "654321");
+    EXPECT_EQ(ReadSetCode(file), "654321");
+    s.SetCode = "000000";
+    Save(s);
     EXPECT_NE(ReadFile(Path()).find("setcode = 654321 \r\n"), std::string::npos);
     for (const char* bad : {"12", "1234567", "中文中", "12 456"}) {
         WriteFile(Path(), std::string("[System]\r\nSetCode=") + bad + "\r\n");
-        EXPECT_EQ(ReadSetCode(), "482913") << bad;
+        EXPECT_EQ(ReadSetCode(file), "482913") << bad;
+        EXPECT_EQ(Load("").SetCode, "482913") << bad;
     }
-    SetFilesFolder("");
 }
 
-TEST_F(Settings, KilledDuringSaveLeavesOldOrNewFile) {
+TEST_F(SettingsTest, KilledDuringSaveLeavesOldOrNewFile) {
     // The two complete files the child alternates between.
-    FakeWindow a = Load("");
-    a.form = LoadDefaultParams();
-    a.portIndex = 0;
-    SaveSettings(a);
+    Settings a = Load("");
+    a.Form = LoadDefaultParams();
+    Save(a);
     const std::string bytesA = ReadFile(Path());
-    FakeWindow b = a;
-    b.form = Unusual();
-    b.ports[0] = std::string(300, 'p');  // a longer file: a torn write would show
-    SaveSettings(b);
+    Settings b = a;
+    b.Form = Unusual();
+    b.LocalCom = std::string(300, 'p');  // a longer file: a torn write would show
+    Save(b);
     const std::string bytesB = ReadFile(Path());
     ASSERT_NE(bytesA, bytesB);
-    SaveSettings(a);
+    Save(a);
 
     std::mt19937 rng(12345);
     std::uniform_int_distribution<int> delayUs(0, 4000);
@@ -311,8 +231,8 @@ TEST_F(Settings, KilledDuringSaveLeavesOldOrNewFile) {
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             for (;;) {
-                SaveSettings(b);
-                SaveSettings(a);
+                Save(b);
+                Save(a);
             }
         }
         std::this_thread::sleep_for(std::chrono::microseconds(delayUs(rng)));

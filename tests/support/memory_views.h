@@ -54,6 +54,7 @@ class MemoryViews : public IViews {
     }
 };
 
+// The parameter form in memory.
 class MemoryParamForm : public IParamForm {
   public:
     MemoryParamForm() = default;

@@ -568,7 +568,7 @@ TEST_F(WindowTest, EveryValueSurvivesARestart) {
         w->close();
         EXPECT_TRUE(w->Closed());
         EXPECT_EQ(LanguageTable(), nullptr);
-        EXPECT_EQ(SettingsFile(), nullptr);
+        EXPECT_EQ(w->SettingsFile(), nullptr);
     }
     TestWindow again(folder.Slash());
     again->FormCreate();
@@ -677,7 +677,7 @@ TEST_F(WindowTest, FailedSaveOnCloseIsShownOnceAndNothingIsReleasedTwice) {
     w->close();
     w->FormClose();
     EXPECT_EQ(w.messages.size(), 1U);
-    EXPECT_EQ(SettingsFile(), nullptr);
+    EXPECT_EQ(w->SettingsFile(), nullptr);
     EXPECT_EQ(LanguageTable(), nullptr);
 }
 

@@ -1,0 +1,273 @@
+#include "cli/lan_session.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+
+#include "core/files_folder.h"
+#include "net/udp_endpoint.h"
+#include "settings/ini_file.h"
+#include "settings/settings.h"
+
+namespace brenik::cli {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int MsSince(Clock::time_point t) {
+    return static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count());
+}
+
+std::string StripCr(const std::string& s) {
+    std::string out;
+    for (char c : s)
+        if (c != '\r') out.push_back(c);
+    return out;
+}
+
+std::uint32_t IpNumber(const std::string& ip) {
+    auto b = IpTextToBytes(ip);
+    if (!b) return 0;
+    return (std::uint32_t{(*b)[0]} << 24) | (std::uint32_t{(*b)[1]} << 16) |
+           (std::uint32_t{(*b)[2]} << 8) | std::uint32_t{(*b)[3]};
+}
+
+bool ValidSetCode(const std::string& code) {
+    if (code.size() != kDefaultSetCode.size()) return false;
+    for (char c : code)
+        if (c <= ' ' || c >= 0x7F) return false;
+    return true;
+}
+
+}  // namespace
+
+LanSession::LanSession(bool verbose, bool progress)
+    : verbose_(verbose), progress_(progress && isatty(STDERR_FILENO) == 1), net_(loop_) {
+    if (verbose_) {
+        AddBuiltinTexts(lang_);
+        lang_.IsChinese = SystemIsChinese();
+        texts_.SetTable(&lang_);
+    }
+    net_.SetRecording(false);  // the summary below is all this tool keeps
+    net_.SetListener([this](const NetReceived& r) { OnDatagram(r); });
+    try {
+        net_.OpenEndpoints();
+    } catch (const ESocketError& e) {
+        std::string where;
+        for (const auto& ep : net_.Endpoints())
+            if (ep && !ep->Bound()) where = ep->Address();
+        if (std::string_view(e.what()) == kBindErrorText)
+            throw CommandError("UDP port " + std::to_string(net_.Port()) + " is already in use" +
+                               (where.empty() ? std::string() : " on " + where) +
+                               ": another program holds it, most likely a running copy of the "
+                               "window (brenik-setup) or of brenikctl; close it and try again");
+        throw CommandError(std::string("cannot open the UDP endpoints: ") + e.what());
+    }
+    if (net_.Endpoints().empty()) throw CommandError("no local IPv4 address to search from");
+}
+
+LanSession::~LanSession() {
+    if (!verbose_) return;
+    std::fputs("--- data stream ---\n", stderr);
+    for (const auto& h : stream_) std::fprintf(stderr, "%s\n", StripCr(h).c_str());
+}
+
+std::vector<std::string> LanSession::LocalAddresses() const {
+    std::vector<std::string> out;
+    for (const auto& ep : net_.Endpoints())
+        if (ep) out.push_back(ep->Address());
+    return out;
+}
+
+std::string LanSession::LocalAddressesText() const {
+    std::string s;
+    for (const auto& a : LocalAddresses()) s += (s.empty() ? "" : ", ") + a;
+    return s;
+}
+
+void LanSession::OnDatagram(const NetReceived& r) {
+    if (verbose_)
+        stream_.push_back(UdpReceiveText(texts_, r.Binding.LocalIp, r.Binding.PeerIp,
+                                         BytesToHexText(r.Data)));
+    if (r.Device == nullptr) return;
+    ++replies_;
+    lastReply_ = Clock::now();
+    HeardModule& m = modules_[r.Device->Decoded.MacText()];
+    m.Last = *r.Device;
+    ++m.Replies;
+    auto addOnce = [](std::vector<std::string>& list, const std::string& s) {
+        if (std::find(list.begin(), list.end(), s) == list.end()) list.push_back(s);
+    };
+    addOnce(m.HeardOn, r.Device->LocalIp);
+    addOnce(m.From, r.Device->PeerIp);
+}
+
+void LanSession::SendSearch() {
+    NetSendResult r = net_.SendSearch();
+    if (verbose_) {
+        const std::string hex = TextToHexText(SearchText);
+        for (const auto& ip : r.Through) stream_.push_back(UdpSendText(texts_, ip, hex));
+    }
+    if (!r.ok())
+        throw CommandError("the search could not be sent from every local address (" +
+                           LocalAddressesText() + "); an address may have changed");
+}
+
+void LanSession::Progress(bool final) {
+    if (!progress_) return;
+    if (final) {
+        if (progressShown_) std::fputs("\r\033[K", stderr);
+        progressShown_ = false;
+        return;
+    }
+    std::fprintf(stderr, "\rSearching... %zu module(s)", modules_.size());
+    progressShown_ = true;
+}
+
+void LanSession::Search(const SearchPlan& plan) {
+    modules_.clear();
+    replies_ = 0;
+    const auto start = Clock::now();
+    lastReply_ = start;
+    auto nextResend = start + std::chrono::milliseconds(plan.resendMs);
+    SendSearch();
+    for (;;) {
+        if (plan.done && plan.done()) break;
+        const int elapsed = MsSince(start);
+        if (elapsed >= plan.waitMs) break;
+        if (plan.idleMs > 0 && MsSince(lastReply_) >= plan.idleMs) break;
+        // Wake for the deadline, the end of a quiet gap, the next resend or the progress line.
+        int slice = plan.waitMs - elapsed;
+        if (plan.idleMs > 0) slice = std::min(slice, plan.idleMs - MsSince(lastReply_));
+        if (plan.resendMs > 0)
+            slice = std::min(slice, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                         nextResend - Clock::now())
+                                                         .count()));
+        if (progress_) slice = std::min(slice, 200);
+        loop_.RunUntil([&] { return plan.done && plan.done(); }, std::max(slice, 1));
+        Progress(false);
+        if (plan.resendMs > 0 && Clock::now() >= nextResend) {
+            SendSearch();
+            nextResend = Clock::now() + std::chrono::milliseconds(plan.resendMs);
+        }
+    }
+    Progress(true);
+}
+
+const HeardModule* LanSession::ByMac(const std::string& mac) const {
+    auto it = modules_.find(mac);
+    return it == modules_.end() ? nullptr : &it->second;
+}
+
+const HeardModule* LanSession::FindByMac(const std::string& mac, int waitMs) {
+    Search({waitMs, 0, kResendMs, [&] { return ByMac(mac) != nullptr; }});
+    return ByMac(mac);
+}
+
+std::vector<const HeardModule*> LanSession::FindByIp(const std::string& ip, int waitMs) {
+    auto withIp = [&] {
+        std::vector<const HeardModule*> out;
+        for (const HeardModule* m : Sorted())
+            if (m->Ip() == ip) out.push_back(m);
+        return out;
+    };
+    std::optional<Clock::time_point> firstSeen;
+    Search({waitMs, 0, kResendMs, [&] {
+                if (withIp().empty()) return false;
+                if (!firstSeen) firstSeen = Clock::now();
+                return MsSince(*firstSeen) >= 500;  // long enough to hear a second one
+            }});
+    return withIp();
+}
+
+std::vector<const HeardModule*> LanSession::Sorted() const {
+    std::vector<const HeardModule*> out;
+    out.reserve(modules_.size());
+    for (const auto& [mac, m] : modules_) out.push_back(&m);
+    std::sort(out.begin(), out.end(), [](const HeardModule* a, const HeardModule* b) {
+        auto ia = IpNumber(a->Ip()), ib = IpNumber(b->Ip());
+        return ia != ib ? ia < ib : a->Mac() < b->Mac();
+    });
+    return out;
+}
+
+void LanSession::SendSet(const HeardModule& module, const TModuleParams& want,
+                         const std::string& setCode) {
+    auto frame = BuildNetSetFrame(module.Last.Decoded.Mac, want, setCode);
+    if (!frame) throw CommandError("the set code must be six characters");
+    const std::string via = module.Last.LocalIp;
+    NetSendResult sent = net_.SendThrough(via, *frame);
+    if (verbose_)
+        for (const auto& ip : sent.Through)
+            stream_.push_back(UdpSendText(texts_, ip, BytesToHexText(*frame)));
+    if (!sent.ok())
+        throw CommandError("the set frame could not be sent through " + via +
+                           " (the address may have changed)");
+}
+
+LanSession::Verification LanSession::Verify(const std::string& mac, const TModuleParams& before,
+                                            const TModuleParams& want, int timeoutMs) {
+    Verification v;
+    const auto start = Clock::now();
+    int sameAsBefore = 0;
+    loop_.RunFor(std::min(timeoutMs, 300));  // the module restarts after a set
+    while (MsSince(start) < timeoutMs) {
+        const int left = timeoutMs - MsSince(start);
+        const HeardModule* m = FindByMac(mac, std::min(left, 700));
+        if (m != nullptr) {
+            v.reported = m->Last.Decoded.Params;
+            if (v.reported == want) {
+                v.verdict = Verdict::Confirmed;
+                return v;
+            }
+            if (v.reported == before) {
+                // Still the old values well after its restart: the set was not taken.
+                v.verdict = Verdict::Unchanged;
+                if (++sameAsBefore >= 2 && MsSince(start) >= 2500) return v;
+            } else {
+                v.verdict = Verdict::Different;
+            }
+        }
+        loop_.RunFor(std::min(200, std::max(0, timeoutMs - MsSince(start))));
+    }
+    return v;
+}
+
+std::string WindowSettingsPath() {
+    // In a build tree the window lives in ../app beside this tool's folder; installed, in the
+    // same folder. Its files folder follows the window's own rule.
+    std::string mine = ProgramFolder();
+    std::string windowFolder = mine;
+    if (access((mine + "../app/brenik-setup").c_str(), X_OK) == 0) windowFolder = mine + "../app/";
+    return FilesFolderFor(windowFolder) + std::string(kSettingsFileName);
+}
+
+std::string ResolveSetCode(const Args& args) {
+    if (auto code = args.Get("set-code")) {
+        if (!ValidSetCode(*code))
+            throw UsageError("--set-code needs exactly six printable characters");
+        return *code;
+    }
+    if (auto file = args.Get("set-code-file")) {
+        std::ifstream in(*file);
+        std::string code;
+        if (!in || !std::getline(in, code))
+            throw UsageError("--set-code-file: cannot read " + *file);
+        if (!code.empty() && code.back() == '\r') code.pop_back();
+        if (!ValidSetCode(code))
+            throw UsageError("--set-code-file: the first line of " + *file +
+                             " must be the six-character set code");
+        return code;
+    }
+    std::string path = args.GetOr("settings", "");
+    if (!path.empty() && access(path.c_str(), R_OK) != 0)
+        throw UsageError("--settings: cannot read " + path);
+    if (path.empty()) path = WindowSettingsPath();
+    return ReadSetCode(TIniFile(path));
+}
+
+}  // namespace brenik::cli

@@ -1,0 +1,184 @@
+#include "cli/param_values.h"
+
+#include <cctype>
+
+#include "core/json.h"
+
+namespace brenik::cli {
+
+namespace {
+
+bool AllDigits(std::string_view s) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+// Decimal digits within 0..max; leading zeros allowed, nothing else.
+bool StrictNumber(std::string_view s, std::uint32_t max, std::uint32_t* out) {
+    if (!AllDigits(s) || s.size() > 10) return false;
+    std::uint64_t v = 0;
+    for (char c : s) v = v * 10 + static_cast<std::uint64_t>(c - '0');
+    if (v > max) return false;
+    *out = static_cast<std::uint32_t>(v);
+    return true;
+}
+
+bool StrictIp(std::string_view s, IpField* out) {
+    IpField ip{};
+    std::size_t part = 0, start = 0;
+    for (std::size_t i = 0; i <= s.size(); ++i) {
+        if (i < s.size() && s[i] != '.') continue;
+        std::uint32_t v = 0;
+        if (part >= 4 || i - start > 3 || !StrictNumber(s.substr(start, i - start), 255, &v))
+            return false;
+        ip[part++] = static_cast<std::uint8_t>(v);
+        start = i + 1;
+    }
+    if (part != 4) return false;
+    *out = ip;
+    return true;
+}
+
+// The choice's index for a name, or for the number it stands for.
+int ChoiceIndex(const ParamField& f, std::string_view value) {
+    int i = ChoiceIndexOf(f, value);
+    if (i >= 0) return i;
+    std::uint32_t n = 0;
+    if (!StrictNumber(value, 255, &n)) return -1;
+    const auto base = static_cast<std::uint32_t>(f.numberBase);
+    if (n < base || n - base >= f.items.size()) return -1;
+    return static_cast<int>(n - base);
+}
+
+std::string Rule(const ParamField& f) {
+    switch (f.kind) {
+        case FieldKind::Ip:
+            return "not an IPv4 address: four decimal numbers 0..255 separated by dots";
+        case FieldKind::Number:
+            return "needs a decimal number 0.." + std::to_string(f.max);
+        case FieldKind::Choice:
+            return "takes " + ChoiceNamesText(f);
+        case FieldKind::Flag:
+            return "takes on or off";
+    }
+    return "invalid";
+}
+
+void Apply(const ParamEdit& e, TModuleParams& p) {
+    const ParamField& f = *e.field;
+    switch (f.kind) {
+        case FieldKind::Ip: {
+            IpField ip{};
+            if (StrictIp(e.value, &ip)) p.*f.ip = ip;
+            break;
+        }
+        case FieldKind::Number: {
+            std::uint32_t v = 0;
+            if (StrictNumber(e.value, f.max, &v)) SetFieldNumber(f, p, v);
+            break;
+        }
+        case FieldKind::Choice: {
+            int i = ChoiceIndex(f, e.value);
+            if (i >= 0) SetFieldNumber(f, p, static_cast<std::uint32_t>(i));
+            break;
+        }
+        case FieldKind::Flag:
+            SetFieldNumber(f, p, e.value == "on" ? 1U : 0U);
+            break;
+    }
+}
+
+// A JSON value as the text an option would carry.
+std::optional<std::string> OptionText(const JsonValue& v) {
+    if (v.IsString()) return std::get<std::string>(v.v);
+    if (v.IsBool()) return std::string(std::get<bool>(v.v) ? "on" : "off");
+    if (auto n = JsonInteger(v, 0, 0xFFFFFFFFL)) return std::to_string(*n);
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string CheckParamValue(const ParamField& f, std::string_view value) {
+    bool ok = false;
+    switch (f.kind) {
+        case FieldKind::Ip: {
+            IpField ip{};
+            ok = StrictIp(value, &ip);
+            break;
+        }
+        case FieldKind::Number: {
+            std::uint32_t v = 0;
+            ok = StrictNumber(value, f.max, &v);
+            break;
+        }
+        case FieldKind::Choice:
+            ok = ChoiceIndex(f, value) >= 0;
+            break;
+        case FieldKind::Flag:
+            ok = value == "on" || value == "off";
+            break;
+    }
+    return ok ? std::string() : Rule(f);
+}
+
+ParamEdits ParamEditsFromArgs(const Args& args) {
+    ParamEdits edits;
+    for (const ParamField& f : kParamFields) {
+        auto v = args.Get(std::string(f.cliOption));
+        if (!v) continue;
+        std::string why = CheckParamValue(f, *v);
+        if (!why.empty())
+            throw UsageError("--" + std::string(f.cliOption) + " '" + *v + "': " + why);
+        edits.push_back({&f, *v});
+    }
+    return edits;
+}
+
+ParamEdits ParamEditsFromJson(std::string_view json, const std::string& where) {
+    std::string error;
+    auto doc = ParseJson(json, &error);
+    if (!doc) throw UsageError(where + ": not JSON (" + error + ")");
+    const JsonObject* obj = doc->Object();
+    if (obj == nullptr) throw UsageError(where + ": needs a JSON object of parameters");
+    // The output of `read --json`: the parameters are in "params".
+    for (const auto& [key, value] : *obj) {
+        if (key == "params" && value.Object() != nullptr) {
+            obj = value.Object();
+            break;
+        }
+    }
+    return ParamEditsFromObject(*obj, where);
+}
+
+ParamEdits ParamEditsFromObject(const JsonObject& object, const std::string& where,
+                                std::string_view skip) {
+    ParamEdits edits;
+    for (const auto& [key, value] : object) {
+        if (!skip.empty() && key == skip) continue;
+        const ParamField* f = FindFieldByJsonKey(key);
+        if (f == nullptr) throw UsageError(where + ": unknown parameter \"" + key + "\"");
+        auto text = OptionText(value);
+        std::string why = text ? CheckParamValue(*f, *text) : Rule(*f);
+        if (!why.empty()) throw UsageError(where + ": \"" + key + "\": " + why);
+        edits.push_back({f, *text});
+    }
+    return edits;
+}
+
+TModuleParams ApplyEdits(const ParamEdits& edits, TModuleParams base) {
+    for (const auto& e : edits) Apply(e, base);
+    return base;
+}
+
+std::vector<std::string> DescribeChanges(const TModuleParams& from, const TModuleParams& to) {
+    std::vector<std::string> out;
+    for (const ParamField& f : kParamFields) {
+        std::string a = FieldText(f, from), b = FieldText(f, to);
+        if (a != b) out.push_back(std::string(f.jsonKey) + ": " + a + " -> " + b);
+    }
+    return out;
+}
+
+}  // namespace brenik::cli

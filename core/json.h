@@ -1,0 +1,48 @@
+// A small JSON reader and the string escape of the JSON writers: enough for parameter files,
+// simulator state files and brenikctl output (objects, arrays, strings, numbers,
+// true/false/null).
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace brenik {
+
+// The text with the surrounding quotes, escaped.
+std::string JsonEscape(std::string_view s);
+
+struct JsonValue;
+using JsonObject = std::vector<std::pair<std::string, JsonValue>>;
+using JsonArray = std::vector<JsonValue>;
+
+struct JsonValue {
+    std::variant<std::nullptr_t, bool, double, std::string, std::shared_ptr<JsonArray>,
+                 std::shared_ptr<JsonObject>>
+        v;
+    bool IsString() const { return std::holds_alternative<std::string>(v); }
+    bool IsNumber() const { return std::holds_alternative<double>(v); }
+    bool IsBool() const { return std::holds_alternative<bool>(v); }
+    const JsonObject* Object() const {
+        auto p = std::get_if<std::shared_ptr<JsonObject>>(&v);
+        return p ? p->get() : nullptr;
+    }
+    const JsonArray* Array() const {
+        auto p = std::get_if<std::shared_ptr<JsonArray>>(&v);
+        return p ? p->get() : nullptr;
+    }
+};
+
+// One JSON document. Nesting is limited so that hostile input cannot exhaust the stack.
+// nullopt with *error set (the reason and the offset) when the text is not JSON.
+std::optional<JsonValue> ParseJson(std::string_view text, std::string* error);
+
+// A whole number within min..max.
+std::optional<long> JsonInteger(const JsonValue& v, long min, long max);
+
+}  // namespace brenik

@@ -1,0 +1,258 @@
+// brenikctl against simulated modules in private network namespaces: writes are reported as
+// done only when they happened, values are checked before anything is sent, searches survive
+// a lost request and a module's restart, and plans are carried out module by module.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "protocol/encoding.h"
+#include "params/param_form.h"
+#include "protocol/frames.h"
+#include "sim/sim_state.h"
+#include "tests/support/net_lab.h"
+
+namespace brenik {
+namespace {
+
+using namespace brenik::test;
+
+#define SKIP_WITHOUT_LAB()                                                   \
+    do {                                                                     \
+        std::string why = NetLabUnavailableReason();                         \
+        if (!why.empty()) GTEST_SKIP() << "no private network lab: " << why; \
+    } while (0)
+
+const std::string kX = "024254001A01", kY = "024254001C01";
+
+std::vector<std::string> Sim(const std::string& mac, const std::string& ip,
+                             std::vector<std::string> more = {}) {
+    std::vector<std::string> a = {"--count", "1", "--mac-base", mac, "--ip-base", ip};
+    a.insert(a.end(), more.begin(), more.end());
+    return a;
+}
+
+std::optional<sim::ModuleState> SimModule(const std::string& stateFile, const std::string& mac) {
+    std::string error;
+    auto all = sim::ReadStateFile(stateFile, &error);
+    if (!all) return std::nullopt;
+    for (const auto& m : *all)
+        if (MacBytesToText(m.Mac) == mac) return m;
+    return std::nullopt;
+}
+
+bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+int Count(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (auto p = text.find(part); p != std::string::npos; p = text.find(part, p + 1)) ++n;
+    return n;
+}
+
+struct Ctl {
+    explicit Ctl(NetLab& l) : lab(l) {}
+    NetLab& lab;
+    std::string out, err;
+    int operator()(std::vector<std::string> args) {
+        args.insert(args.begin(), BinDir() + "cli/brenikctl");
+        return lab.Run(lab.ToolNs(), args, &out, &err);
+    }
+};
+
+// Two segments with one module each, both at the factory IP: the set reaches the module whose
+// MAC was named, through the card that heard it; the other stays untouched.
+TEST(CtlFleet, SharedIpOnTwoSegmentsWritesTheNamedModuleOnly) {
+    SKIP_WITHOUT_LAB();
+    NetLab lab;
+    const std::string stateA = lab.StartSim('a', Sim(kX, "192.168.0.7"));
+    const std::string stateC = lab.StartSim('c', Sim(kY, "192.168.0.7"));
+    Ctl ctl(lab);
+
+    ASSERT_EQ(ctl({"set", "--mac", kY, "--dest-port", "4321"}), 0) << ctl.out << ctl.err;
+    EXPECT_TRUE(Has(ctl.out, "verified")) << ctl.out;
+    EXPECT_TRUE(Has(ctl.out, "10.72.1.1")) << ctl.out;
+    EXPECT_EQ(SimModule(stateC, kY)->Params.DePort, 4321);
+    EXPECT_EQ(SimModule(stateA, kX)->Params.DePort, DefaultModuleParams().DePort);
+
+    // Chosen by the shared IP: refused, naming both.
+    EXPECT_EQ(ctl({"set", "--ip", "192.168.0.7", "--dest-port", "1"}), 1);
+    EXPECT_TRUE(Has(ctl.err, kX) && Has(ctl.err, kY)) << ctl.err;
+
+    // The search lists each once, sorted, and says where it looked.
+    ASSERT_EQ(ctl({"search", "--expect", "2"}), 0) << ctl.err;
+    EXPECT_EQ(Count(ctl.out, "192.168.0.7"), 2) << ctl.out;
+    EXPECT_TRUE(Has(ctl.err, "searched from")) << ctl.err;
+    EXPECT_TRUE(Has(ctl.err, "is used by 2 modules")) << ctl.err;
+}
+
+// What a write reports: never "done" unless the module reports the values afterwards.
+TEST(CtlFleet, WritesAreReportedAsTheyHappened) {
+    SKIP_WITHOUT_LAB();
+    struct Case {
+        const char* name;
+        std::vector<std::string> sim;
+        std::vector<std::string> args;
+        int code;
+        std::string says;    // in stdout + stderr
+        bool applied;        // the module holds dest port 4321 afterwards
+        bool frameReceived;  // the simulator saw a set frame
+    };
+    const Case cases[] = {
+        {"plain set, verified", {}, {"--dest-port", "4321"}, 0, "verified", true, true},
+        {"wrong set code", {"--set-code", "111111"}, {"--dest-port", "4321"}, 1, "set code",
+         false, true},
+        {"set code given", {"--set-code", "111111"},
+         {"--dest-port", "4321", "--set-code", "111111"}, 0, "verified", true, true},
+        {"not verified", {}, {"--dest-port", "4321", "--no-verify"}, 0, "not confirmed", true,
+         true},
+        {"nothing to change", {}, {"--dest-port", "8234"}, 0, "nothing to change", false, false},
+        {"dry run", {}, {"--dest-port", "4321", "--dry-run"}, 0, "dest_port: 8234 -> 4321",
+         false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NetLab lab({"10.71.1.1/24"}, {}, {{'a', 0, "10.71.1.10/24"}});
+        const std::string state = lab.StartSim('a', Sim(kX, "10.71.1.100", c.sim));
+        Ctl ctl(lab);
+        std::vector<std::string> args = {"set", "--mac", kX};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(ctl(args), c.code) << ctl.out << ctl.err;
+        EXPECT_TRUE(Has(ctl.out + ctl.err, c.says)) << ctl.out << ctl.err;
+        if (c.code != 0) {
+            EXPECT_FALSE(Has(ctl.out, "done")) << ctl.out;
+        }
+        EXPECT_EQ(SimModule(state, kX)->Params.DePort == 4321, c.applied);
+        EXPECT_EQ(Has(lab.SimLog('a'), "received set frame"), c.frameReceived) << lab.SimLog('a');
+    }
+}
+
+// Bad values end the command with exit code 2, naming the option and the rule, before a single
+// datagram is sent.
+TEST(CtlFleet, BadValuesAreRefusedBeforeAnythingIsSent) {
+    SKIP_WITHOUT_LAB();
+    NetLab lab({"10.71.1.1/24"}, {}, {{'a', 0, "10.71.1.10/24"}});
+    lab.StartSim('a', Sim(kX, "10.71.1.100"));
+    Ctl ctl(lab);
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;
+    };
+    const Case cases[] = {
+        {{"set", "--mac", kX, "--module-ip", "10.71.1"}, "--module-ip '10.71.1'"},
+        {{"set", "--mac", kX, "--module-ip", "1 92.168.1.5"}, "four decimal numbers"},
+        {{"set", "--mac", kX, "--gateway", "10.71.1.256"}, "--gateway"},
+        {{"set", "--mac", kX, "--dest-port", "70000"}, "0..65535"},
+        {{"set", "--mac", "0000000000FF", "--dest-port", "-1"}, "--dest-port"},
+        {{"set", "--mac", kX, "--baud-rate", "16777216"}, "--baud-rate"},
+        {{"set", "--mac", kX, "--id", "0x10"}, "--id"},
+        {{"set", "--mac", kX, "--work-mode", "tcp"}, "--work-mode"},
+        {{"set", "--mac", kX, "--rs485", "yes"}, "on or off"},
+        {{"set", "--mac", kX, "--set-code", "12345"}, "six"},
+        {{"set", "--mac", kX}, "parameter options"},
+        {{"set", "--ip", "10.71.1.100.1", "--id", "1"}, "--ip"},
+        {{"read", "--mac", "0242"}, "MAC"},
+        {{"search", "--filter", "10.71.1.0/33"}, "subnet"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args.back());
+        EXPECT_EQ(ctl(c.args), 2) << ctl.out << ctl.err;
+        EXPECT_TRUE(Has(ctl.err, c.says)) << ctl.err;
+    }
+    EXPECT_FALSE(Has(lab.SimLog('a'), "received")) << lab.SimLog('a');
+}
+
+// A lost search request and a module busy restarting: the search is sent again until it is
+// answered.
+TEST(CtlFleet, SearchesSurviveLossAndRestarts) {
+    SKIP_WITHOUT_LAB();
+    NetLab lab({"10.71.1.1/24"}, {}, {{'a', 0, "10.71.1.10/24"}});
+    const std::string state =
+        lab.StartSim('a', Sim(kX, "10.71.1.100", {"--ignore-searches", "2", "--restart-ms", "1500"}));
+    Ctl ctl(lab);
+    ASSERT_EQ(ctl({"read", "--mac", "0242.5400.1a01", "--json"}), 0) << ctl.err;
+    EXPECT_TRUE(Has(ctl.out, "\"mac\":\"" + kX + "\"")) << ctl.out;
+    ASSERT_EQ(ctl({"set", "--mac", kX, "--dest-port", "4001"}), 0) << ctl.out << ctl.err;
+    // Right after: the module restarts for 1.5 s; the next set waits for it.
+    ASSERT_EQ(ctl({"set", "--mac", kX, "--dest-port", "4002"}), 0) << ctl.out << ctl.err;
+    EXPECT_EQ(SimModule(state, kX)->Params.DePort, 4002);
+}
+
+// A plan: every present module done, the absent one named, exit code 1; a JSON plan too.
+TEST(CtlFleet, ApplyCarriesOutAPlanAndNamesTheFailures) {
+    SKIP_WITHOUT_LAB();
+    NetLab lab({"10.71.1.1/24"}, {}, {{'a', 0, "10.71.1.10/24"}});
+    const std::string state =
+        lab.StartSim('a', {"--count", "2", "--mac-base", "024254002A01", "--ip-base", "10.71.1.100",
+                           "--restart-ms", "100"});
+    Ctl ctl(lab);
+    const std::string csv = lab.TempDir() + "/plan.csv";
+    std::ofstream(csv) << "# new addresses\n"
+                          "mac,module_ip,dest-port\n"
+                          "02:42:54:00:2a:01,10.71.1.21,4001\n"
+                          "0242540000FF,10.71.1.22,4001\n"
+                          "02-42-54-00-2a-02,10.71.1.23,\n";
+    EXPECT_EQ(ctl({"apply", csv, "--wait", "800"}), 1) << ctl.out << ctl.err;
+    EXPECT_TRUE(Has(ctl.out, "0242540000FF: FAILED")) << ctl.out;
+    EXPECT_TRUE(Has(ctl.out, "2 done")) << ctl.out;
+    EXPECT_TRUE(Has(ctl.out, "failed: 0242540000FF")) << ctl.out;
+    EXPECT_EQ(IpBytesToText(SimModule(state, "024254002A01")->Params.ModuleIP), "10.71.1.21");
+    EXPECT_EQ(SimModule(state, "024254002A01")->Params.DePort, 4001);
+    EXPECT_EQ(IpBytesToText(SimModule(state, "024254002A02")->Params.ModuleIP), "10.71.1.23");
+
+    const std::string json = lab.TempDir() + "/plan.json";
+    std::ofstream(json) << "[{\"mac\":\"024254002A01\",\"dest_port\":4100},"
+                           " {\"mac\":\"024254002A02\",\"rs485\":true}]";
+    EXPECT_EQ(ctl({"apply", json, "--dry-run"}), 0) << ctl.out << ctl.err;
+    EXPECT_TRUE(Has(ctl.out, "dest_port: 4001 -> 4100")) << ctl.out;
+    EXPECT_EQ(SimModule(state, "024254002A01")->Params.DePort, 4001);  // a dry run sends nothing
+    EXPECT_EQ(ctl({"apply", json}), 0) << ctl.out << ctl.err;
+    EXPECT_TRUE(SimModule(state, "024254002A02")->Params.RS485);
+
+    // A bad cell stops the plan before anything is sent.
+    std::ofstream(csv) << "mac,module_ip\n024254002A01,10.71.1\n";
+    EXPECT_EQ(ctl({"apply", csv}), 2);
+    EXPECT_TRUE(Has(ctl.err, "plan.csv:2")) << ctl.err;
+}
+
+// Ends and exit codes of a search; a taken port names itself.
+TEST(CtlFleet, SearchEndsAndSaysWhatItSearched) {
+    SKIP_WITHOUT_LAB();
+    NetLab lab({"10.71.1.1/24"}, {}, {{'a', 0, "10.71.1.10/24"}});
+    Ctl ctl(lab);
+    EXPECT_EQ(ctl({"search", "--wait", "300"}), 3);
+    EXPECT_TRUE(Has(ctl.err, "No module answered")) << ctl.err;
+    EXPECT_TRUE(Has(ctl.err, "10.71.1.1")) << ctl.err;
+
+    lab.StartSim('a', {"--count", "3", "--mac-base", "024254003A01", "--ip-base", "10.71.1.100"});
+    ASSERT_EQ(ctl({"search", "--expect", "3", "--format", "csv", "--long"}), 0) << ctl.err;
+    EXPECT_EQ(Count(ctl.out, "\n"), 4) << ctl.out;  // header and three modules
+    EXPECT_TRUE(Has(ctl.out, "ip,mac,version,local_ips,work_mode,module_port,")) << ctl.out;
+    ASSERT_EQ(ctl({"search", "--idle", "200", "--quiet", "--filter", "mac:024254003A02"}), 0);
+    EXPECT_EQ(ctl.out, "024254003A02\n");
+    ASSERT_EQ(ctl({"search", "--filter", "10.71.1.101", "--json"}), 0);
+    EXPECT_TRUE(Has(ctl.out, "\"modules\":1,")) << ctl.out;
+    EXPECT_TRUE(Has(ctl.out, "\"searched_from\":[")) << ctl.out;
+
+    // Port 1500 held by another program on the tool's address.
+    lab.EnterTool();
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(ConfigPort);
+    sa.sin_addr.s_addr = htonl(0x0A470101);  // 10.71.1.1
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    lab.Leave();
+    EXPECT_EQ(ctl({"search"}), 1);
+    EXPECT_TRUE(Has(ctl.err, "UDP port 1500 is already in use on 10.71.1.1")) << ctl.err;
+    EXPECT_TRUE(Has(ctl.err, "brenik-setup")) << ctl.err;
+    close(fd);
+}
+
+}  // namespace
+}  // namespace brenik
