@@ -60,6 +60,10 @@ struct ParamField {
     std::string ParamForm::*text = nullptr;
     int ParamForm::*index = nullptr;
     bool ParamForm::*check = nullptr;
+    // The factory default as the control shows it.
+    std::string_view defaultText;  // Ip, Number
+    int defaultIndex = kNoItem;    // Choice
+    bool defaultOn = false;        // Flag
 };
 
 namespace field_rows {
@@ -81,16 +85,18 @@ constexpr ParamField Base(const Names& n, FieldKind kind, std::size_t offset) {
 }
 
 constexpr ParamField Ip(const Names& n, std::size_t offset, IpField TModuleParams::*value,
-                        std::string ParamForm::*text) {
+                        std::string ParamForm::*text, std::string_view def) {
     ParamField f = Base(n, FieldKind::Ip, offset);
+    f.defaultText = def;
     f.ip = value;
     f.text = text;
     return f;
 }
 
 constexpr ParamField Number(const Names& n, std::size_t offset, std::uint16_t TModuleParams::*value,
-                            std::string ParamForm::*text) {
+                            std::string ParamForm::*text, std::string_view def) {
     ParamField f = Base(n, FieldKind::Number, offset);
+    f.defaultText = def;
     f.max = 0xFFFF;
     f.u16 = value;
     f.text = text;
@@ -98,8 +104,10 @@ constexpr ParamField Number(const Names& n, std::size_t offset, std::uint16_t TM
 }
 
 constexpr ParamField Number(const Names& n, std::size_t offset, std::uint32_t max,
-                            std::uint32_t TModuleParams::*value, std::string ParamForm::*text) {
+                            std::uint32_t TModuleParams::*value, std::string ParamForm::*text,
+                            std::string_view def) {
     ParamField f = Base(n, FieldKind::Number, offset);
+    f.defaultText = def;
     f.max = max;
     f.u32 = value;
     f.text = text;
@@ -114,8 +122,9 @@ struct ChoiceOf {
 };
 
 constexpr ParamField Choice(const Names& n, std::size_t offset, const ChoiceOf& c,
-                            std::uint8_t TModuleParams::*value, int ParamForm::*index) {
+                            std::uint8_t TModuleParams::*value, int ParamForm::*index, int def) {
     ParamField f = Base(n, FieldKind::Choice, offset);
+    f.defaultIndex = def;
     f.items = c.items;
     f.names = c.names;
     f.anyByte = c.anyByte;
@@ -127,8 +136,9 @@ constexpr ParamField Choice(const Names& n, std::size_t offset, const ChoiceOf& 
 }
 
 constexpr ParamField Flag(const Names& n, int bit, bool TModuleParams::*value,
-                          bool ParamForm::*check) {
+                          bool ParamForm::*check, bool def) {
     ParamField f = Base(n, FieldKind::Flag, kBlockFlagsOffset);
+    f.defaultOn = def;
     f.flagBit = bit;
     f.flag = value;
     f.check = check;
@@ -137,7 +147,8 @@ constexpr ParamField Flag(const Names& n, int bit, bool TModuleParams::*value,
 
 }  // namespace field_rows
 
-// In the order of the parameter area (settings file, options, JSON, texts).
+// In the order of the parameter area (settings file, options, JSON, texts). Each row:
+// names, place in the block, kind details, value member, form member, factory default.
 inline constexpr std::array<ParamField, 20> kParamFields = [] {
     using namespace field_rows;
     using P = TModuleParams;
@@ -145,39 +156,79 @@ inline constexpr std::array<ParamField, 20> kParamFields = [] {
     return std::array<ParamField, 20>{
         Choice({"ModuleWork", "ModuleWork", "work-mode", "work_mode", "Work mode:"},
                kBlockWorkModeOffset, {kWorkModeItems, kWorkModeNames, true}, &P::ModuleWork,
-               &F::ModuleWork),
+               &F::ModuleWork, 1),
         Ip({"ModuleIP", "ModuleIP", "module-ip", "module_ip", "Module IP:"}, kBlockModuleIpOffset,
-           &P::ModuleIP, &F::ModuleIP),
-        Ip({"Mask", "Mask", "mask", "mask", "Subnet mask:"}, kBlockMaskOffset, &P::Mask, &F::Mask),
+           &P::ModuleIP, &F::ModuleIP, "192.168.0.7"),
+        Ip({"Mask", "Mask", "mask", "mask", "Subnet mask:"}, kBlockMaskOffset, &P::Mask, &F::Mask,
+           "255.255.255.0"),
         Ip({"Gateway", "Gateway", "gateway", "gateway", "Gateway:"}, kBlockGatewayOffset,
-           &P::Gateway, &F::Gateway),
+           &P::Gateway, &F::Gateway, "192.168.0.201"),
         Number({"BaudRate", "BaudRate", "baud-rate", "baud_rate", "Baud rate:"},
-               kBlockBaudRateOffset, 0xFFFFFF, &P::BaudRate, &F::BaudRate),
+               kBlockBaudRateOffset, 0xFFFFFF, &P::BaudRate, &F::BaudRate, "115200"),
         Choice({"P", "P", "parity", "parity", "Parity/Data/Stop:"}, kBlockLineOffset,
-               {kParityItems, kParityNames}, &P::P, &F::P),
+               {kParityItems, kParityNames}, &P::P, &F::P, 0),
         Choice({"D", "D", "data-bits", "data_bits", ""}, kBlockLineOffset,
-               {kDataBitsItems, kDataBitsItems, false, true, 5}, &P::D, &F::D),
+               {kDataBitsItems, kDataBitsItems, false, true, 5}, &P::D, &F::D, 3),
         Choice({"S", "S", "stop-bits", "stop_bits", ""}, kBlockLineOffset,
-               {kStopBitsItems, kStopBitsItems, false, true, 1}, &P::S, &F::S),
+               {kStopBitsItems, kStopBitsItems, false, true, 1}, &P::S, &F::S, 0),
         Number({"ModulePort", "ModulePort", "module-port", "module_port", "Module port:"},
-               kBlockModulePortOffset, &P::ModulePort, &F::ModulePort),
-        Ip({"DeIP", "DeIP", "dest-ip", "dest_ip", "Dest IP:"}, kBlockDeIpOffset, &P::DeIP,
-           &F::DeIP),
+               kBlockModulePortOffset, &P::ModulePort, &F::ModulePort, "20108"),
+        Ip({"DeIP", "DeIP", "dest-ip", "dest_ip", "Dest IP:"}, kBlockDeIpOffset, &P::DeIP, &F::DeIP,
+           "192.168.0.201"),
         Number({"DePort", "DePort", "dest-port", "dest_port", "Dest port:"}, kBlockDePortOffset,
-               &P::DePort, &F::DePort),
-        Number({"ID", "ID", "id", "id", "ID:"}, kBlockIdOffset, &P::ID, &F::ID),
+               &P::DePort, &F::DePort, "8234"),
+        Number({"ID", "ID", "id", "id", "ID:"}, kBlockIdOffset, &P::ID, &F::ID, "0"),
         Flag({"ConnSendId", "ConnSendId", "conn-send-id", "conn_send_id", "ConnSendId:"}, 0,
-             &P::ConnSendId, &F::ConnSendId),
+             &P::ConnSendId, &F::ConnSendId, false),
         Flag({"DataWithId", "DataWithId", "data-with-id", "data_with_id", "DataWithId:"}, 1,
-             &P::DataWithId, &F::DataWithId),
-        Flag({"RS485", "RS485", "rs485", "rs485", "RS485:"}, 2, &P::RS485, &F::RS485),
-        Flag({"RS422", "RS422", "rs422", "rs422", "RS422:"}, 3, &P::RS422, &F::RS422),
-        Flag({"Reset", "Reset", "reset", "reset", "Reset:"}, 4, &P::Reset, &F::Reset),
-        Flag({"Link", "Link", "link", "link", "Link:"}, 5, &P::Link, &F::Link),
-        Flag({"Index", "Index", "index", "index", "Index:"}, 6, &P::Index, &F::Index),
-        Flag({"RFC2217", "RFC2217", "rfc2217", "rfc2217", "RFC2217:"}, 7, &P::RFC2217, &F::RFC2217),
+             &P::DataWithId, &F::DataWithId, false),
+        Flag({"RS485", "RS485", "rs485", "rs485", "RS485:"}, 2, &P::RS485, &F::RS485, true),
+        Flag({"RS422", "RS422", "rs422", "rs422", "RS422:"}, 3, &P::RS422, &F::RS422, false),
+        Flag({"Reset", "Reset", "reset", "reset", "Reset:"}, 4, &P::Reset, &F::Reset, false),
+        Flag({"Link", "Link", "link", "link", "Link:"}, 5, &P::Link, &F::Link, false),
+        Flag({"Index", "Index", "index", "index", "Index:"}, 6, &P::Index, &F::Index, false),
+        Flag({"RFC2217", "RFC2217", "rfc2217", "rfc2217", "RFC2217:"}, 7, &P::RFC2217, &F::RFC2217,
+             true),
     };
 }();
+
+// Every row reads and writes one value member and one control that match its kind, and no
+// two rows share a name, settings key, option or JSON key.
+constexpr bool FieldRowsConsistent() {
+    for (std::size_t i = 0; i < kParamFields.size(); ++i) {
+        const ParamField& f = kParamFields[i];
+        const int values = (f.ip != nullptr) + (f.u16 != nullptr) + (f.u32 != nullptr) +
+                           (f.byte != nullptr) + (f.flag != nullptr);
+        const int controls = (f.text != nullptr) + (f.index != nullptr) + (f.check != nullptr);
+        if (values != 1 || controls != 1) return false;
+        switch (f.kind) {
+            case FieldKind::Ip:
+                if (f.ip == nullptr || f.text == nullptr) return false;
+                break;
+            case FieldKind::Number:
+                if ((f.u16 == nullptr && f.u32 == nullptr) || f.text == nullptr || f.max == 0)
+                    return false;
+                break;
+            case FieldKind::Choice:
+                if (f.byte == nullptr || f.index == nullptr || f.items.empty() ||
+                    f.names.size() != f.items.size())
+                    return false;
+                break;
+            case FieldKind::Flag:
+                if (f.flag == nullptr || f.check == nullptr || f.flagBit < 0 || f.flagBit > 7)
+                    return false;
+                break;
+        }
+        for (std::size_t j = 0; j < i; ++j) {
+            const ParamField& g = kParamFields[j];
+            if (f.name == g.name || f.settingsKey == g.settingsKey || f.cliOption == g.cliOption ||
+                f.jsonKey == g.jsonKey)
+                return false;
+        }
+    }
+    return true;
+}
+static_assert(FieldRowsConsistent());
 
 // The rows in the order of the parameter block (stable for rows that share a byte): the
 // order in which the form conversion checks them.

@@ -10,22 +10,13 @@ int ItemIndexOrNone(long long index, std::size_t count) {
 }
 
 ParamForm LoadDefaultParams() {
-    ParamForm f;
-    f.ModuleWork = 1;
-    f.ModuleIP = "192.168.0.7";
-    f.Mask = "255.255.255.0";
-    f.Gateway = "192.168.0.201";
-    f.BaudRate = "115200";
-    f.P = 0;
-    f.D = 3;
-    f.S = 0;
-    f.ModulePort = "20108";
-    f.DeIP = "192.168.0.201";
-    f.DePort = "8234";
-    f.ID = "0";
-    f.RS485 = true;
-    f.RFC2217 = true;
-    return f;
+    ParamForm form;
+    for (const ParamField& f : kParamFields) {
+        if (f.text) form.*f.text = std::string(f.defaultText);
+        if (f.index) form.*f.index = f.defaultIndex;
+        if (f.check) form.*f.check = f.defaultOn;
+    }
+    return form;
 }
 
 TModuleParams DefaultModuleParams() {

@@ -582,6 +582,39 @@ TEST_F(WindowTest, EveryValueSurvivesARestart) {
     EXPECT_TRUE(again.messages.empty());
 }
 
+TEST_F(WindowTest, SettingsFileIsPutOnTheWindowAtStart) {
+    {
+        // First start: defaults, the first listed port, hints on.
+        TestWindow w(folder.Slash());
+        w->FormCreate();
+        EXPECT_EQ(w->GetForm(), LoadDefaultParams());
+        EXPECT_EQ(w->PortText(), "ttyUSB7");
+        EXPECT_TRUE(w->RealTimeHelpChecked());
+        EXPECT_TRUE(w->Hints()->Enabled());
+        EXPECT_EQ(w->Hints()->HidePause(), 600000);
+        EXPECT_EQ(Caption(*w, "grp_Param"), QStringLiteral("Parameters"));
+        w->FormClose();
+    }
+    std::ofstream(folder.Slash() + "QeltCfg.ini", std::ios::binary | std::ios::trunc)
+        << "[System]\r\nLanguage=1\r\nReadTimeHelp=0\r\nLocalCom=/dev/ttyGone\r\n"
+           "[Param]\r\nD=1\r\nModuleWork=9\r\n";
+    TestWindow w(folder.Slash());
+    w->FormCreate();
+    ParamForm want = LoadDefaultParams();
+    want.D = 1;
+    want.ModuleWork = kNoItem;
+    EXPECT_EQ(w->GetForm(), want);
+    EXPECT_EQ(w->PortText(), "/dev/ttyGone");
+    EXPECT_EQ(w->Items().front(), "/dev/ttyGone");
+    EXPECT_FALSE(w->RealTimeHelpChecked());
+    EXPECT_FALSE(w->Hints()->Enabled());
+    EXPECT_EQ(w->Hints()->HidePause(), 600000);
+    // The texts are those of the language just read.
+    EXPECT_TRUE(LanguageTable()->IsChinese);
+    EXPECT_EQ(Caption(*w, "grp_Param"), QStringLiteral("参数设置区"));
+    EXPECT_TRUE(w.messages.empty());
+}
+
 TEST_F(WindowTest, UnwritableLanguageFolderIsReportedAndTheWindowGoesOn) {
     // The files folder lies below a plain file: nothing can be created in it (even by root).
     const std::string blocker = folder.Slash() + "plain-file";
