@@ -147,6 +147,12 @@ std::string Joined(const std::vector<std::string>& v, const char* sep = ",") {
 
 // ---- search
 
+// An address as a number, first part highest (the field keeps the last part first).
+std::uint32_t IpNumber(const IpField& b) {
+    return (std::uint32_t{b[3]} << 24) | (std::uint32_t{b[2]} << 16) | (std::uint32_t{b[1]} << 8) |
+           b[0];
+}
+
 struct Filter {
     enum class Kind { None, Mac, Ip, Version } kind = Kind::None;
     std::string mac;              // upper-case hex prefix
@@ -160,10 +166,7 @@ struct Filter {
             case Kind::Mac:
                 return m.Mac().rfind(mac, 0) == 0;
             case Kind::Ip: {
-                auto b = m.Last.Decoded.Params.ModuleIP;
-                std::uint32_t ip = (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) |
-                                   (std::uint32_t{b[2]} << 8) | b[3];
-                return (ip & mask) == net;
+                return (IpNumber(m.Last.Decoded.Params.ModuleIP) & mask) == net;
             }
             case Kind::Version:
                 return m.Last.Decoded.VersionText() == version;
@@ -197,9 +200,7 @@ Filter ParseFilter(const std::string& text) {
         }
         if (dots != 3 || !isIp(ipPart))
             throw UsageError("--filter '" + text + "': not an IPv4 address or subnet");
-        auto bytes = *IpTextToBytes(ipPart);
-        std::uint32_t ip = (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
-                           (std::uint32_t{bytes[2]} << 8) | bytes[3];
+        const std::uint32_t ip = IpNumber(*IpTextToBytes(ipPart));
         f.kind = Filter::Kind::Ip;
         f.mask = bits == 0 ? 0 : ~std::uint32_t{0} << (32 - bits);
         f.net = ip & f.mask;
@@ -448,8 +449,9 @@ WriteResult Write(LanSession& lan, const HeardModule& module, const TModuleParam
     auto v = lan.Verify(mac, before, want, w.verifyMs);
     switch (v.verdict) {
         case LanSession::Verdict::Confirmed:
-            std::printf("%s: done, verified (%zu change(s), through %s).\n", label.c_str(),
-                        changes.size(), chosen.Last.LocalIp.c_str());
+            std::printf("%s: done. Verified: a new search shows every value written (%zu "
+                        "change(s), through %s).\n",
+                        label.c_str(), changes.size(), chosen.Last.LocalIp.c_str());
             return WriteResult::Done;
         case LanSession::Verdict::Unchanged:
             throw CommandError(

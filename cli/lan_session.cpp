@@ -32,8 +32,9 @@ std::string StripCr(const std::string& s) {
 std::uint32_t IpNumber(const std::string& ip) {
     auto b = IpTextToBytes(ip);
     if (!b) return 0;
-    return (std::uint32_t{(*b)[0]} << 24) | (std::uint32_t{(*b)[1]} << 16) |
-           (std::uint32_t{(*b)[2]} << 8) | std::uint32_t{(*b)[3]};
+    // The field keeps the last part first.
+    return (std::uint32_t{(*b)[3]} << 24) | (std::uint32_t{(*b)[2]} << 16) |
+           (std::uint32_t{(*b)[1]} << 8) | std::uint32_t{(*b)[0]};
 }
 
 bool ValidSetCode(const std::string& code) {

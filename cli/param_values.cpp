@@ -33,7 +33,7 @@ bool StrictIp(std::string_view s, IpField* out) {
         std::uint32_t v = 0;
         if (part >= 4 || i - start > 3 || !StrictNumber(s.substr(start, i - start), 255, &v))
             return false;
-        ip[part++] = static_cast<std::uint8_t>(v);
+        ip[3 - part++] = static_cast<std::uint8_t>(v);  // the field keeps the last part first
         start = i + 1;
     }
     if (part != 4) return false;

@@ -75,7 +75,7 @@ TEST(CtlFleet, SharedIpOnTwoSegmentsWritesTheNamedModuleOnly) {
     Ctl ctl(lab);
 
     ASSERT_EQ(ctl({"set", "--mac", kY, "--dest-port", "4321"}), 0) << ctl.out << ctl.err;
-    EXPECT_TRUE(Has(ctl.out, "verified")) << ctl.out;
+    EXPECT_TRUE(Has(ctl.out, "Verified")) << ctl.out;
     EXPECT_TRUE(Has(ctl.out, "10.72.1.1")) << ctl.out;
     EXPECT_EQ(SimModule(stateC, kY)->Params.DePort, 4321);
     EXPECT_EQ(SimModule(stateA, kX)->Params.DePort, DefaultModuleParams().DePort);
@@ -104,11 +104,11 @@ TEST(CtlFleet, WritesAreReportedAsTheyHappened) {
         bool frameReceived;  // the simulator saw a set frame
     };
     const Case cases[] = {
-        {"plain set, verified", {}, {"--dest-port", "4321"}, 0, "verified", true, true},
+        {"plain set, verified", {}, {"--dest-port", "4321"}, 0, "Verified", true, true},
         {"wrong set code", {"--set-code", "111111"}, {"--dest-port", "4321"}, 1, "set code",
          false, true},
         {"set code given", {"--set-code", "111111"},
-         {"--dest-port", "4321", "--set-code", "111111"}, 0, "verified", true, true},
+         {"--dest-port", "4321", "--set-code", "111111"}, 0, "Verified", true, true},
         {"not verified", {}, {"--dest-port", "4321", "--no-verify"}, 0, "not confirmed", true,
          true},
         {"nothing to change", {}, {"--dest-port", "8234"}, 0, "nothing to change", false, false},
@@ -153,7 +153,7 @@ TEST(CtlFleet, BadValuesAreRefusedBeforeAnythingIsSent) {
         {{"set", "--mac", kX, "--id", "0x10"}, "--id"},
         {{"set", "--mac", kX, "--work-mode", "tcp"}, "--work-mode"},
         {{"set", "--mac", kX, "--rs485", "yes"}, "on or off"},
-        {{"set", "--mac", kX, "--set-code", "12345"}, "six"},
+        {{"set", "--mac", kX, "--id", "1", "--set-code", "12345"}, "six"},
         {{"set", "--mac", kX}, "parameter options"},
         {{"set", "--ip", "10.71.1.100.1", "--id", "1"}, "--ip"},
         {{"read", "--mac", "0242"}, "MAC"},

@@ -309,7 +309,9 @@ TEST(Lab, CtlSearchSetVerifyReadAndReset) {
         << err;
     for (const auto& mac : {kA1, kA2, kC1})
         EXPECT_NE(out.find("\"mac\":\"" + mac + "\""), std::string::npos) << out;
-    EXPECT_NE(out.find("\"local_ip\":\"10.71.2.1\""), std::string::npos);
+    // One entry per module, with every local address that heard it.
+    EXPECT_NE(out.find("\"local_ips\":[\"10.71."), std::string::npos) << out;
+    EXPECT_NE(out.find("\"10.71.2.1\""), std::string::npos) << out;
     EXPECT_NE(out.find("\"local_ip\":\"10.72.1.1\""), std::string::npos);
     EXPECT_NE(out.find("\"modules\":3,"), std::string::npos) << out;
 
@@ -329,12 +331,13 @@ TEST(Lab, CtlSearchSetVerifyReadAndReset) {
     ASSERT_EQ(lab.Run(lab.ToolNs(), {ctl, "read", "--mac", kA2, "--json"}, &out, &err), 0) << err;
     EXPECT_NE(out.find("\"dest_port\":4321"), std::string::npos) << out;
 
-    // Refused before anything is sent.
+    // Refused before anything is sent: a bad value is a usage error.
     EXPECT_EQ(lab.Run(lab.ToolNs(), {ctl, "set", "--mac", kA2, "--dest-port", "70000"}, &out, &err),
-              1);
+              2);
     EXPECT_NE(err.find("--dest-port"), std::string::npos) << err;
     EXPECT_EQ(
-        lab.Run(lab.ToolNs(), {ctl, "set", "--mac", "0000000000FF", "--wait", "300"}, &out, &err),
+        lab.Run(lab.ToolNs(), {ctl, "set", "--mac", "0000000000FF", "--wait", "300", "--id", "1"},
+                &out, &err),
         1);
     EXPECT_NE(err.find("no module with MAC 0000000000FF"), std::string::npos) << err;
     EXPECT_EQ(lab.Run(lab.ToolNs(), {ctl, "set", "--dest-port", "1"}, &out, &err), 2);
