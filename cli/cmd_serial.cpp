@@ -31,7 +31,7 @@ const char* kHelp =
     "  set        read the module's parameters, change those given, write them back\n"
     "             (the module answers \"K\")\n\n"
     "  --port NAME|PATH  a name from 'serial list' (ttyUSB0 = /dev/ttyUSB0) or a device path\n"
-    "  --timeout MS      how long to wait for each answer (default 1500)\n"
+    "  --timeout MS      how long to wait for each answer (default 2000)\n"
     "  --json            print the result as JSON\n"
     "  --verbose         show the operation log and the data stream on stderr\n\n"
     "Opening a port needs membership of the 'dialout' group.\n"
@@ -185,7 +185,7 @@ int ReadOrSet(const Words& rest, bool set) {
         throw UsageError("unexpected argument '" + args.Positional().front() + "'");
     auto port = args.Get("port");
     if (!port || port->empty()) throw UsageError("needs --port NAME|PATH");
-    int timeoutMs = static_cast<int>(args.GetInt("timeout", kComReplyTimeoutMs, 1, 600000));
+    int timeoutMs = static_cast<int>(args.GetInt("timeout", kComWaitMs, 1, 600000));
     bool json = args.Has("json");
     bool verbose = args.Has("verbose");
     if (set) {

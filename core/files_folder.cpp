@@ -45,6 +45,16 @@ std::string UserConfigFolder() {
 
 }  // namespace
 
+bool IsSystemFolder(const std::string& folder) {
+    static constexpr const char* kPrefixes[] = {"/usr/",   "/bin/",      "/sbin/",   "/lib/",
+                                                "/lib32/", "/lib64/",    "/libx32/", "/opt/",
+                                                "/snap/",  "/nix/store/"};
+    const std::string f = WithSlash(folder);
+    for (const char* p : kPrefixes)
+        if (f.rfind(p, 0) == 0) return true;
+    return false;
+}
+
 std::string ProgramFolder() {
     char buf[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
@@ -58,7 +68,8 @@ std::string FilesFolder() {
     std::lock_guard lk(g_mu);
     if (g_folder.empty()) {
         std::string prog = ProgramFolder();
-        g_folder = access(prog.c_str(), W_OK) == 0 ? prog : UserConfigFolder();
+        g_folder =
+            !IsSystemFolder(prog) && access(prog.c_str(), W_OK) == 0 ? prog : UserConfigFolder();
     }
     return g_folder;
 }

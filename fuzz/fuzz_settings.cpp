@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "lang/atomic_file.h"
+#include "core/atomic_file.h"
 #include "lang/lang.h"
 #include "settings/settings.h"
 

@@ -1,14 +1,6 @@
 #include "serial/com_exchange.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <linux/serial.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <fstream>
 
 #include "core/sys_error.h"
 #include "lang/lang.h"
@@ -20,44 +12,7 @@ namespace {
 
 const char* kCrLf = "\r\n";
 
-bool Exists(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
-// A port of the serial core answers when its UART type is known. The `type` attribute tells
-// without opening the device; where it is absent, ask the driver (TIOCGSERIAL). A port that
-// cannot be asked is kept.
-bool UartAnswers(const std::string& entry, const std::string& name) {
-    std::ifstream typeFile(entry + "/type");
-    int type = -1;
-    if (typeFile >> type) return type != PORT_UNKNOWN;
-    if (name.rfind("ttyS", 0) != 0) return true;
-    int fd = ::open(("/dev/" + name).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return true;
-    serial_struct ss{};
-    bool answers = ::ioctl(fd, TIOCGSERIAL, &ss) != 0 || ss.type != PORT_UNKNOWN;
-    ::close(fd);
-    return answers;
-}
-
 }  // namespace
-
-std::vector<std::string> ListComPorts(const std::string& sysClassTty) {
-    std::vector<std::string> ports;
-    DIR* dir = ::opendir(sysClassTty.c_str());
-    if (dir == nullptr) return ports;
-    while (dirent* e = ::readdir(dir)) {
-        std::string name = e->d_name;
-        if (name.empty() || name[0] == '.') continue;
-        std::string entry = sysClassTty + "/" + name;
-        if (!Exists(entry + "/device")) continue;  // virtual terminals, console, ptmx
-        if (!UartAnswers(entry, name)) continue;
-        ports.push_back(name);
-    }
-    ::closedir(dir);
-    return ports;
-}
 
 std::string ComDevicePath(const std::string& portName) {
     if (portName.empty() || portName[0] == '/') return portName;
@@ -104,6 +59,7 @@ std::string ComOpenFailureText(const ComOpenFailure& f) {
             break;
         case EBUSY:
             s += "the port is in use by another program";
+            if (!f.detail.empty()) return s + "; " + f.detail;
             break;
         case EACCES:
         case EPERM:
@@ -155,6 +111,7 @@ bool TComExchange::ComOpen() {
     } catch (const ECommsError& e) {
         failure.text = e.what();
         failure.err = e.Errno();
+        failure.detail = e.Detail();
         comOpened_ = false;
         lastOpenFailure_ = failure;
     } catch (const std::exception& e) {

@@ -12,6 +12,7 @@
 #include "protocol/encoding.h"
 #include "protocol/params.h"
 #include "serial/comm.h"
+#include "serial/port_list.h"
 
 namespace brenik {
 
@@ -42,10 +43,6 @@ inline constexpr int kComWaitMs = 2000;          // the window's wait per serial
 inline constexpr std::uint32_t kComLinkBaud = 9600;
 inline constexpr std::uint32_t kCm1ReadIntervalMs = 20;
 
-// Serial devices present: the entries of `sysClassTty` that have a real device behind them
-// (a `device` link), skipping ports of the serial core whose UART does not answer (type 0),
-// in directory order, unsorted. Empty when there are none or the folder cannot be read.
-std::vector<std::string> ListComPorts(const std::string& sysClassTty = "/sys/class/tty");
 // A port name from the list -> the device path that TComm opens: "/dev/" + name, or the name
 // itself when it is an absolute path (a pseudo-terminal of brenik-sim). Empty stays empty.
 std::string ComDevicePath(const std::string& portName);
@@ -71,9 +68,10 @@ struct ComOpenFailure {
     std::string device;  // the path that was opened
     std::string text;    // the ECommsError text (or the text of another error)
     int err = 0;         // errno where the system gave one
+    std::string detail;  // more about the reason where known ("in use by PID 1234 (minicom)")
 };
-// "cannot open /dev/ttyUSB0: ..." naming the reason: missing, busy, no permission (then the
-// `dialout` group), or not a serial device.
+// "cannot open /dev/ttyUSB0: ..." naming the reason: missing, busy (with the program holding
+// the port where it is known), no permission (then the `dialout` group), or not a serial device.
 std::string ComOpenFailureText(const ComOpenFailure& failure);
 
 class TComExchange {

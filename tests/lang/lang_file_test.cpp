@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "core/sys_error.h"
-#include "lang/gbk.h"
+#include "core/gbk.h"
 #include "lang/lang.h"
 #include "tests/cli/run_command.h"
 #include "tests/lang/temp_dir.h"

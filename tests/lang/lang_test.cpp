@@ -6,7 +6,7 @@
 #include <string>
 
 #include "lang/contact.h"
-#include "lang/gbk.h"
+#include "core/gbk.h"
 #include "lang/lang.h"
 
 using namespace brenik;

@@ -5,7 +5,7 @@
 #include <climits>
 #include <filesystem>
 
-#include "lang/gbk.h"
+#include "core/gbk.h"
 #include "settings/ini_file.h"
 #include "tests/lang/temp_dir.h"
 

@@ -20,7 +20,7 @@
 #include <fstream>
 #include <map>
 
-#include "lang/gbk.h"
+#include "core/gbk.h"
 #include "lang/lang.h"
 #include "settings/settings.h"
 #include "ui/hint_balloon.h"
