@@ -393,3 +393,55 @@ TEST_F(ProgramGuardTest, ReadOnlyFilesFolderKeepsTheGuard) {
     ::kill(first, SIGKILL);
     WaitExit(first, 5000);
 }
+
+// Run from a folder of a system installation (here the program's folder mounted on
+// /usr/local/bin in a mount namespace of its own), even as root, the files go to the user's
+// configuration folder.
+TEST_F(ProgramGuardTest, SystemProgramFolderNeverHoldsTheFiles) {
+    const std::string bin = root.Slash() + "bin";
+    const std::string script =
+        "mount --bind " + bin + " /usr/local/bin && exec /usr/local/bin/brenik-setup";
+    const pid_t pid =
+        Start(root.Slash() + "sys.err", {"/usr/bin/unshare", "--mount", "/bin/sh", "-c", script});
+    const std::string config = root.Slash() + "home/.config/brenik-tavrix-setup/";
+    socketPath = GuardSocketFor(config);
+    if (!WaitListening(15000)) {
+        const int status = WaitExit(pid, 1000);
+        if (status > 0) GTEST_SKIP() << "no bind mount here: " << ReadAll(root.Slash() + "sys.err");
+        FAIL() << ReadAll(root.Slash() + "sys.err");
+    }
+    for (int waited = 0; waited < 5000 && !std::filesystem::exists(config + "QeltLang.txt");
+         waited += 20) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(std::filesystem::exists(config + "QeltLang.txt"));
+    EXPECT_FALSE(std::filesystem::exists(bin + "/QeltLang.txt"));
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(WaitExit(pid, 15000), 0) << ReadAll(root.Slash() + "sys.err");
+    EXPECT_FALSE(std::filesystem::exists(bin + "/QeltCfg.ini"));
+}
+
+// Temporary files of saves that were killed are removed at start; one that a save may still
+// be writing (recent) is left.
+TEST_F(ProgramGuardTest, StaleTemporariesOfKilledSavesAreRemovedAtStart) {
+    const std::string bin = root.Slash() + "bin/";
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(10);
+    for (const char* name :
+         {".QeltCfg.ini.a1B2c3", ".QeltLang.txt.Zz9Yy8", ".QeltCfg.ini.r3c3nt"}) {
+        std::ofstream(bin + name) << "part of a save";
+        if (std::string(name).find("r3c3nt") == std::string::npos)
+            std::filesystem::last_write_time(bin + name, old);
+    }
+    const pid_t pid = Start(root.Slash() + "first.err");
+    ASSERT_TRUE(WaitListening(15000)) << ReadAll(root.Slash() + "first.err");
+    // The language file is written after the clean-up.
+    for (int waited = 0; waited < 5000 && !std::filesystem::exists(bin + "QeltLang.txt");
+         waited += 20) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_FALSE(std::filesystem::exists(bin + ".QeltCfg.ini.a1B2c3"));
+    EXPECT_FALSE(std::filesystem::exists(bin + ".QeltLang.txt.Zz9Yy8"));
+    EXPECT_TRUE(std::filesystem::exists(bin + ".QeltCfg.ini.r3c3nt"));
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(WaitExit(pid, 15000), 0);
+}
