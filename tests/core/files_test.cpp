@@ -113,6 +113,9 @@ TEST(WriteFileAtomically, WritesWithoutHardLinksOrPermissionBits) {
     if (pid == 0) {
         ::setenv("LD_PRELOAD", BRENIK_NO_HARD_LINKS, 1);
         ::setenv("BRENIK_IN_SHIM", "1", 1);
+        // A sanitizer build checks that its runtime comes first; the shim goes before it.
+        std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+        ::setenv("ASAN_OPTIONS", (asan + ":verify_asan_link_order=0").c_str(), 1);
         const int null = ::open("/dev/null", O_WRONLY);
         ::dup2(null, 1);
         ::execl(self, self,

@@ -273,6 +273,41 @@ TEST(CommLineRestore, ClosePutsTheTerminalsOwnSettingsBack) {
     }
 }
 
+// Takes no task: the threads' first notice fails, which ends the line like a hang-up. Without
+// the hang-up putting the settings back, the terminal would stay raw until ClosePort.
+class RefusingDispatcher : public IDispatcher {
+  public:
+    bool Post(std::function<void()>) override { return false; }
+};
+
+TEST(CommLineRestore, HangUpPutsTheSettingsBackAtOnce) {
+    PtyPair pty;
+    ASSERT_TRUE(pty.Ok());
+    RefusingDispatcher refusing;
+    TComm comm(refusing);
+    ConfigureCm1(comm);
+    comm.SetCommName(pty.SlavePath());
+    auto lflag = [&]() -> tcflag_t {
+        // The port is taken exclusively; root may still look.
+        int fd = ::open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return 0;
+        termios t{};
+        ::tcgetattr(fd, &t);
+        ::close(fd);
+        return t.c_lflag;
+    };
+    const tcflag_t before = lflag();
+    ASSERT_NE(before & ECHO, 0u);  // a fresh terminal echoes
+    ASSERT_NO_THROW(comm.OpenPort());
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to look at a port taken exclusively";
+    tcflag_t now = 0;
+    for (int i = 0; i < 100 && (now = lflag()) != before; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(now, before);
+    EXPECT_NE(comm.ComHandle(), 0u);  // still open until the owner closes it
+    comm.ClosePort();
+}
+
 // Hands tasks over only once released: a handler that never returns, as far as the read
 // thread can tell.
 class StuckDispatcher : public IDispatcher {
