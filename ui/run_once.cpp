@@ -30,7 +30,9 @@ TRunOnce::TRunOnce(const QString& folder, const QString& filesFolder, QObject* p
     : QObject(parent),
       guard_(Local(folder), filesFolder.isEmpty() ? FilesFolder() : Local(filesFolder)) {}
 
-TRunOnce::~TRunOnce() = default;
+TRunOnce::~TRunOnce() {
+    delete notifier_;  // before the guard closes the descriptor it watches
+}
 
 bool TRunOnce::AlreadyRunning(int replyTimeoutMs) {
     const InstanceGuard::Outcome outcome = guard_.Acquire(replyTimeoutMs);

@@ -120,6 +120,9 @@ Holding Scan(const std::string& procPid, dev_t rdev, int ptyIndex) {
             h.master = true;
             continue;
         }
+        // Only device files are looked at (a stat of anything else could wait on a network
+        // file system); the kernel names an open terminal by its path below /dev.
+        if (std::strncmp(target, "/dev/", 5) != 0) continue;
         struct stat st {};
         if (::stat(link.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == rdev)
             h.device = true;

@@ -14,6 +14,7 @@
 #include "core/event_loop.h"
 #include "serial/com_exchange.h"
 #include "serial/comm.h"
+#include "serial/memory_controls.h"
 #include "serial/port_owner.h"
 #include "serial_test_support.h"
 
@@ -150,6 +151,31 @@ TEST(PortOwner, PortHeldByAnotherProcessIsNotOpened) {
     EXPECT_EQ(comm.ComHandle(), 0u);
     terminal.End();
     EXPECT_NO_THROW(comm.OpenPort());
+}
+
+// The window's read on such a port: "Serial is Occupied", and nothing reaches the line.
+TEST(PortOwner, WindowReadOnAHeldPortSaysOccupied) {
+    test::BuiltinLanguage lang;
+    PtyPair pty;
+    ASSERT_TRUE(pty.Ok());
+    Holder terminal(pty.SlavePath(), pty.Master(), false);
+    EventLoop loop;
+    TComm cm1(loop);
+    ConfigureCm1(cm1);
+    MemoryViews views;
+    MemoryParamForm form{LoadDefaultParams()};
+    MemoryPortList ports;
+    ports.AddItem(pty.SlavePath());
+    ports.SelectIndex(0);
+    LoopComTimer timer{loop, kComReplyTimeoutMs, [] {}};
+    TComExchange ex{cm1, views, form, timer, ports};
+    ex.BeginComRead();
+    EXPECT_FALSE(ex.ComOpened());
+    ASSERT_GE(views.LogLines().size(), 2u);
+    EXPECT_EQ(views.LogLines()[1], "Serial is Occupied");
+    EXPECT_TRUE(pty.Read(2, 200).empty());
+    ex.CloseComCommand();
+    timer.Disable();
 }
 
 }  // namespace
