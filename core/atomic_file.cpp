@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <vector>
@@ -79,6 +80,12 @@ int RewriteInPlace(const std::string& path, std::string_view bytes) {
         err = errno;
     else if (!S_ISREG(st.st_mode))
         err = EINVAL;
+    // Room for the whole new content first, where the file system can promise it, so that a
+    // full disk fails before a byte is changed.
+    if (err == 0 && static_cast<std::uint64_t>(st.st_size) < bytes.size()) {
+        int r = ::posix_fallocate(fd, 0, static_cast<off_t>(bytes.size()));
+        if (r != 0 && r != EOPNOTSUPP && r != EINVAL) err = r;
+    }
     if (err == 0 && ::lseek(fd, 0, SEEK_SET) < 0) err = errno;
     if (err == 0) err = WriteAll(fd, bytes);
     if (err == 0 && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) err = errno;

@@ -611,7 +611,8 @@ TEST_F(WindowTest, UnwritableLanguageFolderIsReportedAndTheWindowGoesOn) {
     w->FormCreate();
     ASSERT_EQ(w.messages.size(), 1U);
     EXPECT_TRUE(w.messages[0].isError);
-    EXPECT_EQ(w.messages[0].text, QStringLiteral("Not a directory"));
+    EXPECT_EQ(w.messages[0].text, QString::fromStdString(blocker + "/QeltLang.txt: ") +
+                                      QStringLiteral("Not a directory"));
     // The later steps did not run; the window still shows the built-in texts.
     EXPECT_FALSE(w->SettingsLoaded());
     EXPECT_EQ(w->UdpSvrLst(), nullptr);
