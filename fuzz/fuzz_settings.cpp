@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/fuzz_support.h"
 #include "core/atomic_file.h"
+#include "fuzz/fuzz_support.h"
 #include "lang/lang.h"
 #include "settings/settings.h"
 
