@@ -28,7 +28,7 @@ if(BRENIK_DPKG_SHLIBDEPS)
 else()
     set(CPACK_DEBIAN_PACKAGE_DEPENDS
         "libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), \
-libqt6network6 (>= 6.4), qt6-qpa-plugins (>= 6.4), libjpeg62-turbo (>= 1:2.0), \
+qt6-qpa-plugins (>= 6.4), libjpeg62-turbo (>= 1:2.0), \
 libc6 (>= 2.34), libstdc++6 (>= 12)")
 endif()
 # CJK glyphs for the Chinese texts.

@@ -45,6 +45,16 @@ std::string UserConfigFolder() {
 
 }  // namespace
 
+bool IsSystemFolder(const std::string& folder) {
+    static constexpr const char* kPrefixes[] = {"/usr/",   "/bin/",      "/sbin/",   "/lib/",
+                                                "/lib32/", "/lib64/",    "/libx32/", "/opt/",
+                                                "/snap/",  "/nix/store/"};
+    const std::string f = WithSlash(folder);
+    for (const char* p : kPrefixes)
+        if (f.rfind(p, 0) == 0) return true;
+    return false;
+}
+
 std::string ProgramFolder() {
     char buf[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
@@ -55,8 +65,9 @@ std::string ProgramFolder() {
 }
 
 std::string FilesFolderFor(const std::string& programFolder) {
-    return access(programFolder.c_str(), W_OK) == 0 ? WithSlash(programFolder)
-                                                    : UserConfigFolder();
+    return !IsSystemFolder(programFolder) && access(programFolder.c_str(), W_OK) == 0
+               ? WithSlash(programFolder)
+               : UserConfigFolder();
 }
 
 std::string FilesFolder() {

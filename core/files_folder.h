@@ -1,5 +1,6 @@
 // Where the language file, the settings file and About.jpg live: the folder of the running
-// program, or the user's configuration folder when the program's folder is not writable.
+// program, or the user's configuration folder when the program's folder is not writable or
+// belongs to the system (a program installed under /usr, /opt, ... run by root).
 #pragma once
 
 #include <string>
@@ -15,5 +16,8 @@ void SetFilesFolder(const std::string& folder);
 std::string FilesFolderFor(const std::string& programFolder);
 // The folder of the running executable, ending in '/'.
 std::string ProgramFolder();
+// True for a folder of a system installation (/usr, /bin, /sbin, /lib*, /opt, /snap and
+// below), which never holds the files even where the user may write it.
+bool IsSystemFolder(const std::string& folder);
 
 }  // namespace brenik

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "lang/gbk.h"
+#include "core/gbk.h"
 #include "lang/lang.h"
 
 using namespace brenik;

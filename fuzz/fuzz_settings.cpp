@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "core/atomic_file.h"
 #include "fuzz/fuzz_support.h"
-#include "lang/atomic_file.h"
+#include "core/atomic_file.h"
+#include "lang/lang.h"
 #include "settings/settings.h"
 
 using namespace brenik;

@@ -2,7 +2,7 @@
 // every other part of the program uses, LangText(key).
 //
 // Texts are UTF-8 inside the program. The language file is GBK (code page 936) on disk and is
-// converted when it is written and read (see lang/gbk.h).
+// converted when it is written and read (see core/gbk.h).
 #pragma once
 
 #include <cstddef>

@@ -7,8 +7,8 @@
 // Bytes that are not valid GBK become U+FFFD; the rest of the line is kept.
 #include <cerrno>
 
-#include "lang/atomic_file.h"
-#include "lang/gbk.h"
+#include "core/atomic_file.h"
+#include "core/gbk.h"
 #include "lang/lang.h"
 
 namespace brenik {
@@ -81,7 +81,16 @@ bool TLangList::WriteNewLanguageFile(const std::string& path) const {
 void TLangList::LoadLanguageFile(const std::string& path) {
     // Written only when absent; a file that appeared meanwhile is simply read.
     (void)WriteNewLanguageFile(path);
-    ReadLanguageFile(path);
+    // Something that is no language file (a device, a FIFO, a huge file) is a file error.
+    std::string bytes;
+    int err = ReadWholeFile(path, bytes);
+    if (err == EINVAL || err == EISDIR || err == EFBIG) throw LangFileError(path, err);
+    if (err != 0) {
+        // Keep only the lines read completely before the failure.
+        auto lf = bytes.rfind('\n');
+        bytes.resize(lf == std::string::npos ? 0 : lf + 1);
+    }
+    ReadLanguageText(bytes);
 }
 
 void TLangList::ReadLanguageFile(const std::string& path) {

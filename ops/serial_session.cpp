@@ -34,10 +34,15 @@ std::string ComOpenFailureText(const ComOpenFailure& f) {
             break;
         case SerialFailure::Busy:
             s += "the port is in use by another program";
+            if (!f.detail.empty()) return s + "; " + f.detail;
             break;
         case SerialFailure::NoPermission:
-            s += "permission denied; serial ports belong to the 'dialout' group: "
-                 "sudo usermod -aG dialout $USER, then log in again";
+            if (f.device.rfind("/dev/pts/", 0) == 0)
+                s += "permission denied; this pseudo-terminal belongs to another user (only its "
+                     "owner can open it)";
+            else
+                s += "permission denied; serial ports belong to the 'dialout' group: "
+                     "sudo usermod -aG dialout $USER, then log in again";
             break;
         case SerialFailure::NotSerial:
             s += "not a serial device";
@@ -112,6 +117,7 @@ bool SerialSession::Open(const std::string& portName) {
     } catch (const ECommsError& e) {
         failure.text = e.what();
         failure.err = e.Errno();
+        failure.detail = e.Detail();
         opened_ = false;
         lastOpenFailure_ = failure;
     } catch (const std::exception& e) {

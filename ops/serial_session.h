@@ -46,10 +46,13 @@ struct ComOpenFailure {
     std::string device;  // the path that was opened
     std::string text;    // the ECommsError text (or the text of another error)
     int err = 0;         // errno where the system gave one
+    std::string detail;  // more about the reason where known ("in use by PID 1234 (minicom)")
     SerialFailure Kind() const;
 };
-// "cannot open /dev/ttyUSB0: ..." naming the reason: missing, busy, no permission (then the
-// `dialout` group), or not a serial device. The command line's text; the window shows none.
+// "cannot open /dev/ttyUSB0: ..." naming the reason: missing, busy (with the program holding
+// the port where it is known), no permission (then the `dialout` group, or for a
+// pseudo-terminal its owner), or not a serial device. The command line's text; the window
+// shows none.
 std::string ComOpenFailureText(const ComOpenFailure& failure);
 
 // What a received block is.

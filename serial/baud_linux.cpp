@@ -25,4 +25,19 @@ std::uint32_t GetBaud(int fd) {
     return t.c_ospeed;
 }
 
+bool SaveLine(int fd, SavedLine& out) {
+    static_assert(sizeof(struct termios2) <= sizeof out.raw);
+    struct termios2 t {};
+    out.valid = ioctl(fd, TCGETS2, &t) == 0;
+    if (out.valid) __builtin_memcpy(out.raw, &t, sizeof t);
+    return out.valid;
+}
+
+bool RestoreLine(int fd, const SavedLine& saved) {
+    if (!saved.valid) return false;
+    struct termios2 t {};
+    __builtin_memcpy(&t, saved.raw, sizeof t);
+    return ioctl(fd, TCSETS2, &t) == 0;
+}
+
 }  // namespace brenik::detail

@@ -10,14 +10,17 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <optional>
 #include <system_error>
 
 #include "serial/baud_linux.h"
+#include "serial/port_owner.h"
 #include "serial/termios_map.h"
 
 namespace brenik {
@@ -32,6 +35,25 @@ struct TComm::Shared {
     int wakeFd = -1;   // eventfd: the read thread takes up changed timeouts
     std::atomic<bool> stop{false};
     std::atomic<bool> writeAlive{false};
+    detail::SavedLine savedLine;  // put back by the first hang-up notice
+    std::atomic<bool> lineRestored{false};
+    bool ownsFds = false;  // set when ClosePort left the threads behind
+
+    // Threads still running; ClosePort waits on it with a time limit.
+    std::mutex runMu;
+    std::condition_variable runCv;
+    int running = 0;
+
+    ~Shared() {
+        if (!ownsFds) return;
+        for (int f : {fd, closeFd, queueFd, wakeFd})
+            if (f >= 0) ::close(f);
+    }
+    void ThreadEnded() {
+        std::lock_guard lk(runMu);
+        --running;
+        runCv.notify_all();
+    }
 
     std::mutex queueMu;
     std::deque<Bytes> queue;
@@ -60,6 +82,8 @@ struct TComm::Shared {
         });
     }
     void NotifyHangup() {
+        // The line is gone or going: leave the terminal as it was found.
+        if (!lineRestored.exchange(true)) (void)detail::RestoreLine(fd, savedLine);
         Notify([](TComm& c) {
             auto handler = c.OnRequestHangup;
             if (handler) handler(c);
@@ -143,8 +167,15 @@ class LineWatch {
     serial_icounter_struct last_{};
 };
 
+// Counts a thread out of Shared::running when its body returns.
+struct RunningGuard {
+    TComm::Shared& s;
+    ~RunningGuard() { s.ThreadEnded(); }
+};
+
 void ReadThreadBody(std::shared_ptr<TComm::Shared> sp) {
     TComm::Shared& s = *sp;
+    RunningGuard running{s};
     std::uint8_t buf[kCommReadBlock];
     std::size_t len = 0;
     Clock::time_point lastByte{};
@@ -289,6 +320,7 @@ WriteResult WriteBlock(TComm::Shared& s, const Bytes& block) {
 
 void WriteThreadBody(std::shared_ptr<TComm::Shared> sp) {
     TComm::Shared& s = *sp;
+    RunningGuard running{s};
     bool announce = true;
     while (!s.stop.load()) {
         std::optional<Bytes> next;
@@ -467,6 +499,10 @@ TComm::~TComm() {
 void TComm::OpenPort() {
     if (fd_ >= 0) throw ECommsError(kCommAlreadyOpen);
 
+    // Another program's port is not even opened: opening raises DTR and RTS.
+    if (auto owner = FindPortOwner(commName_))
+        throw ECommsError(kCommOpenError, EBUSY, PortOwnerText(*owner));
+
     int fd = ::open(commName_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) throw ECommsError(kCommOpenError, errno);
     if (fd < 3) {
@@ -496,6 +532,7 @@ void TComm::OpenPort() {
     // 2048 / 1024 bytes this component needs, so "Cannot setup comm buffer" cannot arise.
 
     fd_ = fd;
+    (void)detail::SaveLine(fd_, savedLine_);
     ::tcflush(fd_, TCIOFLUSH);
     sendDataEmpty_->store(true);
 
@@ -504,6 +541,7 @@ void TComm::OpenPort() {
     shared->sendDataEmpty = sendDataEmpty_;
     shared->dispatcher = &dispatcher_;
     shared->owner = self_;
+    shared->savedLine = savedLine_;
     shared_ = shared;
     ApplyTimeouts();
     ApplyLineSettings();
@@ -517,15 +555,25 @@ void TComm::OpenPort() {
         throw ECommsError(kCommNoEvent, err);
     }
     try {
+        shared->running = 1;
         readThread_ = std::thread(ReadThreadBody, shared);
     } catch (const std::system_error&) {
+        shared->running = 0;
         ReleaseDevice();
         throw ECommsError(kCommNoReadThread);
     }
     shared->writeAlive.store(true);
     try {
+        {
+            std::lock_guard lk(shared->runMu);
+            ++shared->running;
+        }
         writeThread_ = std::thread(WriteThreadBody, shared);
     } catch (const std::system_error&) {
+        {
+            std::lock_guard lk(shared->runMu);
+            --shared->running;
+        }
         shared->writeAlive.store(false);
         StopThreads();
         ReleaseDevice();
@@ -546,23 +594,54 @@ void TComm::StopThreads() {
         std::uint64_t one = 1;
         (void)!::write(shared_->closeFd, &one, sizeof one);
     }
-    // Read thread first, then write thread; pending input and output are discarded.
-    ::tcflush(fd_, TCIFLUSH);
-    if (readThread_.joinable()) readThread_.join();
-    ::tcflush(fd_, TCOFLUSH);
+    // Pending input and output are discarded.
+    ::tcflush(fd_, TCIOFLUSH);
     sendDataEmpty_->store(true);
-    if (writeThread_.joinable()) writeThread_.join();
+    bool ended = false;
+    {
+        std::unique_lock lk(shared_->runMu);
+        ended = shared_->runCv.wait_for(lk, milliseconds(std::max(0, stopLimitMs_)),
+                                        [this] { return shared_->running == 0; });
+    }
+    if (ended) {
+        if (readThread_.joinable()) readThread_.join();
+        if (writeThread_.joinable()) writeThread_.join();
+        return;
+    }
+    // A thread is stuck (in a handler it called, in the driver): leave it behind. It keeps
+    // the shared state, which now owns the descriptors it may still use.
+    if (readThread_.joinable()) readThread_.detach();
+    if (writeThread_.joinable()) writeThread_.detach();
+    ++abandoned_;
+    shared_->ownsFds = true;
 }
 
 void TComm::ReleaseDevice() {
+    const bool leftBehind = shared_ && shared_->ownsFds;
     if (fd_ >= 0) {
         // Clear the exclusive mode: it would outlive this descriptor while anyone else (a
         // simulator on the other side of a pseudo-terminal) keeps the terminal open.
         (void)::ioctl(fd_, TIOCNXCL);
         ::tcflush(fd_, TCIOFLUSH);  // close() would otherwise wait for unsent output
-        CloseFd(fd_);
+        if (!(shared_ && shared_->lineRestored.exchange(true)))
+            (void)detail::RestoreLine(fd_, savedLine_);
+        if (leftBehind) {
+            // The thread left behind may still use this number: point it at /dev/null, which
+            // releases the device now and keeps the number from being reused under it.
+            int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+            if (null >= 0) {
+                (void)::dup3(null, fd_, O_CLOEXEC);
+                ::close(null);
+            }
+            fd_ = -1;
+        } else {
+            CloseFd(fd_);
+        }
     }
-    if (shared_) {
+    if (leftBehind) {
+        std::lock_guard lk(shared_->queueMu);
+        shared_->queue.clear();
+    } else if (shared_) {
         CloseFd(shared_->closeFd);
         CloseFd(shared_->queueFd);
         CloseFd(shared_->wakeFd);

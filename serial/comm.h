@@ -23,6 +23,7 @@
 
 #include "core/dispatcher.h"
 #include "protocol/encoding.h"
+#include "serial/baud_linux.h"
 
 namespace brenik {
 
@@ -36,12 +37,15 @@ enum class TStopBits { _1, _1_5, _2 };
 // that a caller can say "missing", "busy" or "no permission"; the text stays the fixed one.
 class ECommsError : public std::runtime_error {
   public:
-    explicit ECommsError(const std::string& text, int err = 0)
-        : std::runtime_error(text), errno_(err) {}
+    explicit ECommsError(const std::string& text, int err = 0, std::string detail = {})
+        : std::runtime_error(text), errno_(err), detail_(std::move(detail)) {}
     int Errno() const { return errno_; }
+    // More about the reason where it is known, e.g. "in use by PID 1234 (minicom)".
+    const std::string& Detail() const { return detail_; }
 
   private:
     int errno_;
+    std::string detail_;
 };
 
 // The fixed texts of ECommsError.
@@ -65,6 +69,8 @@ inline constexpr std::uint32_t kModemRing = 4;
 
 // Largest block one read delivers.
 inline constexpr std::size_t kCommReadBlock = 1024;
+// How long ClosePort waits for the read and write threads before it leaves them behind.
+inline constexpr int kCommThreadStopLimitMs = 10000;
 
 class TComm {
   public:
@@ -91,10 +97,20 @@ class TComm {
     TSendDataEmptyEvent OnSendDataEmpty;
 
     // Opens the device named by CommName and starts both threads; ECommsError on failure.
+    // A port that another program holds (a lock of its own, a UUCP lock file naming a live
+    // process, or another process with the device open) fails with EBUSY, the holder named
+    // in Detail(); such a port is not opened at all, so its modem lines stay as they are.
+    // The line settings the port had are kept and put back when it is closed or hangs up.
     void OpenPort();
-    // Stops both threads and closes the device; nothing when closed. Notices already queued
-    // for the owner's thread are still delivered.
+    // Stops both threads, puts the port's own line settings back and closes the device;
+    // nothing when closed. Notices already queued for the owner's thread are still delivered.
+    // The threads get ThreadStopLimitMs() to end; a thread that has not ended by then (stuck
+    // in a handler it called) is left behind and counted in AbandonedThreads(), so closing
+    // never hangs.
     void ClosePort();
+    int ThreadStopLimitMs() const { return stopLimitMs_; }
+    void SetThreadStopLimitMs(int ms) { stopLimitMs_ = ms; }
+    int AbandonedThreads() const { return abandoned_; }
     // Queues a copy of the block for the write thread. False when the port is closed (or its
     // write thread has ended) or count is 0. Returns before any byte is written.
     bool SendData(const std::uint8_t* data, std::uint16_t count);
@@ -234,6 +250,9 @@ class TComm {
     Line line_;
     Timeouts timeouts_;
     int fd_ = -1;
+    detail::SavedLine savedLine_;  // the port's settings before OpenPort
+    int stopLimitMs_ = kCommThreadStopLimitMs;
+    int abandoned_ = 0;
     std::shared_ptr<std::atomic<bool>> sendDataEmpty_;
     std::shared_ptr<Shared> shared_;  // present while open
     std::thread readThread_, writeThread_;

@@ -1,4 +1,5 @@
-// The serial ports of this machine, and the device path of a port name.
+// The serial ports of the machine, as names for the port drop-down. One implementation file
+// per platform (linux/port_list.cpp here).
 #pragma once
 
 #include <string>
@@ -7,8 +8,10 @@
 namespace brenik {
 
 // Serial devices present: the entries of `sysClassTty` that have a real device behind them
-// (a `device` link), skipping ports of the serial core whose UART does not answer (type 0),
-// in directory order, unsorted. Empty when there are none or the folder cannot be read.
+// (a `device` link), skipping ports of the serial core whose UART is known to be absent
+// (type 0), in directory order, unsorted. Decided from the attribute files alone: no device
+// is opened (opening one raises DTR and RTS on whatever is attached). Empty when there are
+// none or the folder cannot be read.
 std::vector<std::string> ListComPorts(const std::string& sysClassTty = "/sys/class/tty");
 // A port name from the list -> the device path that TComm opens: "/dev/" + name, or the name
 // itself when it is an absolute path (a pseudo-terminal of brenik-sim). Empty stays empty.

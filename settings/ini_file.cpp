@@ -7,8 +7,8 @@
 #include <climits>
 #include <cstdint>
 
-#include "lang/atomic_file.h"
-#include "lang/gbk.h"
+#include "core/atomic_file.h"
+#include "core/gbk.h"
 
 namespace brenik {
 

@@ -1,14 +1,12 @@
 #include "sim/sim_state.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
+#include "core/atomic_file.h"
 #include "core/sys_error.h"
 #include "params/param_form.h"
 #include "params/params_json.h"
@@ -87,31 +85,8 @@ std::string StateJson(const std::vector<ModuleState>& modules) {
 bool WriteStateFile(const std::string& path, const std::vector<ModuleState>& modules,
                     std::string* error) {
     const std::string text = StateJson(modules);
-    const std::string tmp = path + ".tmp." + std::to_string(getpid());
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return SetError(error, tmp + ": " + ErrnoText(errno));
-    std::size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            int err = n < 0 ? errno : EIO;
-            close(fd);
-            unlink(tmp.c_str());
-            return SetError(error, tmp + ": " + ErrnoText(err));
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (close(fd) != 0) {
-        int err = errno;
-        unlink(tmp.c_str());
-        return SetError(error, tmp + ": " + ErrnoText(err));
-    }
-    if (rename(tmp.c_str(), path.c_str()) != 0) {
-        int err = errno;
-        unlink(tmp.c_str());
+    if (int err = WriteFileAtomically(path, text); err != 0)
         return SetError(error, path + ": " + ErrnoText(err));
-    }
     return true;
 }
 

@@ -463,6 +463,11 @@ void Tfrm_Main::BuildMenus() {
 // Creation and closing
 
 void Tfrm_Main::ReportError(const std::exception& e) {
+    // A language file error carries the system's text only: say which file.
+    if (const auto* file = dynamic_cast<const LangFileError*>(&e)) {
+        ShowMessage(Q(file->path() + ": " + e.what()), true);
+        return;
+    }
     ShowMessage(Q(e.what()), true);
 }
 

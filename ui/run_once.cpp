@@ -1,131 +1,78 @@
 #include "ui/run_once.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
-#include <QDeadlineTimer>
-#include <QDir>
-#include <QFileInfo>
-#include <QLocalSocket>
+#include <QFile>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include "core/files_folder.h"
 
 namespace brenik {
 
 namespace {
 
-constexpr char kRaiseRequest[] = "RAISE\n";
-constexpr char kRaiseAnswer[] = "OK\n";
-constexpr int kConnectTimeoutMs = 1000;
+constexpr int kPeerTimeoutMs = 5000;  // a peer that sends no request is dropped
 
-// Holds an exclusive flock on the lock file for its lifetime; no lock when the file cannot be
-// opened (the guard then still works, without protection against simultaneous starts).
-class FileLock {
-  public:
-    explicit FileLock(const QString& path) {
-        const QByteArray p = QFile::encodeName(path);
-        fd_ = ::open(p.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd_ < 0) return;
-        while (::flock(fd_, LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                ::close(fd_);
-                fd_ = -1;
-                return;
-            }
-        }
-    }
-    ~FileLock() {
-        if (fd_ >= 0) {
-            ::flock(fd_, LOCK_UN);
-            ::close(fd_);
-        }
-    }
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-
-  private:
-    int fd_ = -1;
-};
+std::string Local(const QString& s) {
+    return QFile::encodeName(s).toStdString();
+}
 
 }  // namespace
 
 QString TRunOnce::DefaultFolder() {
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty()) {
-        QFileInfo info(QString::fromLocal8Bit(runtime));
-        if (info.isDir() && info.isWritable()) return info.absoluteFilePath();
-    }
-    return QDir::tempPath();
+    std::string folder;
+    if (GuardSocketFolder(folder) != 0) return {};
+    return QFile::decodeName(QByteArray::fromStdString(folder));
 }
 
-TRunOnce::TRunOnce(const QString& folder, QObject* parent) : QObject(parent) {
-    const bool ownFolder = !folder.isEmpty() || !qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR");
-    QString dir = folder.isEmpty() ? DefaultFolder() : folder;
-    while (dir.size() > 1 && dir.endsWith(QLatin1Char('/'))) dir.chop(1);
-    // In a shared temporary folder the user id keeps the names per user.
-    QString base = QStringLiteral("brenik-setup-") + QString::fromLatin1(kRunOnceGuid);
-    if (!ownFolder || dir == QDir::tempPath()) base += QStringLiteral("-%1").arg(::getuid());
-    socketPath_ = dir + QLatin1Char('/') + base;
-    lockPath_ = socketPath_ + QStringLiteral(".lock");
-    server_.setSocketOptions(QLocalServer::UserAccessOption);
-    connect(&server_, &QLocalServer::newConnection, this, &TRunOnce::OnNewConnection);
-}
+TRunOnce::TRunOnce(const QString& folder, const QString& filesFolder, QObject* parent)
+    : QObject(parent),
+      guard_(Local(folder), filesFolder.isEmpty() ? FilesFolder() : Local(filesFolder)) {}
 
 TRunOnce::~TRunOnce() {
-    server_.close();
+    delete notifier_;  // before the guard closes the descriptor it watches
 }
 
 bool TRunOnce::AlreadyRunning(int replyTimeoutMs) {
-    answered_ = false;
-    if (server_.isListening()) return false;
-    QLocalSocket client;
-    {
-        FileLock lock(lockPath_);
-        client.connectToServer(socketPath_);
-        if (!client.waitForConnected(kConnectTimeoutMs)) {
-            client.abort();
-            // Nobody answers: a socket file left by a copy that ended abnormally is removed.
-            QLocalServer::removeServer(socketPath_);
-            server_.listen(socketPath_);
-            return false;
-        }
+    const InstanceGuard::Outcome outcome = guard_.Acquire(replyTimeoutMs);
+    failed_ = outcome == InstanceGuard::Outcome::Failed;
+    if (outcome != InstanceGuard::Outcome::First) return outcome == InstanceGuard::Outcome::Running;
+    if (notifier_ == nullptr) {
+        notifier_ = new QSocketNotifier(guard_.ListenFd(), QSocketNotifier::Read, this);
+        connect(notifier_, &QSocketNotifier::activated, this, &TRunOnce::OnNewConnection);
     }
-    client.write(kRaiseRequest);
-    client.flush();
-    client.waitForBytesWritten(replyTimeoutMs);
-    QByteArray answer;
-    QDeadlineTimer deadline(replyTimeoutMs);
-    while (!answer.contains('\n') && !deadline.hasExpired() &&
-           client.state() == QLocalSocket::ConnectedState) {
-        if (client.waitForReadyRead(
-                static_cast<int>(std::max<qint64>(1, deadline.remainingTime())))) {
-            answer += client.readAll();
-        }
-    }
-    answer += client.readAll();
-    answered_ = answer.startsWith(kRaiseAnswer);
-    client.disconnectFromServer();
-    return true;
+    return false;
 }
 
 void TRunOnce::OnNewConnection() {
-    while (QLocalSocket* peer = server_.nextPendingConnection()) {
-        connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
-        connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
-            // One short request per connection; anything else is dropped.
-            if (peer->bytesAvailable() > 64) {
-                peer->abort();
+    for (int fd = guard_.AcceptPeer(); fd >= 0; fd = guard_.AcceptPeer()) ServePeer(fd);
+}
+
+// One short request per connection; anything else is dropped.
+void TRunOnce::ServePeer(int fd) {
+    auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    auto buffer = std::make_shared<std::string>();
+    auto finish = [notifier, fd] {
+        if (!notifier->isEnabled()) return;  // already finished
+        notifier->setEnabled(false);
+        notifier->deleteLater();
+        ::close(fd);
+    };
+    connect(notifier, &QSocketNotifier::activated, this, [this, fd, buffer, finish] {
+        switch (InstanceGuard::ReadRequest(fd, *buffer)) {
+            case InstanceGuard::Request::Incomplete:
                 return;
-            }
-            if (!peer->canReadLine()) return;
-            const QByteArray line = peer->readLine(64);
-            if (line == kRaiseRequest) {
+            case InstanceGuard::Request::Raise:
                 if (raise_) raise_();
-                peer->write(kRaiseAnswer);
-                peer->flush();
-            }
-            peer->disconnectFromServer();
-        });
-    }
+                InstanceGuard::AnswerRaise(fd);
+                break;
+            case InstanceGuard::Request::Drop:
+                break;
+        }
+        finish();
+    });
+    QTimer::singleShot(kPeerTimeoutMs, notifier, finish);
 }
 
 }  // namespace brenik

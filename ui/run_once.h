@@ -1,51 +1,58 @@
-// The single-running-copy guard. The first copy of a user listens on a local socket named
-// from the guard's GUID; a later start connects to it, asks it to restore and raise its
-// window, and ends. A lock file serialises the check-and-listen of copies that start at the
-// same moment; a socket file left by a copy that crashed is removed and taken over.
+// The single-running-copy guard of the window: core's InstanceGuard (a Unix socket keyed on
+// the files folder) driven by Qt's event loop. A later start asks this copy to restore and
+// raise its window; the request is served on the main thread.
 #pragma once
 
-#include <QLocalServer>
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <memory>
+
+#include "core/instance_guard.h"
+
+class QSocketNotifier;
 
 namespace brenik {
 
-inline constexpr const char* kRunOnceGuid = "{C2788084-01D4-4742-82A1-5756432E5EBE}";
+inline constexpr const char* kRunOnceGuid = kInstanceGuardGuid;
 
 class TRunOnce : public QObject {
     Q_OBJECT
   public:
-    // `folder`: where the socket and its lock file live; empty means $XDG_RUNTIME_DIR, or the
-    // temporary folder with the user id in the names when that is not set.
-    explicit TRunOnce(const QString& folder = {}, QObject* parent = nullptr);
+    // `folder`: where the socket and its lock file live; empty means the user's private
+    // runtime folder (GuardSocketFolder). `filesFolder`: the folder whose copies are counted;
+    // empty means FilesFolder().
+    explicit TRunOnce(const QString& folder = {}, const QString& filesFolder = {},
+                      QObject* parent = nullptr);
     ~TRunOnce() override;
 
     // True when another copy runs; it has been asked to restore and raise its window (the
     // answer is awaited up to `replyTimeoutMs`). False when this copy may run: it is then the
-    // registered copy and serves later starts. When the guard cannot work (no folder, no
-    // socket), false as well: the program runs unguarded.
+    // registered copy and serves later starts. False as well when the guard cannot be set up;
+    // Failed() then tells, and ErrorText() says why.
     bool AlreadyRunning(int replyTimeoutMs = 5000);
 
     // Called on this copy's main thread for every later start.
     void SetRaiseHandler(std::function<void()> handler) { raise_ = std::move(handler); }
 
-    bool Listening() const { return server_.isListening(); }
-    QString SocketPath() const { return socketPath_; }
-    QString LockPath() const { return lockPath_; }
+    bool Listening() const { return guard_.Listening(); }
+    bool Failed() const { return failed_; }
+    QString ErrorText() const { return QString::fromStdString(guard_.ErrorText()); }
+    QString SocketPath() const { return QString::fromStdString(guard_.SocketPath()); }
+    QString LockPath() const { return QString::fromStdString(guard_.LockPath()); }
     // Whether the running copy answered the last AlreadyRunning().
-    bool RunningCopyAnswered() const { return answered_; }
+    bool RunningCopyAnswered() const { return guard_.Answered(); }
 
     static QString DefaultFolder();
 
   private:
     void OnNewConnection();
+    void ServePeer(int fd);
 
-    QLocalServer server_;
-    QString socketPath_;
-    QString lockPath_;
+    InstanceGuard guard_;
+    QSocketNotifier* notifier_ = nullptr;
     std::function<void()> raise_;
-    bool answered_ = false;
+    bool failed_ = false;
 };
 
 }  // namespace brenik

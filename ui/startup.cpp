@@ -8,11 +8,15 @@
 #include <QDir>
 #include <QFile>
 #include <QIcon>
+#include <QMessageBox>
 #include <QSocketNotifier>
 #include <cstdio>
 #include <cstring>
 
+#include "core/atomic_file.h"
 #include "core/files_folder.h"
+#include "lang/lang.h"
+#include "settings/settings.h"
 #include "ui/about_window.h"
 #include "ui/app_icon.h"
 #include "ui/main_window.h"
@@ -29,13 +33,13 @@ constexpr const char* kUsage =
     "Usage: brenik-setup [--help] [--version] [--files-folder DIR] [--exit-when-shown]\n"
     "                    [Qt options]\n"
     "Configures Brenik-Tavrix serial-to-Ethernet modules over the LAN or a serial port.\n"
-    "Only one copy runs per user; starting it again brings the running window to the front.\n"
+    "One copy runs per user and files folder; starting it again brings the running window to\n"
+    "the front.\n"
     "The language file QeltLang.txt, the settings QeltCfg.ini and an optional About.jpg live\n"
     "beside the program, or in ~/.config/brenik-tavrix-setup/ when that folder is not\n"
     "writable.\n"
     "  --files-folder DIR keep those files in DIR instead (created when missing), e.g. for a\n"
-    "                     demonstration that must not touch the user's settings; the\n"
-    "                     one-copy guard then counts only copies using the same folder\n"
+    "                     demonstration that must not touch the user's settings\n"
     "  --exit-when-shown  print \"shown\" once the window has been painted, then close it\n"
     "                     (start-up measurements)\n";
 
@@ -139,14 +143,26 @@ int RunBrenikSetup(int argc, char** argv) {
 
     const bool signalsHandled = InstallTerminationSignals();
 
-    // 2. One running copy: a later start brings the first one forward and ends.
-    TRunOnce guard(filesFolder);
+    // 2. One running copy per files folder: a later start brings the first one forward and
+    // ends. A guard that cannot be set up is said, not skipped: two copies would write the
+    // same files.
+    TRunOnce guard;
     if (guard.AlreadyRunning()) {
         std::fprintf(stderr, "brenik-setup: already running; %s\n",
                      guard.RunningCopyAnswered() ? "the running copy was brought to the front"
                                                  : "the running copy did not answer");
         return 0;
     }
+    if (guard.Failed()) {
+        const QString text =
+            QStringLiteral("Cannot check for another running copy: %1").arg(guard.ErrorText());
+        std::fprintf(stderr, "brenik-setup: %s\n", text.toLocal8Bit().constData());
+        QMessageBox::critical(nullptr, QStringLiteral("brenik-setup"), text);
+        return 1;
+    }
+    // Temporary files of saves that were killed; this is the only copy using the folder.
+    for (std::string_view name : {kSettingsFileName, kLanguageFileName})
+        RemoveStaleTemporaries(FilesFolder() + std::string(name));
 
     g_queueSignals = 1;
 

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "core/gbk.h"
 #include "core/sys_error.h"
-#include "lang/gbk.h"
 #include "lang/lang.h"
 #include "tests/cli/run_command.h"
 #include "tests/lang/temp_dir.h"
@@ -227,6 +227,48 @@ TEST(LanguageFile, WriteFailureRaisesTheSystemText) {
     LanguageTable()->IsChinese = false;
     EXPECT_EQ(LangText("lang_Menu_Quit"), "Quit");
     ReleaseLanguageTable();
+}
+
+// Something that is no language file never stalls the start: a file error naming it.
+TEST(LanguageFile, NoRegularFileIsAFileErrorWithoutWaiting) {
+    TempDir dir;
+    const std::string path = dir / "QeltLang.txt";
+    struct Case {
+        const char* name;
+        int error;
+    } cases[] = {{"link to an endless device", EINVAL},
+                 {"FIFO nobody writes", EINVAL},
+                 {"folder", EISDIR},
+                 {"100 MB file", EFBIG},
+                 {"link to a language file elsewhere", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(path);
+        const std::string kind = c.name;
+        if (kind.find("device") != std::string::npos)
+            std::filesystem::create_symlink("/dev/zero", path);
+        else if (kind.find("FIFO") != std::string::npos)
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        else if (kind == "folder")
+            std::filesystem::create_directory(path);
+        else if (kind.find("100 MB") != std::string::npos) {
+            WriteFile(path, "");
+            std::filesystem::resize_file(path, 100u << 20);
+        } else {
+            WriteFile(dir / "real.txt", Utf8ToGbk("lang_Menu_File|甲|B\r\n"));
+            std::filesystem::create_symlink("real.txt", path);
+        }
+        TLangList t = Builtins();
+        try {
+            t.LoadLanguageFile(path);
+            EXPECT_EQ(c.error, 0);
+            t.IsChinese = false;
+            EXPECT_EQ(t.GetText("lang_Menu_File"), "B");
+        } catch (const LangFileError& e) {
+            EXPECT_EQ(e.error(), c.error);
+            EXPECT_EQ(e.path(), path);
+        }
+    }
 }
 
 TEST(LanguageFile, FolderWithoutWriteAccess) {

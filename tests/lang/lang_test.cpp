@@ -5,8 +5,8 @@
 #include <set>
 #include <string>
 
+#include "core/gbk.h"
 #include "lang/contact.h"
-#include "lang/gbk.h"
 #include "lang/lang.h"
 
 using namespace brenik;

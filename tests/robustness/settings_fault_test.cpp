@@ -1,6 +1,7 @@
 // Saving the settings where the folder refuses the new file: a folder without write access, a
 // read-only file system, a full disk. The save raises "Unable to write to <path>", the old
-// file keeps every byte, and no temporary file is left behind. (A read-only settings file and
+// file keeps every byte, and no temporary file is left behind; only a file that may itself be
+// written, in a folder that refuses new files, is updated in place. (A read-only settings file and
 // a save killed half-way are covered with the settings tests.)
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -63,6 +64,31 @@ std::string SaveMustFail(const std::string& folder, const std::string& oldBytes)
     return "";
 }
 
+// Loads the settings, changes values, saves; returns "" when the file was rewritten in place
+// with the complete new content (the user's note kept) and nothing else appeared.
+std::string SaveInPlace(const std::string& folder) {
+    const std::string path = folder + std::string(kSettingsFileName);
+    const auto before = FolderEntries(folder);
+    TIniFile file(path);
+    Settings settings = ReadSettings(file, {false, "ttyUSB0"});
+    settings.Form.ModuleIP = "10.9.8.7";
+    settings.LocalCom = std::string(3000, 'p');  // far larger than the old file
+    std::string problem;
+    try {
+        WriteSettings(file, settings);
+    } catch (const std::exception& e) {
+        problem = std::string("the save failed: ") + e.what();
+    }
+    if (!problem.empty()) return problem;
+    const std::string now = ReadFile(path);
+    if (now.find("ModuleIP=10.9.8.7\r\n") == std::string::npos ||
+        now.find("LocalCom=" + std::string(3000, 'p') + "\r\n") == std::string::npos ||
+        now.find("; the user's note\r\n") == std::string::npos)
+        return "the settings file does not hold the new values: " + now.substr(0, 200);
+    if (FolderEntries(folder) != before) return "files were left in the folder";
+    return "";
+}
+
 // Runs body in a child process with a mount namespace of its own (mounts vanish with it);
 // the child's exit code and message tell the outcome.
 void InChild(const std::function<std::string()>& body) {
@@ -96,7 +122,9 @@ TEST(SettingsFaults, FolderWithoutWriteAccess) {
             // Root writes anywhere: drop to an ordinary user first.
             if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
                 return std::string("cannot become an ordinary user");
-            return SaveMustFail(dir.path(), old);
+            // A missing file cannot be created there; an existing writable file has its
+            // values updated in place.
+            return old.empty() ? SaveMustFail(dir.path(), old) : SaveInPlace(dir.path());
         });
     }
 }

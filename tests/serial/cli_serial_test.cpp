@@ -69,6 +69,14 @@ TEST(CliSerial, ReadAndSetAgainstTheSimulator) {
     ::unlink(state.c_str());
 }
 
+// By default the tool accepts an answer for as long as the window does (2 s).
+TEST(CliSerial, LateAnswerWithinTheWindowsWaitIsTaken) {
+    SerialSim sim({"--late", "1700"});
+    ASSERT_FALSE(sim.Path().empty()) << sim.Process().Stderr();
+    CtlResult r = Ctl({"serial", "read", "--port", sim.Path()});
+    EXPECT_EQ(r.rc, 0) << r.err;
+}
+
 TEST(CliSerial, FaultsFailWithTheReason) {
     struct Case {
         std::vector<std::string> faults;
@@ -104,12 +112,15 @@ TEST(CliSerial, PortsThatCannotBeOpenedSayWhy) {
         r = Ctl({"serial", "read", "--port", sim.Path()});
         EXPECT_EQ(r.rc, 1);
         EXPECT_TRUE(Has(r.err, "in use by another program")) << r.err;
+        EXPECT_TRUE(Has(r.err, "in use by PID " + std::to_string(::getpid()))) << r.err;
     }
     if (::geteuid() == 0 && Ctl({"--version"}, 65534).rc == 0) {
-        // As an ordinary user outside the terminal's group: permission denied.
+        // As an ordinary user outside the terminal's group: permission denied, and for a
+        // pseudo-terminal the advice is about its owner, not the dialout group.
         r = Ctl({"serial", "read", "--port", sim.Path()}, 65534);
         EXPECT_EQ(r.rc, 1);
-        EXPECT_TRUE(Has(r.err, "'dialout' group")) << r.err;
+        EXPECT_TRUE(Has(r.err, "permission denied; this pseudo-terminal")) << r.err;
+        EXPECT_FALSE(Has(r.err, "dialout")) << r.err;
     }
 }
 

@@ -44,12 +44,13 @@ TEST(ListComPorts, KeepsRealDevicesWithAnsweringUartsInDirectoryOrder) {
     port("ttyS0", true, "0");      // serial core port without a UART
     port("ttyS1", true, "4");      // a 16550A
     port("ttyACM0", true, nullptr);
+    port("ttyS2", true, nullptr);  // no type attribute: kept, the device is never opened
     port("console", false, nullptr);
 
     std::vector<std::string> expected;  // the directory's own order, unsorted
     for (const auto& e : fs::directory_iterator(root)) {
         std::string n = e.path().filename();
-        if (n == "ttyUSB0" || n == "ttyS1" || n == "ttyACM0") expected.push_back(n);
+        if (n == "ttyUSB0" || n == "ttyS1" || n == "ttyACM0" || n == "ttyS2") expected.push_back(n);
     }
     EXPECT_EQ(ListComPorts(root.string()), expected);
     EXPECT_TRUE(ListComPorts((root / "missing").string()).empty());
@@ -66,12 +67,14 @@ TEST(ComOpenFailureText, NamesTheReason) {
     struct Case {
         int err;
         std::string part;
-    } cases[] = {{ENOENT, "no such device"},
-                 {EBUSY, "in use by another program"},
-                 {EACCES, "'dialout' group"},
-                 {ENOTTY, "not a serial device"}};
+        std::string detail;
+    } cases[] = {{ENOENT, "no such device", ""},
+                 {EBUSY, "in use by another program", ""},
+                 {EBUSY, "in use by PID 4242 (minicom)", "in use by PID 4242 (minicom)"},
+                 {EACCES, "'dialout' group", ""},
+                 {ENOTTY, "not a serial device", ""}};
     for (const auto& c : cases) {
-        std::string text = ComOpenFailureText({"/dev/ttyUSB0", kCommOpenError, c.err});
+        std::string text = ComOpenFailureText({"/dev/ttyUSB0", kCommOpenError, c.err, c.detail});
         EXPECT_NE(text.find("/dev/ttyUSB0"), std::string::npos) << text;
         EXPECT_NE(text.find(c.part), std::string::npos) << text;
     }

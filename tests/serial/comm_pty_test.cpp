@@ -1,14 +1,21 @@
 // TComm on a pseudo-terminal: the test writes on the master side as a module would.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <termios.h>
 #include <time.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "core/event_loop.h"
 #include "ops/serial_session.h"
+#include "serial/baud_linux.h"
 #include "serial/comm.h"
 #include "serial_test_support.h"
 
@@ -202,6 +209,161 @@ TEST_F(CommPty, NoticesQueuedBeforeCloseAreDeliveredButNotAfterDestruction) {
     gone.reset();  // closes the port; the queued notice must not reach a destroyed component
     loop.ProcessPending();
     EXPECT_EQ(late, 0);
+}
+
+// A terminal named as the port gets back the settings it had: speed, raw mode, echo.
+TEST(CommLineRestore, ClosePutsTheTerminalsOwnSettingsBack) {
+    struct Case {
+        const char* name;
+        speed_t speed;      // B0: the odd rate below
+        std::uint32_t odd;  // a rate without a B constant
+        bool cooked;        // canonical input with echo, as a login terminal has it
+    } cases[] = {
+        {"cooked terminal at 38400 with echo", B38400, 0, true},
+        {"raw line at 115200", B115200, 0, false},
+        {"cooked terminal at a rate of its own", B0, 250000, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PtyPair pty;
+        ASSERT_TRUE(pty.Ok());
+        termios before{};
+        std::uint32_t baudBefore = 0;
+        {
+            int fd = ::open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            termios t{};
+            ASSERT_EQ(::tcgetattr(fd, &t), 0);
+            if (c.cooked) {
+                t.c_lflag |= ICANON | ECHO | ISIG;
+                t.c_iflag |= ICRNL;
+                t.c_oflag |= OPOST | ONLCR;
+            } else {
+                ::cfmakeraw(&t);
+            }
+            ::cfsetspeed(&t, c.speed == B0 ? B38400 : c.speed);
+            ASSERT_EQ(::tcsetattr(fd, TCSANOW, &t), 0);
+            if (c.odd != 0) {
+                ASSERT_TRUE(detail::SetAnyBaud(fd, c.odd));
+            }
+            ASSERT_EQ(::tcgetattr(fd, &before), 0);
+            baudBefore = detail::GetBaud(fd);
+            ::close(fd);
+        }
+        EventLoop loop;
+        TComm comm(loop);
+        SerialSession::ConfigurePort(comm);
+        comm.SetCommName(pty.SlavePath());
+        ASSERT_NO_THROW(comm.OpenPort());
+        TComm::LineState open;
+        ASSERT_TRUE(comm.ReadLineState(open));
+        EXPECT_EQ(open.baud, 9600u);
+        comm.ClosePort();
+
+        int fd = ::open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        termios after{};
+        ASSERT_EQ(::tcgetattr(fd, &after), 0);
+        EXPECT_EQ(detail::GetBaud(fd), baudBefore);
+        ::close(fd);
+        EXPECT_EQ(after.c_lflag, before.c_lflag);
+        EXPECT_EQ(after.c_iflag, before.c_iflag);
+        EXPECT_EQ(after.c_oflag, before.c_oflag);
+        EXPECT_EQ(after.c_cflag, before.c_cflag);
+    }
+}
+
+// Takes no task: the threads' first notice fails, which ends the line like a hang-up. Without
+// the hang-up putting the settings back, the terminal would stay raw until ClosePort.
+class RefusingDispatcher : public IDispatcher {
+  public:
+    bool Post(std::function<void()>) override { return false; }
+};
+
+TEST(CommLineRestore, HangUpPutsTheSettingsBackAtOnce) {
+    PtyPair pty;
+    ASSERT_TRUE(pty.Ok());
+    RefusingDispatcher refusing;
+    TComm comm(refusing);
+    SerialSession::ConfigurePort(comm);
+    comm.SetCommName(pty.SlavePath());
+    auto lflag = [&]() -> tcflag_t {
+        // The port is taken exclusively; root may still look.
+        int fd = ::open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return 0;
+        termios t{};
+        ::tcgetattr(fd, &t);
+        ::close(fd);
+        return t.c_lflag;
+    };
+    const tcflag_t before = lflag();
+    ASSERT_NE(before & ECHO, 0u);  // a fresh terminal echoes
+    ASSERT_NO_THROW(comm.OpenPort());
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to look at a port taken exclusively";
+    tcflag_t now = 0;
+    for (int i = 0; i < 100 && (now = lflag()) != before; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(now, before);
+    EXPECT_NE(comm.ComHandle(), 0u);  // still open until the owner closes it
+    comm.ClosePort();
+}
+
+// Hands tasks over only once released: a handler that never returns, as far as the read
+// thread can tell.
+class StuckDispatcher : public IDispatcher {
+  public:
+    bool Post(std::function<void()>) override {
+        std::unique_lock lk(mu_);
+        ++waiting_;
+        cv_.notify_all();
+        cv_.wait(lk, [this] { return released_; });
+        --waiting_;
+        cv_.notify_all();
+        return false;
+    }
+    bool WaitStuck(int ms) {
+        std::unique_lock lk(mu_);
+        return cv_.wait_for(lk, std::chrono::milliseconds(ms), [this] { return waiting_ > 0; });
+    }
+    void ReleaseAndWait() {
+        std::unique_lock lk(mu_);
+        released_ = true;
+        cv_.notify_all();
+        cv_.wait(lk, [this] { return waiting_ == 0; });
+    }
+
+  private:
+    std::mutex mu_;
+    std::condition_variable cv_;
+    int waiting_ = 0;
+    bool released_ = false;
+};
+
+TEST(CommClose, AThreadThatDoesNotEndIsLeftBehindAndThePortReleased) {
+    static StuckDispatcher stuck;  // outlives the thread left behind
+    PtyPair pty;
+    ASSERT_TRUE(pty.Ok());
+    auto comm = std::make_unique<TComm>(stuck);
+    EXPECT_EQ(comm->ThreadStopLimitMs(), 10000);
+    comm->SetThreadStopLimitMs(200);
+    SerialSession::ConfigurePort(*comm);
+    comm->SetCommName(pty.SlavePath());
+    ASSERT_NO_THROW(comm->OpenPort());
+    pty.Write({1, 2, 3});
+    ASSERT_TRUE(stuck.WaitStuck(3000));  // the read thread hangs in its notice
+
+    comm->ClosePort();  // returns although the read thread does not end
+    EXPECT_EQ(comm->ComHandle(), 0u);
+    EXPECT_EQ(comm->AbandonedThreads(), 1);
+    comm.reset();
+
+    // The device is free for the next user at once.
+    EventLoop loop;
+    TComm next(loop);
+    next.SetCommName(pty.SlavePath());
+    EXPECT_NO_THROW(next.OpenPort());
+    next.ClosePort();
+    stuck.ReleaseAndWait();
 }
 
 }  // namespace

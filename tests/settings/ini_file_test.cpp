@@ -5,7 +5,7 @@
 #include <climits>
 #include <filesystem>
 
-#include "lang/gbk.h"
+#include "core/gbk.h"
 #include "settings/ini_file.h"
 #include "tests/lang/temp_dir.h"
 
@@ -186,4 +186,42 @@ TEST(IniFile, FailedWritesLeaveTheFileAndSayWhere) {
     }
     EXPECT_EQ(ReadFile(path), "[S]\r\nK=old\r\n");
     EXPECT_EQ(TIniFile(path).ReadString("S", "K", ""), "old");
+}
+
+// A settings file that is a link, a device, a FIFO or far too large: reads return at once
+// with nothing, writes fail naming the file, and a link keeps pointing at its file.
+TEST(IniFile, OddFilesNeverStallAndLinksAreWrittenThrough) {
+    TempDir dir;
+    WriteFile(dir / "real.ini", "[S]\r\nK=old\r\n");
+    std::filesystem::create_symlink("real.ini", dir / "link.ini");
+    std::filesystem::create_symlink("/dev/zero", dir / "zero.ini");
+    ASSERT_EQ(::mkfifo((dir / "fifo.ini").c_str(), 0600), 0);
+    WriteFile(dir / "huge.ini", "");
+    std::filesystem::resize_file(dir / "huge.ini", 100u << 20);
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string read;  // K as read
+        bool writes;
+    } cases[] = {
+        {"link to a settings file", dir / "link.ini", "old", true},
+        {"link to an endless device", dir / "zero.ini", "def", false},
+        {"FIFO nobody writes", dir / "fifo.ini", "def", false},
+        {"100 MB file", dir / "huge.ini", "def", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TIniFile ini(c.path);
+        EXPECT_EQ(ini.ReadString("S", "K", "def"), c.read);
+        try {
+            ini.WriteString("S", "K", "new");
+            EXPECT_TRUE(c.writes);
+        } catch (const IniWriteError& e) {
+            EXPECT_FALSE(c.writes);
+            EXPECT_EQ(std::string(e.what()), "Unable to write to " + c.path);
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.ini"));
+    EXPECT_EQ(ReadFile(dir / "real.ini"), "[S]\r\nK=new\r\n");
+    EXPECT_EQ(std::filesystem::file_size(dir / "huge.ini"), 100u << 20);
 }

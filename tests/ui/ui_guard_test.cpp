@@ -22,6 +22,7 @@
 #include <sstream>
 #include <thread>
 
+#include "core/instance_guard.h"
 #include "ui/run_once.h"
 #include "ui_test_support.h"
 
@@ -111,6 +112,9 @@ TEST(RunOnce, UnusableFolderRunsUnguarded) {
     TRunOnce guard(QStringLiteral("/nonexistent/brenik/folder"));
     EXPECT_FALSE(guard.AlreadyRunning());
     EXPECT_FALSE(guard.Listening());
+    // Unguarded is not silent: the program shows the reason.
+    EXPECT_TRUE(guard.Failed());
+    EXPECT_FALSE(guard.ErrorText().isEmpty());
 }
 
 // The real program, started from a private folder with private runtime and home folders.
@@ -131,7 +135,11 @@ class ProgramGuardTest : public ::testing::Test {
         ::chmod((root.Slash() + "run").c_str(), 0700);
         program = root.Slash() + "bin/brenik-setup";
         std::filesystem::copy_file(src, program);
-        socketPath = root.Slash() + "run/brenik-setup-{C2788084-01D4-4742-82A1-5756432E5EBE}";
+        socketPath = GuardSocketFor(root.Slash() + "bin");
+    }
+    // The guard's socket for copies whose files folder is `filesFolder`.
+    std::string GuardSocketFor(const std::string& filesFolder) const {
+        return root.Slash() + "run/" + GuardSocketName(filesFolder);
     }
     void TearDown() override {
         for (pid_t pid : pids) {
@@ -268,6 +276,7 @@ TEST_F(ProgramGuardTest, ReadOnlyProgramFolderKeepsFilesInTheUserConfigFolder) {
                                bin + " " + bin + " && exec " + program;
     const pid_t pid =
         Start(root.Slash() + "ro.err", {"/usr/bin/unshare", "--mount", "/bin/sh", "-c", script});
+    socketPath = GuardSocketFor(root.Slash() + "home/.config/brenik-tavrix-setup");
     if (!WaitListening(15000)) {
         const int status = WaitExit(pid, 1000);
         if (status > 0)
@@ -288,9 +297,10 @@ TEST_F(ProgramGuardTest, ReadOnlyProgramFolderKeepsFilesInTheUserConfigFolder) {
 }
 
 TEST_F(ProgramGuardTest, FilesFolderOptionKeepsTheFilesAndTheGuardThere) {
-    // A demonstration's own folder: files and guard there, nothing beside the program.
+    // A demonstration's own folder: files there and a guard of their own, nothing beside the
+    // program.
     const std::string files = root.Slash() + "demo files";
-    socketPath = files + "/brenik-setup-{C2788084-01D4-4742-82A1-5756432E5EBE}";
+    socketPath = GuardSocketFor(files);
     const pid_t first = Start(root.Slash() + "first.err", {program, "--files-folder", files});
     ASSERT_TRUE(WaitListening(15000)) << ReadAll(root.Slash() + "first.err");
     for (int waited = 0; waited < 5000 && !std::filesystem::exists(files + "/QeltLang.txt");
@@ -304,6 +314,7 @@ TEST_F(ProgramGuardTest, FilesFolderOptionKeepsTheFilesAndTheGuardThere) {
     EXPECT_NE(ReadAll(root.Slash() + "second.err").find("brought to the front"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(root.Slash() + "run/brenik-setup-{C2788084-01D4-4742-"
                                                         "82A1-5756432E5EBE}"));
+    EXPECT_FALSE(std::filesystem::exists(GuardSocketFor(root.Slash() + "bin")));
     ::kill(first, SIGTERM);
     EXPECT_EQ(WaitExit(first, 15000), 0);
     EXPECT_TRUE(std::filesystem::exists(files + "/QeltCfg.ini"));
@@ -313,4 +324,124 @@ TEST_F(ProgramGuardTest, FilesFolderOptionKeepsTheFilesAndTheGuardThere) {
     // A missing folder name is refused.
     const pid_t bad = Start(root.Slash() + "bad.err", {program, "--files-folder"});
     EXPECT_EQ(WaitExit(bad, 15000), 2);
+}
+
+// However the files folder is named, copies that share it are one: the option naming the
+// program's own folder, a link to it, a path too long for a socket address.
+TEST_F(ProgramGuardTest, OneCopyPerFilesFolderHoweverItIsNamed) {
+    const std::string bin = root.Slash() + "bin";
+    std::filesystem::create_directory_symlink(bin, root.Slash() + "link");
+    std::string deep = root.Slash();
+    for (int i = 0; i < 3; ++i) deep += std::string(60, char('a' + i)) + "/";
+    deep += "files";
+    struct Case {
+        const char* name;
+        std::vector<std::string> first, second;  // options of the two copies
+        std::string folder;                      // the files folder they share
+    } cases[] = {
+        {"option naming the program's folder, then a plain copy", {"--files-folder", bin}, {}, bin},
+        {"plain copy, then the option through a link",
+         {},
+         {"--files-folder", root.Slash() + "link"},
+         bin},
+        {"folder path longer than a socket address",
+         {"--files-folder", deep},
+         {"--files-folder=" + deep},
+         deep},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> first = {program}, second = {program};
+        first.insert(first.end(), c.first.begin(), c.first.end());
+        second.insert(second.end(), c.second.begin(), c.second.end());
+        const pid_t a = Start(root.Slash() + "a.err", first);
+        socketPath = GuardSocketFor(c.folder);
+        ASSERT_TRUE(WaitListening(15000)) << ReadAll(root.Slash() + "a.err");
+        const pid_t b = Start(root.Slash() + "b.err", second);
+        EXPECT_EQ(WaitExit(b, 15000), 0);
+        EXPECT_NE(ReadAll(root.Slash() + "b.err").find("brought to the front"), std::string::npos)
+            << ReadAll(root.Slash() + "b.err");
+        EXPECT_EQ(WaitExit(a, 0), -1) << "the first copy must still run";
+        ::kill(a, SIGTERM);
+        EXPECT_EQ(WaitExit(a, 15000), 0);
+    }
+}
+
+// A files folder the program may not write still has its guard (it lives in the runtime
+// folder): a second copy raises the first.
+TEST_F(ProgramGuardTest, ReadOnlyFilesFolderKeepsTheGuard) {
+    const std::string files = root.Slash() + "ro files";
+    std::filesystem::create_directory(files);
+    std::ofstream(files + "/QeltLang.txt").flush();  // nothing to write at start
+    const std::string script = "mount --bind '" + files + "' '" + files +
+                               "' && mount -o remount,ro,bind '" + files + "' '" + files +
+                               "' && exec " + program + " --files-folder '" + files + "'";
+    const pid_t first =
+        Start(root.Slash() + "ro.err", {"/usr/bin/unshare", "--mount", "/bin/sh", "-c", script});
+    socketPath = GuardSocketFor(files);
+    if (!WaitListening(15000)) {
+        const int status = WaitExit(first, 1000);
+        if (status > 0)
+            GTEST_SKIP() << "no read-only bind mount here: " << ReadAll(root.Slash() + "ro.err");
+        FAIL() << ReadAll(root.Slash() + "ro.err");
+    }
+    const pid_t second = Start(root.Slash() + "second.err", {program, "--files-folder", files});
+    EXPECT_EQ(WaitExit(second, 15000), 0);
+    EXPECT_NE(ReadAll(root.Slash() + "second.err").find("brought to the front"), std::string::npos)
+        << ReadAll(root.Slash() + "second.err");
+    EXPECT_EQ(WaitExit(first, 0), -1);
+    ::kill(first, SIGKILL);
+    WaitExit(first, 5000);
+}
+
+// Run from a folder of a system installation (here the program's folder mounted on
+// /usr/local/bin in a mount namespace of its own), even as root, the files go to the user's
+// configuration folder.
+TEST_F(ProgramGuardTest, SystemProgramFolderNeverHoldsTheFiles) {
+    const std::string bin = root.Slash() + "bin";
+    const std::string script =
+        "mount --bind " + bin + " /usr/local/bin && exec /usr/local/bin/brenik-setup";
+    const pid_t pid =
+        Start(root.Slash() + "sys.err", {"/usr/bin/unshare", "--mount", "/bin/sh", "-c", script});
+    const std::string config = root.Slash() + "home/.config/brenik-tavrix-setup/";
+    socketPath = GuardSocketFor(config);
+    if (!WaitListening(15000)) {
+        const int status = WaitExit(pid, 1000);
+        if (status > 0) GTEST_SKIP() << "no bind mount here: " << ReadAll(root.Slash() + "sys.err");
+        FAIL() << ReadAll(root.Slash() + "sys.err");
+    }
+    for (int waited = 0; waited < 5000 && !std::filesystem::exists(config + "QeltLang.txt");
+         waited += 20) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(std::filesystem::exists(config + "QeltLang.txt"));
+    EXPECT_FALSE(std::filesystem::exists(bin + "/QeltLang.txt"));
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(WaitExit(pid, 15000), 0) << ReadAll(root.Slash() + "sys.err");
+    EXPECT_FALSE(std::filesystem::exists(bin + "/QeltCfg.ini"));
+}
+
+// Temporary files of saves that were killed are removed at start; one that a save may still
+// be writing (recent) is left.
+TEST_F(ProgramGuardTest, StaleTemporariesOfKilledSavesAreRemovedAtStart) {
+    const std::string bin = root.Slash() + "bin/";
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(10);
+    for (const char* name :
+         {".QeltCfg.ini.a1B2c3", ".QeltLang.txt.Zz9Yy8", ".QeltCfg.ini.r3c3nt"}) {
+        std::ofstream(bin + name) << "part of a save";
+        if (std::string(name).find("r3c3nt") == std::string::npos)
+            std::filesystem::last_write_time(bin + name, old);
+    }
+    const pid_t pid = Start(root.Slash() + "first.err");
+    ASSERT_TRUE(WaitListening(15000)) << ReadAll(root.Slash() + "first.err");
+    // The language file is written after the clean-up.
+    for (int waited = 0; waited < 5000 && !std::filesystem::exists(bin + "QeltLang.txt");
+         waited += 20) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_FALSE(std::filesystem::exists(bin + ".QeltCfg.ini.a1B2c3"));
+    EXPECT_FALSE(std::filesystem::exists(bin + ".QeltLang.txt.Zz9Yy8"));
+    EXPECT_TRUE(std::filesystem::exists(bin + ".QeltCfg.ini.r3c3nt"));
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(WaitExit(pid, 15000), 0);
 }

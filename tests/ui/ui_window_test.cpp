@@ -1,6 +1,7 @@
 // The main window: layout in both states, captions, hints and help lines in both languages,
 // the views, the device list, balloon hints, and the settings kept across a restart.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QAbstractButton>
 #include <QAction>
@@ -20,7 +21,7 @@
 #include <fstream>
 #include <map>
 
-#include "lang/gbk.h"
+#include "core/gbk.h"
 #include "lang/lang.h"
 #include "settings/settings.h"
 #include "ui/hint_balloon.h"
@@ -427,6 +428,26 @@ TEST_F(WindowTest, LanguageFileRowsOverrideAndBuiltinLineBreakSignsStay) {
     EXPECT_EQ(Caption(*w, "grp_Param"), QStringLiteral("参数设置区"));
 }
 
+// A language file that cannot be read as one (a device, a FIFO nobody writes) does not stall
+// the start; the error box names the file.
+TEST_F(WindowTest, LanguageFileErrorAtStartNamesTheFile) {
+    const std::string path = folder.Slash() + "QeltLang.txt";
+    for (const bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "link to /dev/zero");
+        std::filesystem::remove(path);
+        if (fifo)
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        else
+            std::filesystem::create_symlink("/dev/zero", path);
+        TestWindow w(folder.Slash());
+        w->FormCreate();
+        ASSERT_EQ(w.messages.size(), 1u);
+        EXPECT_TRUE(w.messages[0].isError);
+        EXPECT_TRUE(w.messages[0].text.startsWith(QString::fromStdString(path + ": ")))
+            << w.messages[0].text.toStdString();
+    }
+}
+
 TEST_F(WindowTest, ViewsAppendReplaceAndClear) {
     TestWindow w(folder.Slash());
     w->FormCreate();
@@ -623,7 +644,8 @@ TEST_F(WindowTest, UnwritableLanguageFolderIsReportedAndTheWindowGoesOn) {
     w->FormCreate();
     ASSERT_EQ(w.messages.size(), 1U);
     EXPECT_TRUE(w.messages[0].isError);
-    EXPECT_EQ(w.messages[0].text, QStringLiteral("Not a directory"));
+    EXPECT_EQ(w.messages[0].text, QString::fromStdString(blocker + "/QeltLang.txt: ") +
+                                      QStringLiteral("Not a directory"));
     // The later steps did not run; the window still shows the built-in texts.
     EXPECT_FALSE(w->SettingsLoaded());
     EXPECT_EQ(w->Net(), nullptr);

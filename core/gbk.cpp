@@ -1,4 +1,4 @@
-#include "lang/gbk.h"
+#include "core/gbk.h"
 
 #include <iconv.h>
 
