@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "cli/commands.h"
 #include "cli/param_options.h"
+#include "cli/reply_merge.h"
 #include "core/args.h"
 #include "core/event_loop.h"
 #include "core/memory_views.h"
@@ -54,6 +54,7 @@ const char* kReadHelp =
 // One LAN session: the language table, the in-memory controls and the search object.
 struct NetSession {
     explicit NetSession(bool verboseOutput) : verbose(verboseOutput) {
+        views.KeepHex = verbose;  // the data stream is only ever printed with --verbose
         AddBuiltinTexts(lang);
         SetLanguageTable(&lang);
         try {
@@ -90,17 +91,19 @@ struct NetSession {
             throw CommandError("the search could not be sent: " + views.LogText());
     }
 
-    int RowOf(const std::string& mac) const {
-        for (int i = 0; i < devices.RowCount(); ++i)
-            if (devices.RowMac(i) == mac) return i;
-        return -1;
-    }
-
-    // Searches until a module with `mac` answers or `waitMs` passed; its row, or -1.
+    // Searches until a module with `mac` answers or `waitMs` passed; its row, or -1. Each
+    // row is looked at once, however many replies arrive.
     int Find(const std::string& mac, int waitMs) {
         Search();
-        loop.RunUntil([&] { return RowOf(mac) >= 0; }, waitMs);
-        return RowOf(mac);
+        int found = -1, scanned = 0;
+        loop.RunUntil(
+            [&] {
+                for (; found < 0 && scanned < devices.RowCount(); ++scanned)
+                    if (devices.RowMac(scanned) == mac) found = scanned;
+                return found >= 0;
+            },
+            waitMs);
+        return found;
     }
 
     bool verbose;
@@ -215,45 +218,21 @@ int CmdSearch(const Words& words) {
     s.loop.RunFor(waitMs);
 
     // Identical replies heard on the same local address are listed once, with a count.
-    struct Entry {
-        std::size_t record;
-        int count;
-    };
-    std::vector<Entry> entries;
-    for (std::size_t i = 0; i < s.records.size(); ++i) {
+    const ReplyMerge merge = MergeReplies(s.records.size(), [&](std::size_t i) {
         const DeviceRecord& r = s.records[i];
-        bool merged = false;
-        for (auto& e : entries) {
-            const DeviceRecord& o = s.records[e.record];
-            if (o.Reply == r.Reply && o.LocalIp == r.LocalIp && o.PeerIp == r.PeerIp) {
-                ++e.count;
-                merged = true;
-                break;
-            }
-        }
-        if (!merged) entries.push_back({i, 1});
-    }
-    // Distinct MACs per module IP.
-    std::map<std::string, std::vector<std::string>> macsByIp;
-    for (const auto& e : entries) {
-        auto reply = DecodeSearchReply(s.records[e.record].Reply);
-        auto& macs = macsByIp[reply->IpText()];
-        if (std::find(macs.begin(), macs.end(), reply->MacText()) == macs.end())
-            macs.push_back(reply->MacText());
-    }
-    std::vector<std::string> allMacs;
-    for (const auto& [ip, macs] : macsByIp)
-        for (const auto& m : macs)
-            if (std::find(allMacs.begin(), allMacs.end(), m) == allMacs.end()) allMacs.push_back(m);
+        return HeardReply{&r.Reply, r.LocalIp, r.PeerIp};
+    });
+    const auto& entries = merge.Entries();
+    const std::size_t modules = merge.DistinctMacs();
 
     std::string out;
     if (json) {
-        out = "{\"modules\":" + std::to_string(allMacs.size()) +
+        out = "{\"modules\":" + std::to_string(modules) +
               ",\"replies\":" + std::to_string(s.records.size()) + ",\"list\":[";
         for (std::size_t k = 0; k < entries.size(); ++k) {
             const DeviceRecord& r = s.records[entries[k].record];
             auto reply = DecodeSearchReply(r.Reply);
-            bool shared = macsByIp[reply->IpText()].size() > 1;
+            bool shared = merge.MacsOf(reply->IpText()).size() > 1;
             out += std::string(k ? "," : "") + "\n {\"ip\":" + JsonEscape(reply->IpText()) +
                    ",\"mac\":" + JsonEscape(reply->MacText()) +
                    ",\"version\":" + JsonEscape(reply->VersionText()) +
@@ -267,7 +246,7 @@ int CmdSearch(const Words& words) {
     } else if (entries.empty()) {
         out = "No module answered within " + std::to_string(waitMs) + " ms.\n";
     } else {
-        out = "Found " + std::to_string(allMacs.size()) + " module(s), " +
+        out = "Found " + std::to_string(modules) + " module(s), " +
               std::to_string(s.records.size()) + " repl" + (s.records.size() == 1 ? "y" : "ies") +
               ".\n";
         for (const auto& e : entries) {
@@ -278,11 +257,14 @@ int CmdSearch(const Words& words) {
             if (r.PeerIp != reply->IpText()) out += " from " + r.PeerIp;
             if (e.count > 1) out += "  (" + std::to_string(e.count) + " replies)";
             out += "\n";
-            const auto& macs = macsByIp[reply->IpText()];
+            const auto& macs = merge.MacsOf(reply->IpText());
             if (macs.size() > 1) {
                 out += "  ! IP " + reply->IpText() + " is shared by " +
                        std::to_string(macs.size()) + " modules:";
-                for (const auto& m : macs) out += " " + m;
+                // A few MACs are named; a flood of them would make the listing quadratic.
+                constexpr std::size_t kNamed = 16;
+                for (std::size_t m = 0; m < macs.size() && m < kNamed; ++m) out += " " + macs[m];
+                if (macs.size() > kNamed) out += " ...";
                 out += "\n";
             }
             out += Indent(ParamsText(reply->Params));

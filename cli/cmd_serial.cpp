@@ -1,6 +1,7 @@
 // brenikctl serial: list the serial ports, read and set a module over a serial port. The same
 // operations as the window (open, send, receive, reply timer, close), with in-memory controls
 // and the core event loop; a command ends as soon as the answer is complete.
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -37,6 +38,16 @@ const char* kHelp =
     "Opening a port needs membership of the 'dialout' group.\n"
     "Exit codes: 0 done, 1 failed (reason on stderr), 2 usage error.\n\n";
 
+// "2 block(s) of 16, 16 byte(s)" for a few blocks; a count and a total for many.
+std::string BlocksSummary(std::uint64_t count, std::uint64_t bytes,
+                          const std::vector<std::size_t>& firstSizes) {
+    if (count > firstSizes.size())
+        return std::to_string(count) + " block(s), " + std::to_string(bytes) + " byte(s) in all";
+    std::string sizes;
+    for (auto n : firstSizes) sizes += (sizes.empty() ? "" : ", ") + std::to_string(n);
+    return std::to_string(count) + " block(s) of " + sizes + " byte(s)";
+}
+
 // One serial session: the window's pieces, in memory.
 class Session {
   public:
@@ -58,7 +69,11 @@ class Session {
     // Runs one serial command; returns the parameters read (read) or nothing (set).
     // Throws CommandError when there is no complete answer.
     std::optional<TModuleParams> Exchange(bool set, bool verbose) {
-        blocks_.clear();
+        blockCount_ = blockBytes_ = 0;
+        firstSizes_.clear();
+        // Without --verbose nothing is shown, so nothing is kept (an endless stream of blocks
+        // must not pile up as text).
+        views_.KeepLog = views_.KeepHex = verbose;
         done_ = false;
         badReply_ = false;
         timedOut_ = false;
@@ -83,18 +98,13 @@ class Session {
         if (done_) return params_;
 
         std::string what = set ? "acknowledgement K" : "32-byte reply";
-        if (blocks_.empty())
+        if (blockCount_ == 0)
             throw CommandError("no answer from " + device + " within " +
                                std::to_string(timeoutMs_) +
                                " ms (check the cable, that the CFG pin is tied to ground, and "
                                "the port)");
-        std::string got;
-        for (const auto& b : blocks_) {
-            if (!got.empty()) got += ", ";
-            got += std::to_string(b.size());
-        }
         std::string msg = "no valid " + what + " from " + device + ": received " +
-                          std::to_string(blocks_.size()) + " block(s) of " + got + " byte(s)";
+                          BlocksSummary(blockCount_, blockBytes_, firstSizes_);
         if (badReply_) msg += "; the 32-byte block has a wrong header or checksum";
         if (!set && !badReply_) msg += "; a reply must arrive as one block of 32 bytes";
         throw CommandError(msg);
@@ -105,7 +115,9 @@ class Session {
 
   private:
     void OnBlock(const Bytes& block) {
-        blocks_.push_back(block);
+        ++blockCount_;
+        blockBytes_ += block.size();
+        if (firstSizes_.size() < kListedBlocks) firstSizes_.push_back(block.size());
         ComReceiveResult r = ex_.ComReceive(block);
         if (r.kind == ComBlockKind::BadReply) badReply_ = true;
         if (!expectAck_ && r.kind == ComBlockKind::ReadReply) {
@@ -131,7 +143,10 @@ class Session {
     LoopComTimer timer_;
     TComExchange ex_;
     int timeoutMs_;
-    std::vector<Bytes> blocks_;
+    // What arrived: counted, with the sizes of the first few blocks for the error message.
+    static constexpr std::size_t kListedBlocks = 8;
+    std::uint64_t blockCount_ = 0, blockBytes_ = 0;
+    std::vector<std::size_t> firstSizes_;
     std::optional<TModuleParams> params_;
     bool done_ = false, badReply_ = false, timedOut_ = false, expectAck_ = false;
 };

@@ -61,10 +61,27 @@ std::string JsonEscape(std::string_view s) {
     return out;
 }
 
+std::string JsonEscapeBytes(std::string_view s) {
+    std::string out = "\"";
+    for (char c : s) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u >= 0x7f || c == '"' || c == '\\') {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(u));
+            out += buf;
+        } else {
+            out.push_back(c);
+        }
+    }
+    out.push_back('"');
+    return out;
+}
+
 std::string ParamsToJson(const TModuleParams& p) {
     auto b = [](bool v) { return v ? "true" : "false"; };
-    std::string work =
-        p.ModuleWork < 4 ? JsonEscape(WorkModeName(p.ModuleWork)) : std::to_string(p.ModuleWork);
+    // Always a string: the name of a known mode, the decimal value of any other.
+    std::string work = JsonEscape(p.ModuleWork < 4 ? std::string(WorkModeName(p.ModuleWork))
+                                                   : std::to_string(p.ModuleWork));
     std::string s = "{";
     s += "\"work_mode\":" + work;
     s += ",\"module_ip\":" + JsonEscape(IpBytesToText(p.ModuleIP));

@@ -295,8 +295,13 @@ bool ApplyParamKey(const std::string& key, const JsonValue& v, TModuleParams& p,
     long n = 0;
     if (key == "work_mode") {
         if (v.IsString()) {
-            int i = WorkModeIndex(std::get<std::string>(v.v));
-            if (i < 0) return bad("udp, tcp-client, udp-server or tcp-server");
+            const auto& text = std::get<std::string>(v.v);
+            int i = WorkModeIndex(text);
+            // Values without a name are written as their decimal text.
+            if (i < 0 && !text.empty() && text.size() <= 3 &&
+                text.find_first_not_of("0123456789") == std::string::npos && std::stoi(text) <= 255)
+                i = std::stoi(text);
+            if (i < 0) return bad("udp, tcp-client, udp-server, tcp-server or 0..255");
             p.ModuleWork = static_cast<std::uint8_t>(i);
             return true;
         }
