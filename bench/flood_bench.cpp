@@ -256,8 +256,8 @@ void SerialEndless(const std::string& bin) {
     });
     for (const char* timeout : {"1500", "2000"}) {
         const unsigned long before = bytes;
-        Ran r = RunIn("", {bin + "cli/brenikctl", "serial", "read", "--port", name, "--timeout",
-                           timeout});
+        Ran r = RunIn(
+            "", {bin + "cli/brenikctl", "serial", "read", "--port", name, "--timeout", timeout});
         std::printf(
             "cli serial read --timeout %s on an endless stream: exit %d, %.2f s wall, peak %ld "
             "KiB, %lu bytes written meanwhile\n",

@@ -64,7 +64,8 @@ std::vector<unsigned char> EncodeJpeg(int width, int height) {
 
 // A gray progressive JPEG with the given scan script (libjpeg's simple progression when the
 // script is empty).
-std::vector<unsigned char> EncodeProgressiveGray(int side, const std::vector<jpeg_scan_info>& script) {
+std::vector<unsigned char> EncodeProgressiveGray(int side,
+                                                 const std::vector<jpeg_scan_info>& script) {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr jerr;
     cinfo.err = jpeg_std_error(&jerr);
@@ -125,8 +126,7 @@ std::vector<unsigned char> RepeatLastScan(std::vector<unsigned char> bytes, int 
         if (bytes[i] == 0xFF && bytes[i + 1] == 0xDA) sos = i;
     const std::vector<unsigned char> scan(bytes.begin() + static_cast<std::ptrdiff_t>(sos),
                                           bytes.end() - 2);  // up to EOI
-    for (int n = 0; n < times; ++n)
-        bytes.insert(bytes.end() - 2, scan.begin(), scan.end());
+    for (int n = 0; n < times; ++n) bytes.insert(bytes.end() - 2, scan.begin(), scan.end());
     return bytes;
 }
 

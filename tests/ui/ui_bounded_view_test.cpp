@@ -63,8 +63,9 @@ TEST(BoundedTextView, KeepsTheNewestLinesWithinTheBoundAndSaysHowManyWentAway) {
         EXPECT_EQ(view.RemovedLines() + shown.size(), a.lines.size()) << row.name;
         EXPECT_EQ(shown, a.lines.mid(a.lines.size() - shown.size())) << row.name;
         EXPECT_LE(edit.document()->blockCount(), row.maxBlocks) << row.name;
-        if (row.width < row.maxChars)
+        if (row.width < row.maxChars) {
             EXPECT_LE(edit.document()->characterCount(), row.maxChars) << row.name;
+        }
     }
 }
 
