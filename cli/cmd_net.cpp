@@ -216,6 +216,7 @@ int CmdSearch(const Words& words) {
     NetSession s(args.Has("verbose"));
     s.Search();
     s.loop.RunFor(waitMs);
+    s.lst.reset();  // the wait is over: stop listening before the replies are merged
 
     // Identical replies heard on the same local address are listed once, with a count.
     const ReplyMerge merge = MergeReplies(s.records.size(), [&](std::size_t i) {

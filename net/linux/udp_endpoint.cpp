@@ -26,6 +26,8 @@ constexpr std::size_t kMaxQueued = 200000;
 constexpr std::size_t kMaxQueuedBytes = 64u * 1024 * 1024;
 // Datagrams handled per posted task, so that a burst never blocks the main thread for long.
 constexpr int kBatch = 256;
+// Datagrams read from one socket before the receive thread looks at its wake-up again.
+constexpr int kDrainRound = 1024;
 
 void CloseFd(int& fd) {
     if (fd >= 0) close(fd);
@@ -297,11 +299,13 @@ void UdpEndpoint::ReceiveLoop(const std::shared_ptr<Shared>& shared) {
         if (r < 0 && errno != EINTR) break;
         if (fds[wake].revents != 0) break;
         if (r <= 0) continue;
-        // Drain each readable socket completely before waiting again.
+        // Drain each readable socket before waiting again, at most kDrainRound datagrams at a
+        // time: under a flood the socket never runs empty, and poll must still see the
+        // wake-up of Close.
         for (int i = 0; i < wake; ++i) {
             if (fds[i].fd < 0 || fds[i].revents == 0) continue;
             const bool checkInterface = i != 0;
-            for (;;) {
+            for (int round = 0; round < kDrainRound; ++round) {
                 sockaddr_in from{};
                 iovec iov{buf, sizeof buf};
                 alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))];
