@@ -182,10 +182,14 @@ TEST_F(NetFaults, InterfaceOrAddressRemovedWhileRunning) {
 // `make(i)`, every second one broadcast, the others to the tool's address.
 class Flood {
   public:
-    // `sourcePort`: where the flood comes from (another port when a simulator holds 1500).
+    // `sourcePort`: where the flood comes from (another port when a simulator holds 1500);
+    // `gap`: a pause after each datagram (none: as fast as the link takes them).
     Flood(const NetLab& lab, int count, std::function<Bytes(int)> make,
-          std::uint16_t sourcePort = ConfigPort)
-        : ns_("/run/netns/" + lab.HostNs('a')), make_(std::move(make)), port_(sourcePort) {
+          std::uint16_t sourcePort = ConfigPort, std::chrono::microseconds gap = {})
+        : ns_("/run/netns/" + lab.HostNs('a')),
+          make_(std::move(make)),
+          port_(sourcePort),
+          gap_(gap) {
         thread_ = std::thread([this, count] { Run(count); });
     }
     ~Flood() { Stop(); }
@@ -202,9 +206,10 @@ class Flood {
         if (ns >= 0 && setns(ns, CLONE_NEWNET) == 0) {
             int fd = ModuleSocket(port_);
             for (int i = 0; fd >= 0 && i < count && !stop_; ++i) {
-                if (SendTo(fd, i % 2 ? "255.255.255.255" : kTool, make_(i)))
+                if (SendTo(fd, i % 2 ? "255.255.255.255" : kTool, make_(i))) {
                     ++sent_;
-                else
+                    if (gap_.count() > 0) std::this_thread::sleep_for(gap_);
+                } else
                     std::this_thread::sleep_for(50us);  // the link's queue is full: next one
             }
             if (fd >= 0) close(fd);
@@ -216,6 +221,7 @@ class Flood {
     std::string ns_;
     std::function<Bytes(int)> make_;
     std::uint16_t port_;
+    std::chrono::microseconds gap_;
     std::atomic<bool> stop_{false}, finished_{false};
     std::atomic<int> sent_{0};
     std::thread thread_;
@@ -316,6 +322,13 @@ TEST_F(NetFaults, FloodOfRepliesDuringSearch) {
 // only once the command has returned): waits end at their deadline, so every command ends,
 // and a set is verified although the flood never pauses.
 TEST_F(NetFaults, CommandsEndWhileAFloodNeverStops) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // A sanitizer build of brenikctl handles datagrams far more slowly: a flood it cannot
+    // keep up with fills its queue, and a module's reply is then dropped with the rest.
+    const auto gap = 500us;
+#else
+    const auto gap = 0us;
+#endif
     lab->StartSim('a', {"--count", "1", "--mac-base", kModuleMac, "--ip-base", "10.71.1.100"});
     const std::string ctl = test::BinDir() + "cli/brenikctl";
     struct Row {
@@ -336,7 +349,8 @@ TEST_F(NetFaults, CommandsEndWhileAFloodNeverStops) {
     };
     for (const auto& row : rows) {
         Flood flood(
-            *lab, 1 << 30, [](int i) { return Bytes(8192, static_cast<std::uint8_t>(i)); }, 1501);
+            *lab, 1 << 30, [](int i) { return Bytes(8192, static_cast<std::uint8_t>(i)); }, 1501,
+            gap);
         std::vector<std::string> argv = {ctl};
         argv.insert(argv.end(), row.args.begin(), row.args.end());
         std::string out, err;
