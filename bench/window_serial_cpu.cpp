@@ -1,6 +1,7 @@
 // window_serial_cpu: CPU time the window process spends on one serial command from the
 // window (btn_ComRead: open, send, the 2000 ms wait with the reply timer, close), against
-// brenik-sim on a pseudo-terminal. Goal: under 50 ms of CPU per read.
+// brenik-sim on a pseudo-terminal. Goal: under 50 ms of CPU per read. Also a pseudo-terminal
+// that never falls silent: CPU per read and the peak memory.
 //
 //   window_serial_cpu [ROUNDS] [Qt options]     default 5 rounds; offscreen unless
 //                                               QT_QPA_PLATFORM or -platform says otherwise
@@ -11,6 +12,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -20,9 +22,12 @@
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/files_folder.h"
@@ -85,6 +90,12 @@ std::uint16_t FreeLoopbackPort() {
     getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
     close(fd);
     return ntohs(a.sin_port);
+}
+
+long PeakKiB() {
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return ru.ru_maxrss;
 }
 
 struct Figures {
@@ -159,6 +170,42 @@ int main(int argc, char** argv) {
             }
             Print(c.name, f);
             StopSim(pid);
+        }
+        // A line that never falls silent: the read still ends with its 2000 ms wait, and the
+        // data-stream view stays within its bound.
+        {
+            int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+            char name[128] = {};
+            if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0 &&
+                ptsname_r(master, name, sizeof name) == 0) {
+                fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+                std::atomic<bool> stop{false};
+                std::thread talker([&] {
+                    const std::vector<unsigned char> chunk(4096, 0x5A);
+                    unsigned char sink[256];
+                    while (!stop) {
+                        (void)!::read(master, sink, sizeof sink);
+                        if (::write(master, chunk.data(), chunk.size()) <= 0)
+                            std::this_thread::sleep_for(std::chrono::microseconds(100));
+                    }
+                });
+                w.SetFirstPortEntry(name);
+                Figures f;
+                for (int i = 0; i < rounds; ++i) {
+                    QElapsedTimer wall;
+                    wall.start();
+                    const double cpu0 = CpuMs();
+                    read->click();
+                    f.cpu.push_back(CpuMs() - cpu0);
+                    f.wall.push_back(static_cast<double>(wall.nsecsElapsed()) / 1e6);
+                }
+                stop = true;
+                talker.join();
+                Print("endless stream", f);
+                std::printf("%-28s  peak RSS of this process %ld KiB\n", "endless stream",
+                            PeakKiB());
+            }
+            if (master >= 0) close(master);
         }
         std::printf("last log: %s\n", qPrintable(w.LogText().left(60)));
         w.close();

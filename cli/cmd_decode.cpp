@@ -24,6 +24,19 @@ std::string JsonBool(bool b) {
     return b ? "true" : "false";
 }
 
+// The set code for the terminal: as it is when every byte is printable ASCII, otherwise as
+// hex, so that no control byte (NUL, ESC) or stray byte of another encoding reaches it.
+std::string SetCodeText(const std::string& code) {
+    for (char c : code) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u >= 0x7f) {
+            return "hex " + BytesToHexText(ByteView(
+                                reinterpret_cast<const std::uint8_t*>(code.data()), code.size()));
+        }
+    }
+    return code;
+}
+
 }  // namespace
 
 int CmdDecode(const Words& words) {
@@ -84,11 +97,12 @@ int CmdDecode(const Words& words) {
         std::string mac = MacBytesToText(set->Mac);
         if (json) {
             out = "{\"kind\":\"net-set-frame\",\"length\":40,\"mac\":" + JsonEscape(mac) +
-                  ",\"set_code\":" + JsonEscape(set->SetCode) +
+                  ",\"set_code\":" + JsonEscapeBytes(set->SetCode) +
                   ",\"params\":" + ParamsToJson(set->Params) + "}\n";
         } else {
             out = "Network set frame (40 bytes)\nTarget MAC:     " + mac +
-                  "\nSet code:         " + set->SetCode + "\n" + ParamsText(set->Params);
+                  "\nSet code:         " + SetCodeText(set->SetCode) + "\n" +
+                  ParamsText(set->Params);
         }
     } else if (auto cs = DecodeComSetFrame(b)) {
         if (!(cs->HeaderOk && cs->ChecksumOk)) rc = kExitFailed;

@@ -14,12 +14,12 @@ Args::Args(const std::vector<std::string>& words, const std::vector<OptionSpec>&
     bool onlyPositional = false;
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string& w = words[i];
-        if (onlyPositional || w.size() < 3 || w.compare(0, 2, "--") != 0) {
-            positional_.push_back(w);
+        if (!onlyPositional && w == "--") {
+            onlyPositional = true;  // every later word is positional, even "--name"
             continue;
         }
-        if (w == "--") {
-            onlyPositional = true;
+        if (onlyPositional || w.size() < 3 || w.compare(0, 2, "--") != 0) {
+            positional_.push_back(w);
             continue;
         }
         std::string name = w.substr(2);

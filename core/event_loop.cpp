@@ -30,21 +30,22 @@ void EventLoop::CancelTimer(std::uint64_t id) {
     }
 }
 
-// Runs one due task or timer, waiting until `deadline` for one; false when none ran.
+// Runs one due timer or task, waiting until `deadline` for one; false when none ran. A timer
+// that is due goes before queued tasks, so a steady stream of posted tasks cannot hold it back.
 bool EventLoop::RunOne(Clock::time_point deadline) {
     std::function<void()> task;
     {
         std::unique_lock lk(mu_);
         for (;;) {
             auto now = Clock::now();
-            if (!tasks_.empty()) {
-                task = std::move(tasks_.front());
-                tasks_.pop_front();
-                break;
-            }
             if (!timers_.empty() && timers_.begin()->first <= now) {
                 task = std::move(timers_.begin()->second.second);
                 timers_.erase(timers_.begin());
+                break;
+            }
+            if (!tasks_.empty()) {
+                task = std::move(tasks_.front());
+                tasks_.pop_front();
                 break;
             }
             if (now >= deadline) return false;
@@ -59,9 +60,19 @@ bool EventLoop::RunOne(Clock::time_point deadline) {
 }
 
 void EventLoop::ProcessPending() {
-    auto now = Clock::now();
-    while (RunOne(now)) {
+    // Only what is due at this moment: the timers due now and the tasks queued now. Tasks
+    // that these post (a receive queue handing on its next batch) wait for the next turn, so
+    // this ends even while a flood keeps posting.
+    std::size_t queued;
+    {
+        std::lock_guard lk(mu_);
+        queued = tasks_.size();
+        auto now = Clock::now();
+        for (auto it = timers_.begin(); it != timers_.end() && it->first <= now; ++it) ++queued;
     }
+    const auto now = Clock::now();
+    for (std::size_t i = 0; i < queued; ++i)
+        if (!RunOne(now)) break;
 }
 
 void EventLoop::RunFor(int ms) {
@@ -72,9 +83,8 @@ void EventLoop::RunFor(int ms) {
 
 bool EventLoop::RunUntil(const std::function<bool()>& done, int ms) {
     auto deadline = Clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (!RunOne(deadline) && Clock::now() >= deadline) break;
-    }
+    // The deadline is checked before every task: a stream of tasks cannot carry the wait past it.
+    while (!done() && Clock::now() < deadline) RunOne(deadline);
     return done();
 }
 

@@ -24,11 +24,14 @@ class EventLoop : public IDispatcher {
     std::uint64_t StartTimer(int ms, std::function<void()> task);
     void CancelTimer(std::uint64_t id);
 
-    // Runs every task that is due now, without waiting.
+    // Runs the timers due and the tasks queued at the moment of the call, without waiting;
+    // what they post runs at a later turn.
     void ProcessPending();
-    // Turns the loop for `ms` milliseconds (sleeping between events).
+    // Turns the loop for `ms` milliseconds (sleeping between events), then runs what is
+    // pending at the deadline once. Ends at its deadline however fast tasks arrive.
     void RunFor(int ms);
-    // Turns the loop until `done()` is true or `ms` have passed; returns done().
+    // Turns the loop until `done()` is true or `ms` have passed; returns done(). Never runs a
+    // task after the deadline.
     bool RunUntil(const std::function<bool()>& done, int ms);
 
   private:

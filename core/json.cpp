@@ -255,6 +255,22 @@ std::string JsonEscape(std::string_view s) {
     return out;
 }
 
+std::string JsonEscapeBytes(std::string_view s) {
+    std::string out = "\"";
+    for (char c : s) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u >= 0x7f || c == '"' || c == '\\') {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(u));
+            out += buf;
+        } else {
+            out.push_back(c);
+        }
+    }
+    out.push_back('"');
+    return out;
+}
+
 std::optional<JsonValue> ParseJson(std::string_view text, std::string* error) {
     return JsonReader(text).ReadDocument(error);
 }

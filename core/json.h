@@ -16,6 +16,9 @@ namespace brenik {
 
 // The text with the surrounding quotes, escaped.
 std::string JsonEscape(std::string_view s);
+// Raw bytes (not UTF-8 text) as a JSON string: printable ASCII as it is, every other byte,
+// '"' and '\\' as \u00XX, so any byte sequence gives valid JSON that maps back byte for byte.
+std::string JsonEscapeBytes(std::string_view s);
 
 struct JsonValue;
 using JsonObject = std::vector<std::pair<std::string, JsonValue>>;

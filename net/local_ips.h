@@ -17,4 +17,14 @@ int GetLocalIpList(std::vector<std::string>& list);
 // Index of the interface that holds the local address `ip`, 0 when no interface holds it.
 unsigned InterfaceIndexOf(const std::string& ip);
 
+// The interface that holds a local address and the subnet broadcast address of that address.
+struct LocalAddressInfo {
+    unsigned InterfaceIndex = 0;  // 0 when no interface holds the address
+    // Dotted decimal (x.y.z.255 for a /24); empty when the address has none of its own: an
+    // interface without broadcast (loopback, point-to-point), a /32, or one equal to
+    // 255.255.255.255, which every endpoint hears anyway.
+    std::string SubnetBroadcast;
+};
+LocalAddressInfo LocalAddressInfoOf(const std::string& ip);
+
 }  // namespace brenik

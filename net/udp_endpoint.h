@@ -1,21 +1,25 @@
 // One UDP endpoint per local IPv4 address: bound to the address and port 1500, broadcasts
 // allowed, a receive thread that hands every datagram to the main thread.
 //
-// How the endpoint's delivery rules are reached on Linux. A socket bound to a unicast address
-// receives no broadcasts here, and one socket on 0.0.0.0:1500 cannot give the per-address
-// "port already in use" outcome (another program holding 1500 on one address would block
-// every endpoint). So each endpoint keeps two sockets:
+// How the endpoint's delivery rules are reached on Linux (net/linux/udp_endpoint.cpp). A
+// socket bound to a unicast address receives no broadcasts here, and one socket on
+// 0.0.0.0:1500 cannot give the per-address "port already in use" outcome (another program
+// holding 1500 on one address would block every endpoint). So each endpoint keeps:
 //  - the address socket, bound to (LocalIp, port) without address sharing: it holds the port
 //    on that address exclusively (a taken port fails exactly this endpoint), receives the
 //    unicast datagrams sent to that address, and sends. Sends carry IP_PKTINFO with the
 //    interface and the address of the endpoint, so a broadcast leaves through the interface
 //    that holds LocalIp with LocalIp:port as its source.
-//  - the broadcast socket, bound to (255.255.255.255, port) and tied to the interface of
-//    LocalIp with SO_BINDTODEVICE. SO_REUSEADDR lets every endpoint of one interface have
-//    one, and the kernel gives each of them a copy of a broadcast arriving on that interface.
-// Thus a broadcast reaches every endpoint whose address is on the receiving interface, and a
-// unicast datagram only the endpoint of its destination address. Broadcasts to a subnet
-// address (x.y.z.255) are not heard; the modules answer to 255.255.255.255.
+//  - the broadcast socket, bound to (255.255.255.255, port), and, when the address has a
+//    subnet broadcast address (x.y.z.255 for a /24), the subnet socket bound to that address.
+//    Both are tied to the interface of LocalIp with SO_BINDTODEVICE; SO_REUSEADDR lets every
+//    endpoint of one interface have them, and the kernel gives each a copy of a broadcast
+//    arriving on that interface. Where the tie cannot be made (the option refused, no
+//    interface index), the receiving interface of each datagram (IP_PKTINFO) decides: only
+//    those that arrived on the endpoint's interface are kept.
+// Thus a broadcast to 255.255.255.255 reaches every endpoint whose address is on the receiving
+// interface, one to a subnet broadcast address the endpoints of that subnet on that interface,
+// and a unicast datagram only the endpoint of its destination address; each exactly once.
 #pragma once
 
 #include <cstdint>
@@ -90,6 +94,12 @@ class UdpEndpoint {
     // Datagrams dropped so far (too large, or the hand-over queue full).
     std::uint64_t Dropped() const;
 
+    // After Open: whether the broadcast sockets are tied to the interface by the system (else
+    // each datagram's receiving interface is checked), and the subnet broadcast address heard
+    // besides 255.255.255.255 ("" when none).
+    bool BoundToDevice() const { return boundToDevice_; }
+    const std::string& SubnetBroadcast() const { return subnetBroadcast_; }
+
   private:
     struct Shared;
     void ReceiveLoop(const std::shared_ptr<Shared>& shared);
@@ -100,9 +110,12 @@ class UdpEndpoint {
     UdpReadHandler onRead_;
     bool bound_ = false;
     unsigned ifindex_ = 0;
-    int addrFd_ = -1;   // bound to (LocalIp, port)
-    int bcastFd_ = -1;  // bound to (255.255.255.255, port) on the interface of LocalIp
-    int wakeFd_ = -1;   // eventfd that stops the receive thread
+    bool boundToDevice_ = false;
+    std::string subnetBroadcast_;
+    int addrFd_ = -1;    // bound to (LocalIp, port)
+    int bcastFd_ = -1;   // bound to (255.255.255.255, port) on the interface of LocalIp
+    int subnetFd_ = -1;  // bound to (subnet broadcast, port) on that interface, when there is one
+    int wakeFd_ = -1;    // eventfd that stops the receive thread
     std::thread thread_;
     std::shared_ptr<Shared> shared_;  // what posted tasks reach through a weak pointer
 };

@@ -16,7 +16,8 @@ std::string FieldJson(const ParamField& f, const TModuleParams& p) {
             const std::uint32_t v = FieldNumber(f, p);
             if (f.jsonNumber) return FieldValueText(f, p);
             if (v < f.names.size()) return JsonEscape(f.names[v]);
-            return f.anyByte ? std::to_string(v) : JsonEscape("");
+            // Always a string: a value no name stands for as its decimal text.
+            return JsonEscape(f.anyByte ? std::to_string(v) : std::string());
         }
         case FieldKind::Flag:
             return p.*f.flag ? "true" : "false";
@@ -56,7 +57,13 @@ bool ReadFieldJson(const ParamField& f, const JsonValue& v, TModuleParams& p, st
                 return true;
             }
             if (v.IsString()) {
-                int i = ChoiceIndexOf(f, std::get<std::string>(v.v));
+                const std::string& text = std::get<std::string>(v.v);
+                int i = ChoiceIndexOf(f, text);
+                // A value without a name is written as its decimal text.
+                if (i < 0 && f.anyByte && !text.empty() && text.size() <= 3 &&
+                    text.find_first_not_of("0123456789") == std::string::npos &&
+                    std::stoi(text) <= 255)
+                    i = std::stoi(text);
                 if (i < 0) return bad(ChoiceNamesText(f));
                 SetFieldNumber(f, p, static_cast<std::uint32_t>(i));
                 return true;

@@ -16,6 +16,7 @@ if [ "$(id -u)" -eq 0 ]; then
     run search_burst 100 1000 10000
     run search_expect 1000
     [ -x "$bench/window_search_burst" ] && run window_search_burst
+    run flood_bench 10
 else
-    echo "=== search_burst, window_search_burst: skipped (they need root for network namespaces)"
+    echo "=== search_burst, window_search_burst, flood_bench: skipped (they need root for network namespaces)"
 fi

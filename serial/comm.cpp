@@ -64,6 +64,10 @@ struct TComm::Shared {
     std::atomic<bool> ignoreNull{false};
 
     std::shared_ptr<std::atomic<bool>> sendDataEmpty;
+    // Blocks handed to the owner's thread and not yet taken there. The read thread stops
+    // reading while kMaxPendingBlocks wait (the driver's buffer holds the rest), so a line
+    // that delivers faster than the owner handles blocks cannot fill the memory with them.
+    std::shared_ptr<std::atomic<int>> pendingBlocks = std::make_shared<std::atomic<int>>(0);
     IDispatcher* dispatcher = nullptr;
     std::weak_ptr<TComm*> owner;
 
@@ -76,10 +80,19 @@ struct TComm::Shared {
         });
     }
     bool NotifyData(Bytes block) {
-        return Notify([block = std::move(block)](TComm& c) {
-            auto handler = c.OnReceiveData;  // a handler may reassign the event
-            if (handler) handler(c, block);
-        });
+        auto pending = pendingBlocks;
+        pending->fetch_add(1);
+        const bool posted =
+            dispatcher->Post([owner = owner, pending, block = std::move(block)]() mutable {
+                pending->fetch_sub(1);
+                auto self = owner.lock();
+                if (!self) return;
+                TComm& c = **self;
+                auto handler = c.OnReceiveData;  // a handler may reassign the event
+                if (handler) handler(c, block);
+            });
+        if (!posted) pending->fetch_sub(1);
+        return posted;
     }
     void NotifyHangup() {
         // The line is gone or going: leave the terminal as it was found.
@@ -112,6 +125,10 @@ struct TComm::Shared {
 namespace {
 
 constexpr int kLineWatchMs = 50;  // how often line errors and modem lines are sampled
+// Received blocks that may wait for the owner's thread (256 KiB), and how often the read
+// thread looks again while that many wait.
+constexpr int kMaxPendingBlocks = 256;
+constexpr int kBacklogCheckMs = 5;
 
 timespec ToTimespec(Clock::duration d) {
     if (d < Clock::duration::zero()) d = Clock::duration::zero();
@@ -209,8 +226,14 @@ void ReadThreadBody(std::shared_ptr<TComm::Shared> sp) {
             earliest(readStart + milliseconds(limit));
         }
         if (watch.Supported()) earliest(nextWatch);
+        // The owner is behind: leave the data in the driver until it has caught up (a hang-up
+        // is still seen).
+        const bool backlog = s.pendingBlocks->load() >= kMaxPendingBlocks;
+        if (backlog) earliest(Clock::now() + milliseconds(kBacklogCheckMs));
 
-        pollfd fds[3] = {{s.closeFd, POLLIN, 0}, {s.fd, POLLIN, 0}, {s.wakeFd, POLLIN, 0}};
+        pollfd fds[3] = {{s.closeFd, POLLIN, 0},
+                         {s.fd, static_cast<short>(backlog ? 0 : POLLIN), 0},
+                         {s.wakeFd, POLLIN, 0}};
         int r = PollUntil(fds, 3, deadline);
         if (r < 0) {
             deliver();

@@ -29,8 +29,22 @@ extern "C" void JpegErrorExit(j_common_ptr cinfo) {
 }
 
 extern "C" void JpegEmitMessage(j_common_ptr cinfo, int level) {
-    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) JpegErrorExit(cinfo);
+    // Warnings that the data ended early or that a progressive picture's scans do not form a
+    // consistent sequence end the decoding: such a file is broken or made to waste time.
+    const int code = cinfo->err->msg_code;
+    if (level < 0 &&
+        (code == JWRN_JPEG_EOF || code == JWRN_BOGUS_PROGRESSION || code == JWRN_NOT_SEQUENTIAL))
+        JpegErrorExit(cinfo);
     // Other warnings and trace messages are not shown.
+}
+
+// Each scan of a progressive picture is decoded over the whole picture, so the scan count
+// sets the work: a file of a few hundred kilobytes can hold tens of thousands of scans. The
+// progress monitor, called as the input is read, refuses a picture past kMaxJpegScans.
+extern "C" void JpegProgress(j_common_ptr cinfo) {
+    if (cinfo->is_decompressor &&
+        reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxJpegScans)
+        JpegErrorExit(cinfo);
 }
 
 extern "C" void JpegOutputMessage(j_common_ptr) {}
@@ -46,6 +60,7 @@ struct RawPicture {
 bool DecodeRaw(const unsigned char* data, unsigned long size, RawPicture* out) {
     jpeg_decompress_struct cinfo;
     ErrorJump err;
+    jpeg_progress_mgr progress;
     unsigned char* volatile pixels = nullptr;
     std::memset(&cinfo, 0, sizeof cinfo);
     cinfo.err = jpeg_std_error(&err.mgr);
@@ -58,6 +73,9 @@ bool DecodeRaw(const unsigned char* data, unsigned long size, RawPicture* out) {
         return false;
     }
     jpeg_create_decompress(&cinfo);
+    std::memset(&progress, 0, sizeof progress);
+    progress.progress_monitor = JpegProgress;
+    cinfo.progress = &progress;
     jpeg_mem_src(&cinfo, data, size);
     if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK || cinfo.image_width == 0 ||
         cinfo.image_height == 0 || cinfo.image_width > kMaxJpegSide ||

@@ -1,5 +1,6 @@
 // JPEG pictures for the About window, decoded with libjpeg. Broken, truncated or oversized
-// input gives a null image; it never ends the program.
+// input, and progressive pictures with an inconsistent or overlong scan sequence, give a null
+// image; it never ends the program.
 #pragma once
 
 #include <QImage>
@@ -11,6 +12,9 @@ namespace brenik {
 // Largest picture accepted, per side and in total; larger ones are refused before decoding.
 inline constexpr unsigned kMaxJpegSide = 4096;
 inline constexpr unsigned long kMaxJpegPixels = 4096UL * 4096UL;
+// Most scans of a progressive picture decoded (a natural progression has a dozen or so; a
+// picture with more is refused, as libjpeg-turbo's own tools do past a few hundred).
+inline constexpr int kMaxJpegScans = 500;
 // Largest file read.
 inline constexpr qint64 kMaxJpegFileBytes = 32LL * 1024 * 1024;
 

@@ -59,11 +59,6 @@ QString ViewText(const std::string& text) {
     return s;
 }
 
-void AppendLine(QPlainTextEdit* view, const QString& text) {
-    // appendPlainText puts the first line of an empty view at the top, without a blank line.
-    view->appendPlainText(text);
-}
-
 // Which keys an edit takes.
 enum class KeyRule { None, Digits, DigitsOrDot };
 
@@ -261,6 +256,7 @@ void Tfrm_Main::BuildControls() {
     mmo_Log->setGeometry(14, 18, 275, 175);
     mmo_Log->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     mmo_Log->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    logView_.emplace(mmo_Log);
 
     // Expand switch.
     grp_ShowMore = NewGroup("grp_ShowMore", {325, 10, 286, 45}, client_);
@@ -372,6 +368,7 @@ void Tfrm_Main::BuildControls() {
     // The view only grows by the program's appends (a search burst adds three lines per
     // datagram): no undo history is kept for them.
     mmo_Hex->setUndoRedoEnabled(false);
+    hexView_.emplace(mmo_Hex);
     lbl_HexCopy = NewClickLabel("lbl_HexCopy", {191, 0}, grp_Hex, 0, false);
     connect(lbl_HexCopy, &TClickLabel::clicked, this, &Tfrm_Main::lbl_HexCopyClick);
 
@@ -544,19 +541,19 @@ void Tfrm_Main::closeEvent(QCloseEvent* event) {
 // Views
 
 void Tfrm_Main::LogAdd(const std::string& text) {
-    AppendLine(mmo_Log, ViewText(text));
+    logView_->Append(ViewText(text));
 }
 
 void Tfrm_Main::LogSet(const std::string& text) {
-    mmo_Log->setPlainText(ViewText(text));
+    logView_->Set(ViewText(text));
 }
 
 void Tfrm_Main::HexAdd(const std::string& text) {
-    AppendLine(mmo_Hex, ViewText(text));
+    hexView_->Append(ViewText(text));
 }
 
 void Tfrm_Main::HexSet(const std::string& text) {
-    mmo_Hex->setPlainText(ViewText(text));
+    hexView_->Set(ViewText(text));
 }
 
 QString Tfrm_Main::LogText() const {

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "present/main_presenter.h"
 #include "present/views.h"
 #include "settings/settings.h"
+#include "ui/bounded_text_view.h"
 
 class QAction;
 class QCheckBox;
@@ -227,6 +229,8 @@ class Tfrm_Main : public QMainWindow,
                 *btn_OpenCom = nullptr, *btn_CloseCom = nullptr, *btn_Ini = nullptr,
                 *btn_NetDefault = nullptr;
     QPlainTextEdit *mmo_Log = nullptr, *mmo_Hex = nullptr;
+    // What the program writes into mmo_Log and mmo_Hex, bounded against floods.
+    std::optional<TBoundedTextView> logView_, hexView_;
     QTreeWidget* lv_NetDev = nullptr;
     QMenu *pm_NetDev = nullptr, *N2 = nullptr, *N22 = nullptr, *N3 = nullptr;
     QAction *N14 = nullptr, *N43 = nullptr, *N1 = nullptr, *N7 = nullptr, *N_hide = nullptr,

@@ -10,6 +10,7 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QSocketNotifier>
+#include <QWidget>
 #include <cstdio>
 #include <cstring>
 
@@ -67,13 +68,26 @@ bool InstallTerminationSignals() {
     return true;
 }
 
+// A termination signal ends the program in every state: also while a message box is shown
+// (an error of the window's creation, such as port 1500 taken, before the event loop runs;
+// or an error of saving while closing). Boxes on screen are closed, later messages go to
+// standard error instead of a box, and the window closes the normal way, which saves.
 void CloseOnTerminationSignals(Tfrm_Main& window) {
     auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &window);
     QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
         char buf[16];
         ssize_t n = ::read(g_signalPipe[0], buf, sizeof buf);
         (void)n;
+        window.SetMessageSink([](const QString& text, bool) {
+            std::fprintf(stderr, "brenik-setup: %s\n", text.toLocal8Bit().constData());
+        });
+        for (int i = 0; i < 16; ++i) {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal == nullptr) break;
+            modal->close();  // a message box's exec() returns
+        }
         window.close();
+        // Ends app.exec(); before it runs, the start-up sees the closed window instead.
         QApplication::quit();
     });
 }
@@ -170,6 +184,8 @@ int RunBrenikSetup(int argc, char** argv) {
     Tfrm_Main mainWindow;
     if (signalsHandled) CloseOnTerminationSignals(mainWindow);
     mainWindow.FormCreate();
+    // Closed while an error of the creation was shown (a termination signal).
+    if (mainWindow.Closed()) return 0;
     Tfrm_About about;
     about.FormCreate();
     mainWindow.SetAboutWindow(&about);

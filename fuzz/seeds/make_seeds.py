@@ -114,3 +114,15 @@ with tempfile.TemporaryDirectory() as tmp:
     if sof >= 0:
         big[sof + 5:sof + 9] = struct.pack(">HH", 5000, 5000)
         put("fuzz_jpeg", "too_large.jpg", bytes(big))
+
+
+def many_scans(jpeg, copies):
+    """The picture with its last scan (from its SOS marker up to EOI) repeated: a progressive
+    file with thousands of scans, each decoded over the whole picture."""
+    sos = jpeg.rfind(b"\xff\xda")
+    end = len(jpeg) - 2 if jpeg.endswith(b"\xff\xd9") else len(jpeg)
+    return jpeg[:end] + jpeg[sos:end] * copies + jpeg[end:]
+
+
+put("fuzz_jpeg", "many_scans.jpg",
+    many_scans(open(os.path.join(ROOT, "fuzz_jpeg", "progressive.jpg"), "rb").read(), 3000))

@@ -156,6 +156,48 @@ TEST(BrenikctlDecode, EveryFrameKind) {
     EXPECT_NE(com.out.find("\"checksum_ok\":true"), std::string::npos);
 }
 
+// Bytes of a frame that are not text never reach the output raw: JSON stays valid ASCII and
+// the terminal sees no control bytes.
+TEST(BrenikctlDecode, OddBytesAreEscaped) {
+    struct Row {
+        const char* name;
+        std::string hex;
+        bool json;
+        std::vector<std::string> want;
+    } rows[] = {
+        {"set code with high, NUL and ESC bytes as JSON",
+         "001122334455 80FF001B2241 " + kBlock,
+         true,
+         {"\"set_code\":\"\\u0080\\u00ff\\u0000\\u001b\\u0022A\""}},
+        {"set code with high, NUL and ESC bytes as text",
+         "001122334455 80FF001B2241 " + kBlock,
+         false,
+         {"Set code:         hex 80 FF 00 1B 22 41"}},
+        {"printable set code as it is",
+         "001122334455 343832393133 " + kBlock,
+         false,
+         {"Set code:         482913"}},
+        {"unnamed work mode is a string too",
+         "001122334455 4D " + kBlock.substr(0, 48) + "05" + kBlock.substr(50),
+         true,
+         {"\"work_mode\":\"5\""}},
+        {"named work mode", "001122334455 4D " + kBlock, true, {"\"work_mode\":\"tcp-client\""}},
+    };
+    for (const auto& row : rows) {
+        std::vector<std::string> args = {"decode"};
+        if (row.json) args.push_back("--json");
+        args.push_back(row.hex);
+        auto r = Ctl(args);
+        EXPECT_EQ(r.code, 0) << row.name << ": " << r.err;
+        for (const auto& part : row.want)
+            EXPECT_NE(r.out.find(part), std::string::npos) << row.name << "\n" << r.out;
+        for (char c : r.out) {
+            const auto u = static_cast<unsigned char>(c);
+            EXPECT_TRUE(u == '\n' || (u >= 0x20 && u < 0x7f)) << row.name << ": byte " << +u;
+        }
+    }
+}
+
 TEST(BrenikctlDecode, RefusesOtherLengthsAndJunk) {
     auto shortOne = Ctl({"decode", "55 BC"});
     EXPECT_EQ(shortOne.code, 1);
@@ -164,6 +206,32 @@ TEST(BrenikctlDecode, RefusesOtherLengthsAndJunk) {
     EXPECT_EQ(junk.code, 2);
     auto none = Ctl({"decode"});
     EXPECT_EQ(none.code, 2);
+}
+
+// "--" ends the options: later words are names, even when they start with "--".
+TEST(Brenikctl, DoubleDashEndsOptions) {
+    char tmpl[] = "/tmp/brenikctl-dd-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    const std::string odd = dir + "/--odd-name.txt";
+    char* bin = realpath(BinDir().c_str(), nullptr);
+    char* back = getcwd(nullptr, 0);
+    ASSERT_TRUE(bin != nullptr && back != nullptr);
+    setenv("BRENIK_BIN_DIR", bin, 1);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    auto r = Ctl({"lang-file", "--", "--odd-name.txt"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "--odd-name.txt\n");
+    EXPECT_EQ(access(odd.c_str(), F_OK), 0);
+    auto help = Ctl({"lang-file", "--", "--help"});
+    EXPECT_EQ(help.code, 0) << help.err;
+    EXPECT_EQ(help.out, "--help\n");
+    EXPECT_EQ(chdir(back), 0);
+    free(bin);
+    free(back);
+    unlink(odd.c_str());
+    unlink((dir + "/--help").c_str());
+    rmdir(dir.c_str());
 }
 
 TEST(Brenikctl, HelpAndVersion) {

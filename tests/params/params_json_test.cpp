@@ -23,7 +23,7 @@ TEST(ParamsJson, WriterOutput) {
     p.D = 0;
     p.S = 1;
     const std::string json = ParamsToJson(p);
-    EXPECT_NE(json.find("\"work_mode\":9,"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"work_mode\":\"9\","), std::string::npos) << json;
     EXPECT_NE(json.find("\"parity\":\"space\",\"data_bits\":5,\"stop_bits\":2,"), std::string::npos)
         << json;
 }

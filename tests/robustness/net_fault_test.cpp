@@ -51,14 +51,14 @@ Bytes ModuleReply(std::uint8_t macTail) {
 
 // A UDP socket as a module on host a has one: bound to port 1500 there, broadcasts allowed.
 // Made on a thread inside host a's namespace.
-int ModuleSocket() {
+int ModuleSocket(std::uint16_t port = ConfigPort) {
     int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     int one = 1;
     setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
     setsockopt(fd, SOL_SOCKET, SO_BINDTODEVICE, "a0", 3);
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
-    sa.sin_port = htons(ConfigPort);
+    sa.sin_port = htons(port);
     inet_pton(AF_INET, kHostA, &sa.sin_addr);
     if (bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
         close(fd);
@@ -194,8 +194,14 @@ TEST_F(NetFaults, InterfaceOrAddressRemovedWhileRunning) {
 // `make(i)`, every second one broadcast, the others to the tool's address.
 class Flood {
   public:
-    Flood(const NetLab& lab, int count, std::function<Bytes(int)> make)
-        : ns_("/run/netns/" + lab.HostNs('a')), make_(std::move(make)) {
+    // `sourcePort`: where the flood comes from (another port when a simulator holds 1500);
+    // `gap`: a pause after each datagram (none: as fast as the link takes them).
+    Flood(const NetLab& lab, int count, std::function<Bytes(int)> make,
+          std::uint16_t sourcePort = ConfigPort, std::chrono::microseconds gap = {})
+        : ns_("/run/netns/" + lab.HostNs('a')),
+          make_(std::move(make)),
+          port_(sourcePort),
+          gap_(gap) {
         thread_ = std::thread([this, count] { Run(count); });
     }
     ~Flood() { Stop(); }
@@ -210,11 +216,12 @@ class Flood {
     void Run(int count) {
         int ns = open(ns_.c_str(), O_RDONLY | O_CLOEXEC);
         if (ns >= 0 && setns(ns, CLONE_NEWNET) == 0) {
-            int fd = ModuleSocket();
+            int fd = ModuleSocket(port_);
             for (int i = 0; fd >= 0 && i < count && !stop_; ++i) {
-                if (SendTo(fd, i % 2 ? "255.255.255.255" : kTool, make_(i)))
+                if (SendTo(fd, i % 2 ? "255.255.255.255" : kTool, make_(i))) {
                     ++sent_;
-                else
+                    if (gap_.count() > 0) std::this_thread::sleep_for(gap_);
+                } else
                     std::this_thread::sleep_for(50us);  // the link's queue is full: next one
             }
             if (fd >= 0) close(fd);
@@ -225,6 +232,8 @@ class Flood {
 
     std::string ns_;
     std::function<Bytes(int)> make_;
+    std::uint16_t port_;
+    std::chrono::microseconds gap_;
     std::atomic<bool> stop_{false}, finished_{false};
     std::atomic<int> sent_{0};
     std::thread thread_;
@@ -319,6 +328,52 @@ TEST_F(NetFaults, FloodOfRepliesDuringSearch) {
     RecordProperty("rss_growth_kib", static_cast<int>(rssAfter - rss0));
     // Generous: each row with its texts takes well under 4 KiB.
     EXPECT_LT(rssAfter - rss0, 64L * 1024 + rows * 4L);
+}
+
+// brenikctl while datagrams of 8 KiB keep arriving from host a without end (the flood stops
+// only once the command has returned): waits end at their deadline, so every command ends,
+// and a set is verified although the flood never pauses.
+TEST_F(NetFaults, CommandsEndWhileAFloodNeverStops) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // A sanitizer build of brenikctl handles datagrams far more slowly: a flood it cannot
+    // keep up with fills its queue, and a module's reply is then dropped with the rest.
+    const auto gap = 500us;
+#else
+    const auto gap = 0us;
+#endif
+    lab->StartSim('a', {"--count", "1", "--mac-base", kModuleMac, "--ip-base", "10.71.1.100"});
+    const std::string ctl = test::BinDir() + "cli/brenikctl";
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+        int code;
+        const char* says;
+    } rows[] = {
+        {"search --wait 1000", {"search", "--wait", "1000"}, 0, "024254000A01"},
+        {"set --verify",
+         {"set", "--mac", kModuleMac, "--dest-port", "4321", "--verify"},
+         0,
+         "Verified"},
+        {"read of a module that is not there",
+         {"read", "--mac", "0000000000FF", "--wait", "500"},
+         1,
+         "no module with MAC 0000000000FF"},
+    };
+    for (const auto& row : rows) {
+        Flood flood(
+            *lab, 1 << 30, [](int i) { return Bytes(8192, static_cast<std::uint8_t>(i)); }, 1501,
+            gap);
+        std::vector<std::string> argv = {ctl};
+        argv.insert(argv.end(), row.args.begin(), row.args.end());
+        std::string out, err;
+        const int code = lab->Run(lab->ToolNs(), argv, &out, &err);
+        const bool flooding = !flood.Finished();
+        flood.Stop();
+        EXPECT_TRUE(flooding) << row.name << ": the flood ended before the command, sent "
+                              << flood.Sent();
+        EXPECT_EQ(code, row.code) << row.name << "\n" << out << err;
+        EXPECT_NE((out + err).find(row.says), std::string::npos) << row.name << "\n" << out << err;
+    }
 }
 
 // Views that keep nothing, so that only the endpoints' own memory shows.

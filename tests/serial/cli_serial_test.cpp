@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "core/event_loop.h"
 #include "serial/comm.h"
@@ -95,6 +97,30 @@ TEST(CliSerial, FaultsFailWithTheReason) {
         EXPECT_EQ(r.rc, 1);
         EXPECT_TRUE(Has(r.err, c.reason)) << r.err;
     }
+}
+
+// A line that never falls silent: the read ends at its time limit and the error counts the
+// blocks instead of listing each one.
+TEST(CliSerial, EndlessStreamEndsAtTheLimitWithASummary) {
+    test::PtyPair pty;
+    ASSERT_TRUE(pty.Ok());
+    std::atomic<bool> stop{false};
+    std::thread talker([&] {
+        ::fcntl(pty.Master(), F_SETFL, ::fcntl(pty.Master(), F_GETFL) | O_NONBLOCK);
+        const Bytes chunk(512, 0x5A);
+        std::uint8_t sink[256];
+        while (!stop) {
+            (void)!::read(pty.Master(), sink, sizeof sink);  // the read request
+            if (::write(pty.Master(), chunk.data(), chunk.size()) <= 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    CtlResult r = Ctl({"serial", "read", "--port", pty.SlavePath(), "--timeout", "500"});
+    stop = true;
+    talker.join();
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(Has(r.err, "byte(s) in all")) << r.err.substr(0, 300);
+    EXPECT_LT(r.err.size(), 300u) << r.err.substr(0, 300);
 }
 
 TEST(CliSerial, PortsThatCannotBeOpenedSayWhy) {

@@ -190,6 +190,21 @@ TEST_F(CommPty, DeviceGoneMidReadEndsTheThreadsQuietly) {
     EXPECT_EQ(comm.ComHandle(), 0u);
 }
 
+// The owner's thread does not take blocks for a while (a long handler) while the line keeps
+// delivering: the read thread leaves the rest in the driver instead of queueing without end,
+// and once the owner turns its loop again every byte arrives, in order.
+TEST_F(CommPty, BacklogOfBlocksWaitsInTheDriverAndLosesNothing) {
+    const Bytes sent = Pattern(1 << 20);  // 1024 blocks, four times what may wait
+    std::thread writer([&] { pty.Write(sent); });
+    std::this_thread::sleep_for(400ms);  // the loop is not turned meanwhile
+    loop.RunUntil([&] { return Received() >= sent.size(); }, 20000);
+    writer.join();
+    Bytes got;
+    for (const auto& b : blocks) got.insert(got.end(), b.begin(), b.end());
+    EXPECT_EQ(got.size(), sent.size());
+    EXPECT_TRUE(got == sent) << "bytes lost or out of order";
+}
+
 TEST_F(CommPty, NoticesQueuedBeforeCloseAreDeliveredButNotAfterDestruction) {
     pty.Write({1, 2, 3});
     std::this_thread::sleep_for(150ms);  // the block is cut and queued; the loop is not turned

@@ -14,10 +14,20 @@ namespace brenik {
 // would, a text with CR LF inside being several lines. Setting an empty text empties the view.
 class MemoryViews : public IViews {
   public:
-    void LogAdd(const std::string& text) override { Log.push_back(text); }
+    void LogAdd(const std::string& text) override {
+        if (KeepLog) Log.push_back(text);
+    }
     void LogSet(const std::string& text) override { Set(Log, text); }
-    void HexAdd(const std::string& text) override { Hex.push_back(text); }
+    void HexAdd(const std::string& text) override {
+        if (KeepHex) Hex.push_back(text);
+    }
     void HexSet(const std::string& text) override { Set(Hex, text); }
+
+    // A program that never shows a view keeps nothing of it: with KeepLog / KeepHex false,
+    // additions to that view are dropped (a set still replaces it, so its last text stays
+    // readable). A flood of datagrams or serial blocks then leaves no text behind.
+    bool KeepLog = true;
+    bool KeepHex = true;
 
     std::string LogText() const { return Join(Log); }
     std::string HexText() const { return Join(Hex); }
@@ -27,7 +37,7 @@ class MemoryViews : public IViews {
     std::vector<std::string> Log, Hex;
 
   private:
-    static void Set(std::vector<std::string>& view, const std::string& text) {
+    void Set(std::vector<std::string>& view, const std::string& text) {
         view.clear();
         if (!text.empty()) view.push_back(text);
     }

@@ -62,6 +62,74 @@ std::vector<unsigned char> EncodeJpeg(int width, int height) {
     return bytes;
 }
 
+// A gray progressive JPEG with the given scan script (libjpeg's simple progression when the
+// script is empty).
+std::vector<unsigned char> EncodeProgressiveGray(int side,
+                                                 const std::vector<jpeg_scan_info>& script) {
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr jerr;
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_compress(&cinfo);
+    unsigned char* out = nullptr;
+    unsigned long outSize = 0;
+    jpeg_mem_dest(&cinfo, &out, &outSize);
+    cinfo.image_width = cinfo.image_height = static_cast<JDIMENSION>(side);
+    cinfo.input_components = 1;
+    cinfo.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&cinfo);
+    jpeg_simple_progression(&cinfo);
+    if (!script.empty()) {
+        cinfo.scan_info = script.data();
+        cinfo.num_scans = static_cast<int>(script.size());
+    }
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<unsigned char> row(static_cast<std::size_t>(side));
+    while (cinfo.next_scanline < cinfo.image_height) {
+        for (int x = 0; x < side; ++x)
+            row[static_cast<std::size_t>(x)] =
+                static_cast<unsigned char>((x * 37) ^ (cinfo.next_scanline * 11));
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&cinfo, &r, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::vector<unsigned char> bytes(out, out + outSize);
+    std::free(out);
+    return bytes;
+}
+
+// A consistent progression of 704 scans: every coefficient on its own, each sent in eleven
+// steps of successive approximation.
+std::vector<jpeg_scan_info> LongProgression() {
+    std::vector<jpeg_scan_info> script;
+    auto scan = [&](int ss, int se, int ah, int al) {
+        jpeg_scan_info s{};
+        s.comps_in_scan = 1;
+        s.component_index[0] = 0;
+        s.Ss = ss;
+        s.Se = se;
+        s.Ah = ah;
+        s.Al = al;
+        script.push_back(s);
+    };
+    for (int k = 0; k < 64; ++k) {
+        scan(k, k, 0, 10);
+        for (int al = 9; al >= 0; --al) scan(k, k, al + 1, al);
+    }
+    return script;
+}
+
+// The file with its last scan repeated `times` more times.
+std::vector<unsigned char> RepeatLastScan(std::vector<unsigned char> bytes, int times) {
+    std::size_t sos = 0;
+    for (std::size_t i = 0; i + 1 < bytes.size(); ++i)
+        if (bytes[i] == 0xFF && bytes[i + 1] == 0xDA) sos = i;
+    const std::vector<unsigned char> scan(bytes.begin() + static_cast<std::ptrdiff_t>(sos),
+                                          bytes.end() - 2);  // up to EOI
+    for (int n = 0; n < times; ++n) bytes.insert(bytes.end() - 2, scan.begin(), scan.end());
+    return bytes;
+}
+
 void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
     std::ofstream f(path, std::ios::binary);
     f.write(reinterpret_cast<const char*>(bytes.data()),
@@ -177,7 +245,12 @@ TEST_F(AboutTest, BrokenAboutJpgLeavesTheBuiltinPicture) {
         {"garbage", garbage},
         {"junk scan data", badMarker},
         {"too large", huge},
+        {"thousands of repeated scans", RepeatLastScan(EncodeProgressiveGray(64, {}), 5000)},
+        {"a consistent progression of 704 scans", EncodeProgressiveGray(16, LongProgression())},
     };
+    // A progressive picture of a normal kind still shows.
+    const auto progressive = EncodeProgressiveGray(64, {});
+    EXPECT_FALSE(DecodeJpeg(progressive.data(), progressive.size()).isNull());
     for (const auto& [what, bytes] : cases) {
         WriteBytes(folder.Slash() + "About.jpg", bytes);
         Tfrm_About about;

@@ -2,6 +2,7 @@
 // (one after the other, and at the same moment), with a socket left by a crashed copy.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -444,4 +445,33 @@ TEST_F(ProgramGuardTest, StaleTemporariesOfKilledSavesAreRemovedAtStart) {
     EXPECT_TRUE(std::filesystem::exists(bin + ".QeltCfg.ini.r3c3nt"));
     ::kill(pid, SIGTERM);
     EXPECT_EQ(WaitExit(pid, 15000), 0);
+}
+
+// Port 1500 is taken, so the window's creation shows its error box before the event loop
+// runs. A termination signal then still ends the program, saving the settings as the normal
+// close does.
+TEST_F(ProgramGuardTest, TerminationSignalWhileAStartUpErrorIsShownEndsAndSaves) {
+    int taken = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(1500);
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(taken, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    const std::string ini = root.Slash() + "bin/QeltCfg.ini";
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        {
+            std::ofstream f(ini, std::ios::binary | std::ios::trunc);
+            f << "[System]\r\nSetCode=482913\r\n";
+        }
+        const std::string err = root.Slash() + "box.err";
+        const pid_t pid = Start(err);
+        ASSERT_TRUE(WaitListening(15000)) << ReadAll(err);
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));  // the box is up
+        ASSERT_EQ(WaitExit(pid, 0), -1) << "ended before the signal: " << ReadAll(err);
+        ::kill(pid, sig);
+        EXPECT_EQ(WaitExit(pid, 15000), 0) << ReadAll(err);
+        EXPECT_NE(ReadAll(ini).find("RFC2217="), std::string::npos) << ReadAll(ini);
+    }
+    ::close(taken);
 }

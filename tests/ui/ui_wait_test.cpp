@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -112,4 +113,23 @@ TEST(GuiDispatcher, TasksPostedDuringANestedWaitRunInsideIt) {
         EXPECT_EQ(fromA[static_cast<std::size_t>(i)], i);
         EXPECT_EQ(fromB[static_cast<std::size_t>(i)], 100 + i);
     }
+}
+
+// A stream of posted tasks that never ends (each posts the next, as a flood of serial blocks
+// or datagrams does) does not hold the wait past its time, and timers still fire.
+TEST(WaitMs, EndsWhileTasksKeepArriving) {
+    TGuiDispatcher dispatcher;
+    long ran = 0;
+    std::function<void()> next = [&] {
+        ++ran;
+        dispatcher.Post(next);
+    };
+    dispatcher.Post(next);
+    bool timerFired = false;
+    QTimer::singleShot(20, [&] { timerFired = true; });
+    WaitMs(150);  // returns: the test would hang otherwise
+    EXPECT_TRUE(timerFired);
+    EXPECT_GT(ran, 0);
+    dispatcher.Close();
+    QApplication::processEvents();
 }

@@ -26,6 +26,8 @@ constexpr std::size_t kMaxQueued = 200000;
 constexpr std::size_t kMaxQueuedBytes = 64u * 1024 * 1024;
 // Datagrams handled per posted task, so that a burst never blocks the main thread for long.
 constexpr int kBatch = 256;
+// Datagrams read from one socket before the receive thread looks at its wake-up again.
+constexpr int kDrainRound = 1024;
 
 void CloseFd(int& fd) {
     if (fd >= 0) close(fd);
@@ -36,6 +38,18 @@ void BigReceiveBuffer(int fd, int bytes) {
     // Raising past rmem_max needs CAP_NET_ADMIN; otherwise take what the system allows.
     if (setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof bytes) != 0)
         setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+}
+
+// The index of the interface a received datagram arrived on (IP_PKTINFO), 0 when unknown.
+unsigned ArrivedOn(msghdr& msg) {
+    for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
+        if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
+            in_pktinfo info{};
+            std::memcpy(&info, CMSG_DATA(c), sizeof info);
+            return static_cast<unsigned>(info.ipi_ifindex);
+        }
+    }
+    return 0;
 }
 
 sockaddr_in MakeAddr(in_addr_t addr, std::uint16_t port) {
@@ -132,51 +146,76 @@ UdpEndpoint::~UdpEndpoint() {
 
 void UdpEndpoint::Open() {
     if (bound_) return;
-    auto bindError = [this] {
+    auto closeAll = [this] {
         CloseFd(addrFd_);
         CloseFd(bcastFd_);
+        CloseFd(subnetFd_);
+    };
+    auto bindError = [&] {
+        closeAll();
         throw ESocketError(std::string(kBindErrorText));
+    };
+    auto systemError = [&](const char* what) {
+        int err = errno;
+        closeAll();
+        throw ESocketError(std::string(what) + ": " + ErrnoText(err));
     };
     in_addr addr{};
     if (inet_pton(AF_INET, localIp_.c_str(), &addr) != 1) bindError();
 
     addrFd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (addrFd_ < 0) throw ESocketError("socket: " + ErrnoText(errno));
+    if (addrFd_ < 0) systemError("socket");
     sockaddr_in sa = MakeAddr(addr.s_addr, port_);
     if (bind(addrFd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) bindError();
 
-    ifindex_ = InterfaceIndexOf(localIp_);
-    bcastFd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (bcastFd_ < 0) {
-        int err = errno;
-        CloseFd(addrFd_);
-        throw ESocketError("socket: " + ErrnoText(err));
-    }
-    int one = 1;
-    setsockopt(bcastFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    const LocalAddressInfo info = LocalAddressInfoOf(localIp_);
+    ifindex_ = info.InterfaceIndex;
+    subnetBroadcast_ = info.SubnetBroadcast;
     char ifname[IF_NAMESIZE] = {};
-    if (ifindex_ != 0 && if_indextoname(ifindex_, ifname) != nullptr)
-        setsockopt(bcastFd_, SOL_SOCKET, SO_BINDTODEVICE, ifname,
-                   static_cast<socklen_t>(std::strlen(ifname) + 1));
+    const bool haveName = ifindex_ != 0 && if_indextoname(ifindex_, ifname) != nullptr;
+    boundToDevice_ = haveName;
+
+    // A socket for broadcasts, tied to the endpoint's interface where the system allows it,
+    // with the receiving interface reported for the check in the receive loop.
+    auto broadcastSocket = [&] {
+        int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) return fd;
+        int one = 1;
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &one, sizeof one);
+        if (!haveName || setsockopt(fd, SOL_SOCKET, SO_BINDTODEVICE, ifname,
+                                    static_cast<socklen_t>(std::strlen(ifname) + 1)) != 0)
+            boundToDevice_ = false;
+        return fd;
+    };
+    bcastFd_ = broadcastSocket();
+    if (bcastFd_ < 0) systemError("socket");
     sockaddr_in bsa = MakeAddr(INADDR_BROADCAST, port_);
     if (bind(bcastFd_, reinterpret_cast<sockaddr*>(&bsa), sizeof bsa) != 0) bindError();
+
+    in_addr subnet{};
+    if (!subnetBroadcast_.empty() && inet_pton(AF_INET, subnetBroadcast_.c_str(), &subnet) == 1) {
+        subnetFd_ = broadcastSocket();
+        if (subnetFd_ < 0) systemError("socket");
+        sockaddr_in ssa = MakeAddr(subnet.s_addr, port_);
+        if (bind(subnetFd_, reinterpret_cast<sockaddr*>(&ssa), sizeof ssa) != 0) bindError();
+        BigReceiveBuffer(subnetFd_, kSocketReceiveBuffer);
+    } else {
+        subnetBroadcast_.clear();
+    }
 
     BigReceiveBuffer(addrFd_, kSocketReceiveBuffer);
     BigReceiveBuffer(bcastFd_, kSocketReceiveBuffer);
 
     wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wakeFd_ < 0) {
-        int err = errno;
-        CloseFd(addrFd_);
-        CloseFd(bcastFd_);
-        throw ESocketError("eventfd: " + ErrnoText(err));
-    }
+    if (wakeFd_ < 0) systemError("eventfd");
     shared_ = std::make_shared<Shared>();
     shared_->dispatcher = &dispatcher_;
     shared_->onRead = onRead_;
     shared_->localIp = localIp_;
     thread_ = std::thread([this, s = shared_] { ReceiveLoop(s); });
 
+    int one = 1;
     setsockopt(addrFd_, SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
     bound_ = true;
 }
@@ -197,6 +236,7 @@ void UdpEndpoint::Close() {
     shared_.reset();  // tasks still queued on the main thread now find nothing
     CloseFd(addrFd_);
     CloseFd(bcastFd_);
+    CloseFd(subnetFd_);
     CloseFd(wakeFd_);
     bound_ = false;
 }
@@ -248,28 +288,40 @@ std::uint64_t UdpEndpoint::Dropped() const {
 
 void UdpEndpoint::ReceiveLoop(const std::shared_ptr<Shared>& shared) {
     std::uint8_t buf[ReceiveBufferSize];
-    pollfd fds[3] = {{addrFd_, POLLIN, 0}, {bcastFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    // The address socket, the broadcast sockets, the wake-up last. Broadcast sockets report
+    // the receiving interface; what arrived on another one is not this endpoint's (only
+    // possible where the sockets could not be tied to the interface).
+    pollfd fds[4] = {
+        {addrFd_, POLLIN, 0}, {bcastFd_, POLLIN, 0}, {subnetFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    const int wake = 3;
     for (;;) {
-        int r = poll(fds, 3, SelectWait);
+        int r = poll(fds, 4, SelectWait);  // a negative descriptor (no subnet socket) is skipped
         if (r < 0 && errno != EINTR) break;
-        if (fds[2].revents != 0) break;
+        if (fds[wake].revents != 0) break;
         if (r <= 0) continue;
-        // Drain each readable socket completely before waiting again.
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].revents == 0) continue;
-            for (;;) {
+        // Drain each readable socket before waiting again, at most kDrainRound datagrams at a
+        // time: under a flood the socket never runs empty, and poll must still see the
+        // wake-up of Close.
+        for (int i = 0; i < wake; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            const bool checkInterface = i != 0;
+            for (int round = 0; round < kDrainRound; ++round) {
                 sockaddr_in from{};
                 iovec iov{buf, sizeof buf};
+                alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))];
                 msghdr msg{};
                 msg.msg_name = &from;
                 msg.msg_namelen = sizeof from;
                 msg.msg_iov = &iov;
                 msg.msg_iovlen = 1;
+                msg.msg_control = control;
+                msg.msg_controllen = sizeof control;
                 ssize_t n = recvmsg(fds[i].fd, &msg, MSG_DONTWAIT | MSG_TRUNC);
                 if (n < 0) {
                     if (errno == EINTR) continue;
                     break;  // EAGAIN: drained; any other error drops the datagram
                 }
+                if (checkInterface && ArrivedOn(msg) != ifindex_) continue;
                 if ((msg.msg_flags & MSG_TRUNC) != 0 ||
                     static_cast<std::size_t>(n) > ReceiveBufferSize) {
                     shared->dropped.fetch_add(1);
