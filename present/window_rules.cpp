@@ -6,6 +6,14 @@ std::string MainTitle(const Texts& texts, std::string_view version) {
     return texts("lang_Main_Title") + " V" + std::string(version);
 }
 
+std::string ApplicationTitle(const Texts& texts) {
+    return texts("lang_Main_AppTitle");
+}
+
+std::string DownloadPage(const Texts& texts) {
+    return texts("lang_Menu_LastVersion");
+}
+
 std::string_view ExpandSwitchKey(bool expanded) {
     return expanded ? "lang_btn_More_False" : "lang_btn_More_Ture";
 }

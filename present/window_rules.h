@@ -1,4 +1,4 @@
-// The main window's own small rules that are not an operation: its caption, the expand
+// The main window's own small rules that are not an operation: its titles, the expand
 // switch's text, the help lines of the log, which work modes use the destination fields, what
 // the device list's copy items take and the order of a language switch. The window (ui/) only
 // applies what these return; texts come from the table it passes.
@@ -15,8 +15,12 @@
 
 namespace brenik {
 
-// "<lang_Main_Title> V<version>".
+// The window's caption "<lang_Main_Title> V<version>"; the application title (the task-bar
+// entry and the caption of message boxes).
 std::string MainTitle(const Texts& texts, std::string_view version);
+std::string ApplicationTitle(const Texts& texts);
+// The download page of the current language ("Last version" in the Help menu).
+std::string DownloadPage(const Texts& texts);
 
 // The expand button's caption: what the next click does.
 std::string_view ExpandSwitchKey(bool expanded);

@@ -386,7 +386,7 @@ void Tfrm_Main::ApplyMainTexts() {
     const Texts texts(LanguageTable());
     // Caption and application title.
     setWindowTitle(Q(MainTitle(texts, GetVersionText())));
-    SetAppTitle(T("lang_Main_AppTitle"));
+    SetAppTitle(Q(ApplicationTitle(texts)));
     // Menus, popup, labels, group frames, buttons, check boxes and hints by name.
     ApplyTexts(this, MainTexts(), texts);
     PlaceFrameLabels(this, FrameLabels());
@@ -485,7 +485,7 @@ void Tfrm_Main::Run(Command command) {
             return;
         case Command::LastVersion:
             // The download page of the current language; only web addresses are opened.
-            OpenWebAddress(T("lang_Menu_LastVersion"), true);
+            OpenWebAddress(Q(DownloadPage(Texts(LanguageTable()))), true);
             return;
         case Command::RealTimeHelp:
             // The item's check mark has been inverted by the menu already.
