@@ -46,297 +46,119 @@ constexpr std::string_view kStartPorts[] = {"COM1", "COM2", "COM3", "COM4", "COM
 
 // In creation order (which is also the keyboard focus order).
 constexpr ControlRow kControls[] = {
-    {.name = "grp_Param", .parent = kClientName, .kind = Group, .rect = {11, 10, 304, 333}},
-    {.name = "lbl_ModuleWork",
-     .parent = "grp_Param",
-     .kind = Label,
-     .rect = RowLabel(0),
-     .align = kRight},
-    {.name = "cbb_ModuleWork",
-     .parent = "grp_Param",
-     .kind = Combo,
-     .rect = RowField(0),
-     .items = kWorkModeItems},
-    {.name = "lbl_ModuleIP",
-     .parent = "grp_Param",
-     .kind = Label,
-     .rect = RowLabel(1),
-     .align = kRight},
-    {.name = "edt_ModuleIP",
-     .parent = "grp_Param",
-     .kind = Edit,
-     .rect = RowField(1),
-     .keys = KeyRule::DigitsOrDot},
-    {.name = "lbl_Mask",
-     .parent = "grp_Param",
-     .kind = Label,
-     .rect = RowLabel(2),
-     .align = kRight},
-    {.name = "edt_Mask",
-     .parent = "grp_Param",
-     .kind = Edit,
-     .rect = RowField(2),
-     .keys = KeyRule::DigitsOrDot},
-    {.name = "lbl_Gateway",
-     .parent = "grp_Param",
-     .kind = Label,
-     .rect = RowLabel(3),
-     .align = kRight},
-    {.name = "edt_Gateway",
-     .parent = "grp_Param",
-     .kind = Edit,
-     .rect = RowField(3),
-     .keys = KeyRule::DigitsOrDot},
-    {.name = "lbl_BaudRate",
-     .parent = "grp_Param",
-     .kind = Label,
-     .rect = RowLabel(4),
-     .align = kRight},
-    {.name = "edt_BaudRate",
-     .parent = "grp_Param",
-     .kind = Edit,
-     .rect = RowField(4),
-     .keys = KeyRule::Digits},
-    {.name = "lbl_PDS", .parent = "grp_Param", .kind = Label, .rect = RowLabel(5), .align = kRight},
-    {.name = "cbb_P",
-     .parent = "grp_Param",
-     .kind = Combo,
-     .rect = RowField(5, 139, 61),
-     .items = kParityItems},
-    {.name = "cbb_D",
-     .parent = "grp_Param",
-     .kind = Combo,
-     .rect = RowField(5, 202, 35),
-     .items = kDataBitsItems},
-    {.name = "cbb_S",
-     .parent = "grp_Param",
-     .kind = Combo,
-     .rect = RowField(5, 239, 35),
-     .items = kStopBitsItems},
-    {.name = "lbl_ModulePort",
-     .parent = "grp_Param",
-     .kind = Label,
-     .rect = RowLabel(6),
-     .align = kRight},
-    {.name = "edt_ModulePort",
-     .parent = "grp_Param",
-     .kind = Edit,
-     .rect = RowField(6),
-     .maxLength = 5,
-     .keys = KeyRule::Digits},
-    {.name = "lbl_DeIP",
-     .parent = "grp_Param",
-     .kind = Label,
-     .rect = RowLabel(7),
-     .align = kRight},
-    {.name = "edt_DeIP",
-     .parent = "grp_Param",
-     .kind = Edit,
-     .rect = RowField(7),
-     .keys = KeyRule::DigitsOrDot},
-    {.name = "lbl_DePort",
-     .parent = "grp_Param",
-     .kind = Label,
-     .rect = RowLabel(8),
-     .align = kRight},
-    {.name = "edt_DePort",
-     .parent = "grp_Param",
-     .kind = Edit,
-     .rect = RowField(8),
-     .maxLength = 5,
-     .keys = KeyRule::Digits},
-    {.name = "lbl_Param",
-     .parent = "grp_Param",
-     .kind = ClickLabel,
-     .rect = {74, 0, 0, 0},
-     .caption = "(?)",
-     .tag = 1,
-     .bold = true,
-     .helpKey = "lang_Hint_Param"},
+    {"grp_Param", kClientName, Group, {11, 10, 304, 333}},
+    {"lbl_ModuleWork", "grp_Param", Label, RowLabel(0), {.align = kRight}},
+    {"cbb_ModuleWork", "grp_Param", Combo, RowField(0), {.items = kWorkModeItems}},
+    {"lbl_ModuleIP", "grp_Param", Label, RowLabel(1), {.align = kRight}},
+    {"edt_ModuleIP", "grp_Param", Edit, RowField(1), {.keys = KeyRule::DigitsOrDot}},
+    {"lbl_Mask", "grp_Param", Label, RowLabel(2), {.align = kRight}},
+    {"edt_Mask", "grp_Param", Edit, RowField(2), {.keys = KeyRule::DigitsOrDot}},
+    {"lbl_Gateway", "grp_Param", Label, RowLabel(3), {.align = kRight}},
+    {"edt_Gateway", "grp_Param", Edit, RowField(3), {.keys = KeyRule::DigitsOrDot}},
+    {"lbl_BaudRate", "grp_Param", Label, RowLabel(4), {.align = kRight}},
+    {"edt_BaudRate", "grp_Param", Edit, RowField(4), {.keys = KeyRule::Digits}},
+    {"lbl_PDS", "grp_Param", Label, RowLabel(5), {.align = kRight}},
+    {"cbb_P", "grp_Param", Combo, RowField(5, 139, 61), {.items = kParityItems}},
+    {"cbb_D", "grp_Param", Combo, RowField(5, 202, 35), {.items = kDataBitsItems}},
+    {"cbb_S", "grp_Param", Combo, RowField(5, 239, 35), {.items = kStopBitsItems}},
+    {"lbl_ModulePort", "grp_Param", Label, RowLabel(6), {.align = kRight}},
+    {"edt_ModulePort", "grp_Param", Edit, RowField(6), {.maxLength = 5, .keys = KeyRule::Digits}},
+    {"lbl_DeIP", "grp_Param", Label, RowLabel(7), {.align = kRight}},
+    {"edt_DeIP", "grp_Param", Edit, RowField(7), {.keys = KeyRule::DigitsOrDot}},
+    {"lbl_DePort", "grp_Param", Label, RowLabel(8), {.align = kRight}},
+    {"edt_DePort", "grp_Param", Edit, RowField(8), {.maxLength = 5, .keys = KeyRule::Digits}},
+    {"lbl_Param",
+     "grp_Param",
+     ClickLabel,
+     {74, 0, 0, 0},
+     {.caption = "(?)", .tag = 1, .bold = true, .helpKey = "lang_Hint_Param"}},
 
     // Operation log.
-    {.name = "grp_Log", .parent = kClientName, .kind = Group, .rect = {11, 354, 304, 215}},
-    {.name = "mmo_Log", .parent = "grp_Log", .kind = TextView, .rect = {14, 18, 275, 175}},
+    {"grp_Log", kClientName, Group, {11, 354, 304, 215}},
+    {"mmo_Log", "grp_Log", TextView, {14, 18, 275, 175}},
 
     // Expand switch.
-    {.name = "grp_ShowMore", .parent = kClientName, .kind = Group, .rect = {325, 10, 286, 45}},
-    {.name = "btn_More",
-     .parent = "grp_ShowMore",
-     .kind = Button,
-     .rect = {16, 12, 250, 25},
-     .command = Command::More},
+    {"grp_ShowMore", kClientName, Group, {325, 10, 286, 45}},
+    {"btn_More", "grp_ShowMore", Button, {16, 12, 250, 25}, {.command = Command::More}},
 
     // Serial operations.
-    {.name = "grp_ComSet", .parent = kClientName, .kind = Group, .rect = {325, 66, 286, 133}},
-    {.name = "lbl_SelectCom",
-     .parent = "grp_ComSet",
-     .kind = Label,
-     .rect = {8, 32, 118, 13},
-     .align = kRight},
-    {.name = "cbb_SelectCom",
-     .parent = "grp_ComSet",
-     .kind = PortCombo,
-     .rect = {130, 28, 113, 21},
-     .items = kStartPorts},
-    {.name = "lbl_ComSetHelp",
-     .parent = "grp_ComSet",
-     .kind = ClickLabel,
-     .rect = {249, 32, 0, 0},
-     .caption = "(?)",
-     .tag = 5,
-     .helpKey = "lang_Hint_ComSetHelp"},
-    {.name = "lbl_ComSet",
-     .parent = "grp_ComSet",
-     .kind = ClickLabel,
-     .rect = {110, 0, 0, 0},
-     .tag = 2,
-     .bold = true,
-     .helpKey = "lang_Hint_ComSet"},
-    {.name = "btn_ComRead",
-     .parent = "grp_ComSet",
-     .kind = Button,
-     .rect = {16, 61, 250, 25},
-     .command = Command::ComRead},
-    {.name = "btn_ComSet",
-     .parent = "grp_ComSet",
-     .kind = Button,
-     .rect = {16, 96, 250, 25},
-     .command = Command::ComSet},
+    {"grp_ComSet", kClientName, Group, {325, 66, 286, 133}},
+    {"lbl_SelectCom", "grp_ComSet", Label, {8, 32, 118, 13}, {.align = kRight}},
+    {"cbb_SelectCom", "grp_ComSet", PortCombo, {130, 28, 113, 21}, {.items = kStartPorts}},
+    {"lbl_ComSetHelp",
+     "grp_ComSet",
+     ClickLabel,
+     {249, 32, 0, 0},
+     {.caption = "(?)", .tag = 5, .helpKey = "lang_Hint_ComSetHelp"}},
+    {"lbl_ComSet",
+     "grp_ComSet",
+     ClickLabel,
+     {110, 0, 0, 0},
+     {.tag = 2, .bold = true, .helpKey = "lang_Hint_ComSet"}},
+    {"btn_ComRead", "grp_ComSet", Button, {16, 61, 250, 25}, {.command = Command::ComRead}},
+    {"btn_ComSet", "grp_ComSet", Button, {16, 96, 250, 25}, {.command = Command::ComSet}},
 
     // Network operations.
-    {.name = "grp_NetSet", .parent = kClientName, .kind = Group, .rect = {325, 206, 286, 363}},
-    {.name = "btn_NetScan",
-     .parent = "grp_NetSet",
-     .kind = Button,
-     .rect = {16, 32, 250, 25},
-     .command = Command::NetScan},
-    {.name = "btn_NetSet",
-     .parent = "grp_NetSet",
-     .kind = Button,
-     .rect = {16, 66, 250, 25},
-     .command = Command::NetSet},
-    {.name = "lbl_NetDev", .parent = "grp_NetSet", .kind = Label, .rect = {16, 102, 250, 13}},
-    {.name = "lbl_NetSet",
-     .parent = "grp_NetSet",
-     .kind = ClickLabel,
-     .rect = {110, 0, 0, 0},
-     .tag = 3,
-     .bold = true,
-     .helpKey = "lang_Hint_NetSet"},
-    {.name = "lv_NetDev", .parent = "grp_NetSet", .kind = DeviceList, .rect = {16, 120, 251, 225}},
+    {"grp_NetSet", kClientName, Group, {325, 206, 286, 363}},
+    {"btn_NetScan", "grp_NetSet", Button, {16, 32, 250, 25}, {.command = Command::NetScan}},
+    {"btn_NetSet", "grp_NetSet", Button, {16, 66, 250, 25}, {.command = Command::NetSet}},
+    {"lbl_NetDev", "grp_NetSet", Label, {16, 102, 250, 13}},
+    {"lbl_NetSet",
+     "grp_NetSet",
+     ClickLabel,
+     {110, 0, 0, 0},
+     {.tag = 3, .bold = true, .helpKey = "lang_Hint_NetSet"}},
+    {"lv_NetDev", "grp_NetSet", DeviceList, {16, 120, 251, 225}},
 
     // Extra functions, hidden while collapsed.
-    {.name = "grp_More", .parent = kClientName, .kind = Group, .rect = {621, 10, 229, 45}},
-    {.name = "lbl_More",
-     .parent = "grp_More",
-     .kind = Label,
-     .rect = {16, 18, 197, 13},
-     .align = Qt::AlignCenter},
-    {.name = "grp_ID",
-     .parent = kClientName,
-     .kind = Group,
-     .rect = {621, 66, 229, 131},
-     .caption = "ID"},
-    {.name = "lbl_ID",
-     .parent = "grp_ID",
-     .kind = Label,
-     .rect = {16, 30, 24, 13},
-     .caption = "ID:"},
-    {.name = "edt_ID",
-     .parent = "grp_ID",
-     .kind = Edit,
-     .rect = {44, 26, 100, 21},
-     .maxLength = 5,
-     .keys = KeyRule::Digits},
-    {.name = "lbl_HelpID",
-     .parent = "grp_ID",
-     .kind = ClickLabel,
-     .rect = {152, 30, 0, 0},
-     .caption = "(?)",
-     .tag = 4,
-     .helpKey = "lang_Hint_HelpID"},
-    {.name = "chk_ConnSendId", .parent = "grp_ID", .kind = Check, .rect = {16, 64, 205, 17}},
-    {.name = "chk_DataWithId", .parent = "grp_ID", .kind = Check, .rect = {16, 96, 205, 17}},
-    {.name = "grp_Special", .parent = kClientName, .kind = Group, .rect = {621, 206, 229, 135}},
-    {.name = "chk_RS485",
-     .parent = "grp_Special",
-     .kind = Check,
-     .rect = {24, 34, 97, 17},
-     .caption = "RS485"},
-    {.name = "chk_RS422",
-     .parent = "grp_Special",
-     .kind = Check,
-     .rect = {130, 34, 90, 17},
-     .caption = "RS422"},
-    {.name = "chk_Reset",
-     .parent = "grp_Special",
-     .kind = Check,
-     .rect = {24, 68, 97, 17},
-     .caption = "Reset"},
-    {.name = "chk_Link",
-     .parent = "grp_Special",
-     .kind = Check,
-     .rect = {130, 68, 90, 17},
-     .caption = "Link"},
-    {.name = "chk_Index",
-     .parent = "grp_Special",
-     .kind = Check,
-     .rect = {24, 102, 97, 17},
-     .caption = "Index"},
-    {.name = "chk_RFC2217",
-     .parent = "grp_Special",
-     .kind = Check,
-     .rect = {130, 102, 90, 17},
-     .caption = "RFC2217"},
-    {.name = "grp_Hex", .parent = kClientName, .kind = Group, .rect = {620, 352, 229, 217}},
+    {"grp_More", kClientName, Group, {621, 10, 229, 45}},
+    {"lbl_More", "grp_More", Label, {16, 18, 197, 13}, {.align = Qt::AlignCenter}},
+    {"grp_ID", kClientName, Group, {621, 66, 229, 131}, {.caption = "ID"}},
+    {"lbl_ID", "grp_ID", Label, {16, 30, 24, 13}, {.caption = "ID:"}},
+    {"edt_ID", "grp_ID", Edit, {44, 26, 100, 21}, {.maxLength = 5, .keys = KeyRule::Digits}},
+    {"lbl_HelpID",
+     "grp_ID",
+     ClickLabel,
+     {152, 30, 0, 0},
+     {.caption = "(?)", .tag = 4, .helpKey = "lang_Hint_HelpID"}},
+    {"chk_ConnSendId", "grp_ID", Check, {16, 64, 205, 17}},
+    {"chk_DataWithId", "grp_ID", Check, {16, 96, 205, 17}},
+    {"grp_Special", kClientName, Group, {621, 206, 229, 135}},
+    {"chk_RS485", "grp_Special", Check, {24, 34, 97, 17}, {.caption = "RS485"}},
+    {"chk_RS422", "grp_Special", Check, {130, 34, 90, 17}, {.caption = "RS422"}},
+    {"chk_Reset", "grp_Special", Check, {24, 68, 97, 17}, {.caption = "Reset"}},
+    {"chk_Link", "grp_Special", Check, {130, 68, 90, 17}, {.caption = "Link"}},
+    {"chk_Index", "grp_Special", Check, {24, 102, 97, 17}, {.caption = "Index"}},
+    {"chk_RFC2217", "grp_Special", Check, {130, 102, 90, 17}, {.caption = "RFC2217"}},
+    {"grp_Hex", kClientName, Group, {620, 352, 229, 217}},
     // The data-stream view only grows by the program's appends (a search burst adds three
     // lines per datagram): no undo history is kept for them.
-    {.name = "mmo_Hex",
-     .parent = "grp_Hex",
-     .kind = TextView,
-     .rect = {12, 18, 203, 185},
-     .keepsUndo = false},
-    {.name = "lbl_HexCopy",
-     .parent = "grp_Hex",
-     .kind = ClickLabel,
-     .rect = {191, 0, 0, 0},
-     .command = Command::CopyHex},
+    {"mmo_Hex", "grp_Hex", TextView, {12, 18, 203, 185}, {.keepsUndo = false}},
+    {"lbl_HexCopy", "grp_Hex", ClickLabel, {191, 0, 0, 0}, {.command = Command::CopyHex}},
 
     // Commands that other handlers trigger; never shown.
-    {.name = "grp_Hide",
-     .parent = kClientName,
-     .kind = Group,
-     .rect = {880, 14, 141, 223},
-     .hidden = true},
-    {.name = "btn_NetRead",
-     .parent = "grp_Hide",
-     .kind = Button,
-     .rect = {16, 20, 110, 25},
-     .caption = "NetRead",
-     .command = Command::NetRead},
-    {.name = "btn_OpenCom",
-     .parent = "grp_Hide",
-     .kind = Button,
-     .rect = {16, 60, 110, 25},
-     .caption = "OpenCom",
-     .command = Command::OpenCom},
-    {.name = "btn_CloseCom",
-     .parent = "grp_Hide",
-     .kind = Button,
-     .rect = {16, 100, 110, 25},
-     .caption = "CloseCom",
-     .command = Command::CloseCom},
-    {.name = "btn_Ini",
-     .parent = "grp_Hide",
-     .kind = Button,
-     .rect = {16, 140, 110, 25},
-     .caption = "Ini",
-     .command = Command::SaveSettings},
-    {.name = "btn_NetDefault",
-     .parent = "grp_Hide",
-     .kind = Button,
-     .rect = {16, 180, 110, 25},
-     .command = Command::NetDefault},
+    {"grp_Hide", kClientName, Group, {880, 14, 141, 223}, {.hidden = true}},
+    {"btn_NetRead",
+     "grp_Hide",
+     Button,
+     {16, 20, 110, 25},
+     {.caption = "NetRead", .command = Command::NetRead}},
+    {"btn_OpenCom",
+     "grp_Hide",
+     Button,
+     {16, 60, 110, 25},
+     {.caption = "OpenCom", .command = Command::OpenCom}},
+    {"btn_CloseCom",
+     "grp_Hide",
+     Button,
+     {16, 100, 110, 25},
+     {.caption = "CloseCom", .command = Command::CloseCom}},
+    {"btn_Ini",
+     "grp_Hide",
+     Button,
+     {16, 140, 110, 25},
+     {.caption = "Ini", .command = Command::SaveSettings}},
+    {"btn_NetDefault", "grp_Hide", Button, {16, 180, 110, 25}, {.command = Command::NetDefault}},
 };
 
 using enum MenuKind;
@@ -344,63 +166,29 @@ using enum MenuKind;
 // Menu items of the menu bar swallow the errors of their command; the popup's items report
 // them.
 constexpr MenuRow kMenus[] = {
-    {.kind = Menu, .name = "N2", .parent = "mm1"},
-    {.kind = Item, .name = "N14", .parent = "N2", .tag = 1, .command = Command::LoadDefaults},
-    {.kind = Item,
-     .name = "N43",
-     .parent = "N2",
-     .tag = 2,
-     .command = Command::SaveSettings,
-     .hidden = true},
-    {.kind = Item, .name = "N1", .parent = "N2", .tag = 3, .command = Command::Quit},
-    {.kind = Menu, .name = "N22", .parent = "mm1"},
-    {.kind = Item, .name = "N7", .parent = "N22", .tag = 4, .command = Command::NetScan},
-    {.kind = Item, .name = "N_hide", .parent = "N22", .tag = 5, .command = Command::ComRead},
-    {.kind = Separator, .name = nullptr, .parent = "N22"},
-    {.kind = Item, .name = "N6", .parent = "N22", .tag = 10, .command = Command::RefreshLocalIps},
-    {.kind = Item,
-     .name = "English2",
-     .parent = "mm1",
-     .tag = 6,
-     .command = Command::SwitchLanguage},
-    {.kind = Menu, .name = "N3", .parent = "mm1"},
-    {.kind = Item, .name = "N17", .parent = "N3", .tag = 7, .command = Command::About},
-    {.kind = Item,
-     .name = "RealTimeHelp",
-     .parent = "N3",
-     .tag = 9,
-     .command = Command::RealTimeHelp,
-     .checked = true},
-    {.kind = Item, .name = "N29", .parent = "N3", .tag = 8, .command = Command::LastVersion},
+    {Menu, "N2", "mm1"},
+    {Item, "N14", "N2", 1, Command::LoadDefaults},
+    {Item, "N43", "N2", 2, Command::SaveSettings, {.hidden = true}},
+    {Item, "N1", "N2", 3, Command::Quit},
+    {Menu, "N22", "mm1"},
+    {Item, "N7", "N22", 4, Command::NetScan},
+    {Item, "N_hide", "N22", 5, Command::ComRead},
+    {Separator, nullptr, "N22"},
+    {Item, "N6", "N22", 10, Command::RefreshLocalIps},
+    {Item, "English2", "mm1", 6, Command::SwitchLanguage},
+    {Menu, "N3", "mm1"},
+    {Item, "N17", "N3", 7, Command::About},
+    {Item, "RealTimeHelp", "N3", 9, Command::RealTimeHelp, {.checked = true}},
+    {Item, "N29", "N3", 8, Command::LastVersion},
 
-    {.kind = Popup, .name = "pm_NetDev", .parent = nullptr},
-    {.kind = Item,
-     .name = "ReadTheParam",
-     .parent = "pm_NetDev",
-     .command = Command::NetRead,
-     .reportsErrors = true},
-    {.kind = Item,
-     .name = "SetTheParam",
-     .parent = "pm_NetDev",
-     .command = Command::NetSet,
-     .reportsErrors = true},
-    {.kind = Separator, .name = nullptr, .parent = "pm_NetDev"},
-    {.kind = Item,
-     .name = "NetDefault",
-     .parent = "pm_NetDev",
-     .command = Command::NetDefault,
-     .reportsErrors = true},
-    {.kind = Separator, .name = nullptr, .parent = "pm_NetDev"},
-    {.kind = Item,
-     .name = "CopyTheMac",
-     .parent = "pm_NetDev",
-     .command = Command::CopyMac,
-     .reportsErrors = true},
-    {.kind = Item,
-     .name = "CopeAllMac",
-     .parent = "pm_NetDev",
-     .command = Command::CopyAllMacs,
-     .reportsErrors = true},
+    {Popup, "pm_NetDev", nullptr},
+    {Item, "ReadTheParam", "pm_NetDev", 0, Command::NetRead, {.reportsErrors = true}},
+    {Item, "SetTheParam", "pm_NetDev", 0, Command::NetSet, {.reportsErrors = true}},
+    {Separator, nullptr, "pm_NetDev"},
+    {Item, "NetDefault", "pm_NetDev", 0, Command::NetDefault, {.reportsErrors = true}},
+    {Separator, nullptr, "pm_NetDev"},
+    {Item, "CopyTheMac", "pm_NetDev", 0, Command::CopyMac, {.reportsErrors = true}},
+    {Item, "CopeAllMac", "pm_NetDev", 0, Command::CopyAllMacs, {.reportsErrors = true}},
 };
 
 constexpr TextRow kTexts[] = {
@@ -529,39 +317,39 @@ void SetUpDeviceList(QTreeWidget* list) {
 }
 
 QWidget* NewControl(const ControlRow& row, QWidget* parent, QObject* keyFilter) {
-    const QString caption = row.caption != nullptr ? Latin(row.caption) : QString();
+    const QString caption = row.extra.caption != nullptr ? Latin(row.extra.caption) : QString();
     switch (row.kind) {
         case Group: {
             auto* g = new TGroupFrame(parent);
             g->setObjectName(Latin(row.name));
             g->setGeometry(row.rect);
-            if (row.caption != nullptr) g->setTitle(caption);
-            if (row.hidden) g->hide();
+            if (row.extra.caption != nullptr) g->setTitle(caption);
+            if (row.extra.hidden) g->hide();
             return g;
         }
         case Label: {
             auto* l = new QLabel(parent);
             l->setObjectName(Latin(row.name));
             l->setGeometry(row.rect);
-            l->setAlignment(row.align);
+            l->setAlignment(row.extra.align);
             l->setTextFormat(Qt::PlainText);
-            if (row.caption != nullptr) l->setText(caption);
+            if (row.extra.caption != nullptr) l->setText(caption);
             return l;
         }
         case ClickLabel: {
             auto* l = new TClickLabel(parent);
             l->setObjectName(Latin(row.name));
             l->setTextFormat(Qt::PlainText);
-            l->setProperty(kTagProperty, row.tag);
+            l->setProperty(kTagProperty, row.extra.tag);
             l->move(row.rect.topLeft());
-            if (row.bold) {
+            if (row.extra.bold) {
                 QFont f = l->font();
                 f.setBold(true);
                 l->setFont(f);
             }
             // Labels on the frame line hide the line behind their text.
             l->setAutoFillBackground(true);
-            if (row.caption != nullptr) {
+            if (row.extra.caption != nullptr) {
                 l->setText(caption);
                 l->adjustSize();
             }
@@ -571,9 +359,9 @@ QWidget* NewControl(const ControlRow& row, QWidget* parent, QObject* keyFilter) 
             auto* e = new QLineEdit(parent);
             e->setObjectName(Latin(row.name));
             e->setGeometry(row.rect);
-            if (row.maxLength > 0) e->setMaxLength(row.maxLength);
-            if (row.keys != KeyRule::None) {
-                e->setProperty(kKeyRuleProperty, static_cast<int>(row.keys));
+            if (row.extra.maxLength > 0) e->setMaxLength(row.extra.maxLength);
+            if (row.extra.keys != KeyRule::None) {
+                e->setProperty(kKeyRuleProperty, static_cast<int>(row.extra.keys));
                 e->installEventFilter(keyFilter);
             }
             return e;
@@ -585,7 +373,7 @@ QWidget* NewControl(const ControlRow& row, QWidget* parent, QObject* keyFilter) 
             c->setGeometry(row.rect);
             if (row.kind == Combo) c->setEditable(false);
             c->setMaxVisibleItems(12);
-            for (std::string_view item : row.items) c->addItem(Utf8(item));
+            for (std::string_view item : row.extra.items) c->addItem(Utf8(item));
             return c;
         }
         case Check: {
@@ -599,7 +387,7 @@ QWidget* NewControl(const ControlRow& row, QWidget* parent, QObject* keyFilter) 
             b->setObjectName(Latin(row.name));
             b->setGeometry(row.rect);
             b->setAutoDefault(false);
-            if (row.caption != nullptr) b->setText(caption);
+            if (row.extra.caption != nullptr) b->setText(caption);
             return b;
         }
         case TextView: {
@@ -608,7 +396,7 @@ QWidget* NewControl(const ControlRow& row, QWidget* parent, QObject* keyFilter) 
             m->setGeometry(row.rect);
             m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
             m->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-            if (!row.keepsUndo) m->setUndoRedoEnabled(false);
+            if (!row.extra.keepsUndo) m->setUndoRedoEnabled(false);
             return m;
         }
         case DeviceList: {
@@ -703,8 +491,8 @@ void BuildMenus(QMainWindow* window, std::span<const MenuRow> rows) {
                     inBar ? bar->addAction(QString()) : menus.value(parent)->addAction(QString());
                 a->setObjectName(Latin(row.name));
                 a->setProperty(kTagProperty, row.tag);
-                if (row.hidden) a->setVisible(false);
-                if (row.checked) {
+                if (row.extra.hidden) a->setVisible(false);
+                if (row.extra.checked) {
                     a->setCheckable(true);
                     a->setChecked(true);
                 }

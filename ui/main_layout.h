@@ -39,12 +39,9 @@ inline constexpr const char* kTagProperty = "tag";
 // The object name of the client area below the menu bar.
 inline constexpr const char* kClientName = "client";
 
-struct ControlRow {
-    const char* name;
-    const char* parent;
-    ControlKind kind;
-    QRect rect;                     // click labels: the top-left corner only
-    const char* caption = nullptr;  // a fixed caption, not one of the language table
+// What only some kinds of control have.
+struct ControlExtras {
+    const char* caption = nullptr;                           // a fixed caption, not from the table
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;  // labels
     int tag = 0;                                             // click labels
     bool bold = false;                                       // click labels
@@ -57,7 +54,21 @@ struct ControlRow {
     const char* helpKey = nullptr;                           // help labels: the text a click shows
 };
 
+struct ControlRow {
+    const char* name;
+    const char* parent;
+    ControlKind kind;
+    QRect rect;  // click labels: the top-left corner only
+    ControlExtras extra = {};
+};
+
 enum class MenuKind { Menu, Popup, Item, Separator };
+
+struct MenuExtras {
+    bool reportsErrors = false;  // errors of the command are shown (else swallowed)
+    bool hidden = false;
+    bool checked = false;  // a check-mark item, checked at start
+};
 
 struct MenuRow {
     MenuKind kind;
@@ -65,9 +76,7 @@ struct MenuRow {
     const char* parent;  // "mm1" (the menu bar), a menu's name, or none for the popup
     int tag = 0;
     std::optional<Command> command = std::nullopt;
-    bool reportsErrors = false;  // errors of the command are shown (else swallowed)
-    bool hidden = false;
-    bool checked = false;  // a check-mark item, checked at start
+    MenuExtras extra = {};
 };
 
 struct TextRow {

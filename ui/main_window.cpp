@@ -50,13 +50,15 @@ QString T(std::string_view key) {
 // The command of the object with that name in the layout tables (a button or a popup item).
 std::optional<Command> ButtonCommand(const QString& name) {
     for (const ControlRow& row : MainControls()) {
-        if (row.kind == ControlKind::Button && name == QLatin1String(row.name)) return row.command;
+        if (row.kind == ControlKind::Button && name == QLatin1String(row.name))
+            return row.extra.command;
     }
     return std::nullopt;
 }
 std::optional<Command> PopupCommand(const QString& name) {
     for (const MenuRow& row : MainMenus()) {
-        if (row.kind == MenuKind::Item && row.reportsErrors && name == QLatin1String(row.name)) {
+        if (row.kind == MenuKind::Item && row.extra.reportsErrors &&
+            name == QLatin1String(row.name)) {
             return row.command;
         }
     }
@@ -172,17 +174,17 @@ void Tfrm_Main::BindControls() {
 void Tfrm_Main::WireCommands() {
     // Buttons and the copy label run their command; help labels show their text.
     for (const ControlRow& row : MainControls()) {
-        if (row.kind == ControlKind::Button && row.command) {
+        if (row.kind == ControlKind::Button && row.extra.command) {
             auto* b = Named<QPushButton>(client_, row.name);
-            const Command c = *row.command;
+            const Command c = *row.extra.command;
             connect(b, &QPushButton::clicked, this, [this, c] { RunHandler([&] { Run(c); }); });
         } else if (row.kind == ControlKind::ClickLabel) {
             auto* l = Named<TClickLabel>(client_, row.name);
-            if (row.command) {
-                const Command c = *row.command;
+            if (row.extra.command) {
+                const Command c = *row.extra.command;
                 connect(l, &TClickLabel::clicked, this, [this, c] { Run(c); });
-            } else if (row.helpKey != nullptr) {
-                const char* key = row.helpKey;
+            } else if (row.extra.helpKey != nullptr) {
+                const char* key = row.extra.helpKey;
                 connect(l, &TClickLabel::clicked, this,
                         [this, key] { ShowMessage(T(key), false); });
             }
@@ -193,7 +195,7 @@ void Tfrm_Main::WireCommands() {
         if (row.kind != MenuKind::Item || !row.command) continue;
         QAction* a = Named<QAction>(this, row.name);
         const Command c = *row.command;
-        if (row.reportsErrors) {
+        if (row.extra.reportsErrors) {
             connect(a, &QAction::triggered, this, [this, c] { RunHandler([&] { Run(c); }); });
         } else {
             connect(a, &QAction::triggered, this, [this, c] { RunMenuCommand(c); });

@@ -52,7 +52,7 @@ TEST_F(LayoutTest, EveryNameOfTheTablesIsOneObjectOfTheWindow) {
         EXPECT_TRUE(names.insert(row.name).second) << "twice in the table: " << row.name;
         EXPECT_EQ(CountNamed(*w, row.name, false), 1) << row.name;
         if (row.kind == ControlKind::Button) {
-            EXPECT_TRUE(row.command.has_value()) << row.name;
+            EXPECT_TRUE(row.extra.command.has_value()) << row.name;
         }
     }
     for (const MenuRow& row : MainMenus()) {
