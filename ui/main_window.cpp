@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTreeWidget>
+#include <optional>
 
 #include "lang/lang.h"
 #include "present/window_rules.h"
@@ -47,20 +48,18 @@ QString T(std::string_view key) {
     return Q(LangText(key));
 }
 
-// The command of the object with that name in the layout tables (a button or a popup item).
+// The command of the button or menu item with that object name in the layout tables.
 std::optional<Command> ButtonCommand(const QString& name) {
     for (const ControlRow& row : MainControls()) {
-        if (row.kind == ControlKind::Button && name == QLatin1String(row.name))
+        if (row.kind == ControlKind::Button && name == QLatin1String(row.name)) {
             return row.extra.command;
+        }
     }
     return std::nullopt;
 }
-std::optional<Command> PopupCommand(const QString& name) {
+std::optional<Command> MenuItemCommand(const QString& name) {
     for (const MenuRow& row : MainMenus()) {
-        if (row.kind == MenuKind::Item && row.extra.reportsErrors &&
-            name == QLatin1String(row.name)) {
-            return row.command;
-        }
+        if (row.kind == MenuKind::Item && name == QLatin1String(row.name)) return row.command;
     }
     return std::nullopt;
 }
@@ -207,8 +206,13 @@ void Tfrm_Main::WireCommands() {
     // Each drop-down lists the ports present now; closing it with nothing chosen selects the
     // first entry.
     auto* ports = static_cast<TPortCombo*>(cbb_SelectCom);
-    connect(ports, &TPortCombo::DroppingDown, this, [this] { presenter_->RefillComList(); });
-    connect(ports, &TPortCombo::ClosedUp, this, [this] { presenter_->ComListCloseUp(); });
+    // (A list closed while the window is destroyed finds no presenter any more.)
+    connect(ports, &TPortCombo::DroppingDown, this, [this] {
+        if (presenter_) presenter_->RefillComList();
+    });
+    connect(ports, &TPortCombo::ClosedUp, this, [this] {
+        if (presenter_) presenter_->ComListCloseUp();
+    });
     // The device list: a click on a row reads it, a right click shows the popup, moving the
     // mouse over it gives it the focus.
     lv_NetDev->viewport()->installEventFilter(this);
@@ -217,7 +221,9 @@ void Tfrm_Main::WireCommands() {
     });
     connect(lv_NetDev, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem*, int) { RunHandler([this] { Run(Command::NetRead); }); });
-    connect(&tmr_ComRcv, &QTimer::timeout, this, [this] { presenter_->ComRcvTimeout(); });
+    connect(&tmr_ComRcv, &QTimer::timeout, this, [this] {
+        if (presenter_) presenter_->ComRcvTimeout();
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -495,11 +501,14 @@ void Tfrm_Main::Run(Command command) {
             SetShowHints(RealTimeHelp_->isChecked());
             return;
         case Command::CopyMac:
-            if (auto mac = SelectedMacText(*devices_))
+            if (auto mac = SelectedMacText(*devices_)) {
                 QGuiApplication::clipboard()->setText(Q(*mac));
+            }
             return;
         case Command::CopyAllMacs:
-            if (auto macs = AllMacsText(*devices_)) QGuiApplication::clipboard()->setText(Q(*macs));
+            if (auto macs = AllMacsText(*devices_)) {
+                QGuiApplication::clipboard()->setText(Q(*macs));
+            }
             return;
         case Command::CopyHex:
             QGuiApplication::clipboard()->setText(mmo_Hex->toPlainText());
@@ -514,7 +523,7 @@ void Tfrm_Main::TriggerButton(const QString& name) {
 
 void Tfrm_Main::lv_NetDev_RightClick(QAction* item) {
     if (item == nullptr) return;
-    if (auto command = PopupCommand(item->objectName())) Run(*command);
+    if (auto command = MenuItemCommand(item->objectName())) Run(*command);
 }
 
 bool Tfrm_Main::RunComCommand(bool read) {
