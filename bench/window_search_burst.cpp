@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeWidget>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -36,12 +37,13 @@ double CpuMs() {
 // The window, noting when its last row came and the process CPU time used by then.
 class TimedWindow : public brenik::Tfrm_Main {
   public:
-    void AddRow(const std::string& ip, const std::string& mac,
-                const std::string& version) override {
-        Tfrm_Main::AddRow(ip, mac, version);
-        lastRow.start();
-        lastRowAt = sinceClick.nsecsElapsed();
-        cpuAtLastRow = CpuMs();
+    TimedWindow() {
+        auto* list = findChild<QTreeWidget*>(QStringLiteral("lv_NetDev"));
+        QObject::connect(list->model(), &QAbstractItemModel::rowsInserted, [this] {
+            lastRow.start();
+            lastRowAt = sinceClick.nsecsElapsed();
+            cpuAtLastRow = CpuMs();
+        });
     }
     QElapsedTimer sinceClick, lastRow;
     qint64 lastRowAt = 0;

@@ -1,7 +1,7 @@
-// Tfrm_Main: the program's working window. It holds the parameter controls, the device list,
-// the serial port list, the command buttons and the two text views, and implements the core's
-// interfaces over them (the views, the parameter form, the device list), so that the shared
-// operations of the core read and write the real controls.
+// Tfrm_Main: the program's working window. Its controls, menus and texts come from the layout
+// tables (ui/main_layout.*); the presenter works on them through small adapters
+// (ui/view_adapters.*); every button, menu item and popup item runs one Command. The window
+// itself only wires these together.
 #pragma once
 
 #include <QMainWindow>
@@ -10,7 +10,6 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,13 +17,13 @@
 #include "present/main_presenter.h"
 #include "present/views.h"
 #include "settings/settings.h"
-#include "ui/bounded_text_view.h"
+#include "ui/commands.h"
+#include "ui/view_adapters.h"
 
 class QAction;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
-class QLabel;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
@@ -33,9 +32,9 @@ class QTreeWidget;
 
 namespace brenik {
 
-class TClickLabel;
 class TGuiDispatcher;
 class THintBalloons;
+class TKeyRuleFilter;
 class TParamWidgets;
 class Tfrm_About;
 
@@ -45,12 +44,7 @@ using MessageSink = std::function<void(const QString& text, bool isError)>;
 // The machine's serial port names, in list order (serial/ provides ListComPorts).
 using PortLister = std::function<std::vector<std::string>()>;
 
-class Tfrm_Main : public QMainWindow,
-                  public IViews,
-                  public IParamForm,
-                  public IDeviceList,
-                  public IComTimer,
-                  public IComPortList {
+class Tfrm_Main : public QMainWindow, public IParamForm {
     Q_OBJECT
   public:
     // Window geometry: the client area below the menu is 620 x 582 pixels collapsed. The outer
@@ -68,7 +62,9 @@ class Tfrm_Main : public QMainWindow,
     void FormCreate();
     // Before FormCreate: the UDP search object's options (tests give loopback addresses and
     // their own port) and the serial port lister of the settings load.
-    void SetNetOptions(EndpointSetOptions options) { presenter_->SetNetOptions(std::move(options)); }
+    void SetNetOptions(EndpointSetOptions options) {
+        presenter_->SetNetOptions(std::move(options));
+    }
     void SetPortLister(PortLister lister) { portLister_ = std::move(lister); }
     // The closing steps, once: UDP search object, settings save and release, language table.
     void FormClose();
@@ -79,13 +75,24 @@ class Tfrm_Main : public QMainWindow,
     // Shows `text` through the message sink (a message box unless replaced).
     void ShowMessage(const QString& text, bool isError);
 
-    // IViews: the operation log mmo_Log and the data-stream view mmo_Hex.
-    void LogAdd(const std::string& text) override;
-    void LogSet(const std::string& text) override;
-    void HexAdd(const std::string& text) override;
-    void HexSet(const std::string& text) override;
-    QString LogText() const;
-    QString HexText() const;
+    // The views the presenter works on (tests read and drive them here too).
+    void LogAdd(const std::string& text) { textViews_->LogAdd(text); }
+    void LogSet(const std::string& text) { textViews_->LogSet(text); }
+    void HexAdd(const std::string& text) { textViews_->HexAdd(text); }
+    void HexSet(const std::string& text) { textViews_->HexSet(text); }
+    QString LogText() const { return textViews_->LogText(); }
+    QString HexText() const { return textViews_->HexText(); }
+    void ClearRows() { devices_->ClearRows(); }
+    void AddRow(const std::string& ip, const std::string& mac, const std::string& version) {
+        devices_->AddRow(ip, mac, version);
+    }
+    int RowCount() const { return devices_->RowCount(); }
+    int SelectedRow() const { return devices_->SelectedRow(); }
+    void SelectRow(int row) { devices_->SelectRow(row); }
+    std::string RowIp(int row) const { return devices_->RowIp(row); }
+    std::string RowMac(int row) const { return devices_->RowMac(row); }
+    void ClearItems() { ports_->ClearItems(); }
+    std::vector<std::string> Items() const { return ports_->Items(); }
 
     // IParamForm
     ParamForm GetForm() const override;
@@ -108,28 +115,6 @@ class Tfrm_Main : public QMainWindow,
     // The settings file between the settings load of FormCreate and FormClose; null outside.
     const TIniFile* SettingsFile() const { return settingsFile_.get(); }
 
-    // IComTimer (tmr_ComRcv)
-    void Enable() override;
-    void Disable() override;
-    bool IsEnabled() const override;
-
-    // IComPortList (cbb_SelectCom)
-    void ClearItems() override;
-    void AddItem(const std::string& text) override;
-    std::vector<std::string> Items() const override;
-    int SelectedIndex() const override;
-    void SelectIndex(int index) override;
-    std::string SelectedText() const override;
-
-    // IDeviceList (lv_NetDev)
-    void ClearRows() override;
-    void AddRow(const std::string& ip, const std::string& mac, const std::string& version) override;
-    int RowCount() const override;
-    int SelectedRow() const override;
-    void SelectRow(int row) override;
-    std::string RowIp(int row) const override;
-    std::string RowMac(int row) const override;
-
     // Texts of the current language on this window; ApplyAllTexts also on the About window.
     void ApplyMainTexts();
     void ApplyAllTexts();
@@ -141,28 +126,15 @@ class Tfrm_Main : public QMainWindow,
 
     THintBalloons* Hints() const { return hints_; }
 
-    // The shared handlers: buttons by name, main-menu items by tag, popup items by name,
-    // help labels by tag. TriggerButton runs the button handler as if that button was
-    // clicked (it need not be visible). An error raised by BtnClick or lv_NetDev_RightClick reaches
-    // the caller; a user's click shows it in an error box. MenuClick swallows every error.
-    // The serial commands wait 2000 ms with events flowing, so handlers run nested in them.
-    void BtnClick(const QString& name);
-    void TriggerButton(const QString& name) { BtnClick(name); }
-    void MenuClick(QAction* item);
+    // Runs a command of a button, menu item, popup item or the copy label. An error it raises
+    // reaches the caller; a user's click on a button or popup item shows it in an error box,
+    // a menu item swallows it. The serial commands wait 2000 ms with events flowing, so other
+    // commands run nested in them.
+    void Run(Command command);
+    // Runs the command of the button with that object name, as if it was clicked (it need not
+    // be visible); of the device list's popup item.
+    void TriggerButton(const QString& name);
     void lv_NetDev_RightClick(QAction* item);
-    void lbl_HelpClick(int tag);
-
-    // The other handlers of the window's controls.
-    void cbb_ModuleWorkChange(int index);  // a work mode chosen by the user
-    void cbb_SelectComDropDown();
-    void cbb_SelectComCloseUp();
-    void lv_NetDevClick();
-    void lv_NetDevMouseMove();
-    void lbl_HexCopyClick();
-    void tmr_ComRcvTimer();
-    // Key filters of the number edits: whether the typed character is taken.
-    static bool OnlyNumKeyPress(char16_t c);
-    static bool OnlyNumOrDotKeyPress(char16_t c);
 
     // Restores a minimised window and brings the window, or the dialog it shows, to the front.
     void BringToFront();
@@ -182,40 +154,29 @@ class Tfrm_Main : public QMainWindow,
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    void BuildControls();
-    void BuildMenus();
-    QGroupBox* NewGroup(const char* name, const QRect& rect, QWidget* parent);
-    QLabel* NewLabel(const char* name, const QRect& rect, QWidget* parent,
-                     Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter);
-    TClickLabel* NewClickLabel(const char* name, const QPoint& pos, QWidget* parent, int tag,
-                               bool bold);
-    QLineEdit* NewEdit(const char* name, const QRect& rect, QWidget* parent, int maxLength = 0);
-    QComboBox* NewCombo(const char* name, const QRect& rect, QWidget* parent);
-    QCheckBox* NewCheck(const char* name, const QRect& rect, QWidget* parent,
-                        const QString& caption);
-    QPushButton* NewButton(const char* name, const QRect& rect, QWidget* parent);
-    QAction* NewItem(QMenu* menu, const char* name, int tag);
+    // The controls and menus from the layout tables, the members below bound to them, the
+    // commands and handlers wired.
+    void BindControls();
+    void WireCommands();
     void ApplyClientWidth(int outerWidth);
-    void PlaceFrameLabel(QLabel* label, QGroupBox* group);
     void ReportError(const std::exception& e);
     // Runs a handler for a user action; an error it raises is shown in an error box.
     void RunHandler(const std::function<void()>& handler);
-    // Menu "Refresh Local IP": endpoints again, and the addresses in the log.
-    void RefreshLocalIps();
     // The set code of network set frames, from the settings file.
     std::string CurrentSetCode() const;
+    // Runs a menu command; its errors are not shown.
+    void RunMenuCommand(Command command);
+    // The serial read or set with its wait; false when the window went away meanwhile.
+    bool RunComCommand(bool read);
+    void ShowAboutWindow();
+    void SwitchLanguage();
+    // A work mode chosen by the user (not one set by the program).
+    void WorkModeChosen(int index);
 
-    // Controls (named as their objectName).
+    // Controls the wiring and the parameter and settings methods use (named as their
+    // objectName); the others are reached by name through the layout tables.
     QWidget* client_ = nullptr;
-    QGroupBox *grp_Param = nullptr, *grp_Log = nullptr, *grp_ShowMore = nullptr,
-              *grp_ComSet = nullptr, *grp_NetSet = nullptr, *grp_More = nullptr, *grp_ID = nullptr,
-              *grp_Special = nullptr, *grp_Hex = nullptr, *grp_Hide = nullptr;
-    QLabel *lbl_ModuleWork = nullptr, *lbl_ModuleIP = nullptr, *lbl_Mask = nullptr,
-           *lbl_Gateway = nullptr, *lbl_BaudRate = nullptr, *lbl_PDS = nullptr,
-           *lbl_ModulePort = nullptr, *lbl_DeIP = nullptr, *lbl_DePort = nullptr,
-           *lbl_SelectCom = nullptr, *lbl_NetDev = nullptr, *lbl_More = nullptr, *lbl_ID = nullptr;
-    TClickLabel *lbl_Param = nullptr, *lbl_ComSetHelp = nullptr, *lbl_ComSet = nullptr,
-                *lbl_NetSet = nullptr, *lbl_HelpID = nullptr, *lbl_HexCopy = nullptr;
+    QGroupBox *grp_Param = nullptr, *grp_More = nullptr;
     QComboBox *cbb_ModuleWork = nullptr, *cbb_P = nullptr, *cbb_D = nullptr, *cbb_S = nullptr,
               *cbb_SelectCom = nullptr;
     QLineEdit *edt_ModuleIP = nullptr, *edt_Mask = nullptr, *edt_Gateway = nullptr,
@@ -224,21 +185,18 @@ class Tfrm_Main : public QMainWindow,
     QCheckBox *chk_ConnSendId = nullptr, *chk_DataWithId = nullptr, *chk_RS485 = nullptr,
               *chk_RS422 = nullptr, *chk_Reset = nullptr, *chk_Link = nullptr, *chk_Index = nullptr,
               *chk_RFC2217 = nullptr;
-    QPushButton *btn_More = nullptr, *btn_ComRead = nullptr, *btn_ComSet = nullptr,
-                *btn_NetScan = nullptr, *btn_NetSet = nullptr, *btn_NetRead = nullptr,
-                *btn_OpenCom = nullptr, *btn_CloseCom = nullptr, *btn_Ini = nullptr,
-                *btn_NetDefault = nullptr;
+    QPushButton* btn_More = nullptr;
     QPlainTextEdit *mmo_Log = nullptr, *mmo_Hex = nullptr;
-    // What the program writes into mmo_Log and mmo_Hex, bounded against floods.
-    std::optional<TBoundedTextView> logView_, hexView_;
     QTreeWidget* lv_NetDev = nullptr;
-    QMenu *pm_NetDev = nullptr, *N2 = nullptr, *N22 = nullptr, *N3 = nullptr;
-    QAction *N14 = nullptr, *N43 = nullptr, *N1 = nullptr, *N7 = nullptr, *N_hide = nullptr,
-            *N6 = nullptr, *English2 = nullptr, *N17 = nullptr, *RealTimeHelp_ = nullptr,
-            *N29 = nullptr;
-    QAction *ReadTheParam = nullptr, *SetTheParam = nullptr, *NetDefault = nullptr,
-            *CopyTheMac = nullptr, *CopeAllMac = nullptr;
+    QMenu* pm_NetDev = nullptr;
+    QAction* RealTimeHelp_ = nullptr;
     QTimer tmr_ComRcv;
+
+    // The presenter's views over the controls above.
+    std::unique_ptr<TTextViews> textViews_;
+    std::unique_ptr<TDeviceListView> devices_;
+    std::unique_ptr<TPortListView> ports_;
+    std::unique_ptr<TReplyTimer> replyTimer_;
 
     // Objects held for the window's life. The dispatcher outlives every object that posts
     // to it (it is a child object, deleted after the members below).
@@ -247,6 +205,7 @@ class Tfrm_Main : public QMainWindow,
     std::unique_ptr<TComm> cm1_;
     std::unique_ptr<MainPresenter> presenter_;
     THintBalloons* hints_ = nullptr;
+    TKeyRuleFilter* keyFilter_ = nullptr;
     QPointer<Tfrm_About> about_;
     MessageSink messageSink_;
     bool expanded_ = false;
