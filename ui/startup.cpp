@@ -10,11 +10,13 @@
 #include <QIcon>
 #include <QSocketNotifier>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/files_folder.h"
 #include "ui/about_window.h"
 #include "ui/app_icon.h"
+#include "ui/display_check.h"
 #include "ui/main_window.h"
 #include "ui/run_once.h"
 #include "ui/shown_probe.h"
@@ -87,6 +89,10 @@ int RunBrenikSetup(int argc, char** argv) {
             std::printf("brenik-setup %s\n", GetVersionText().c_str());
             return 0;
         }
+    }
+    if (DisplayMissing(argc, argv, [](const char* name) { return std::getenv(name); })) {
+        std::fputs(NoDisplayText("brenik-setup").c_str(), stderr);
+        return 1;
     }
 
     // 1. The application.

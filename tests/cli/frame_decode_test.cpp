@@ -108,7 +108,7 @@ TEST(BrenikctlDecode, RefusesOtherLengthsAndJunk) {
 }
 
 TEST(Brenikctl, HelpAndVersion) {
-    EXPECT_EQ(Ctl({"--version"}).out, "5.0.3.8\n");
+    EXPECT_EQ(Ctl({"--version"}).out, "brenikctl 5.0.3.8\n");
     for (auto args : std::vector<std::vector<std::string>>{
              {"--help"}, {"frame", "--help"}, {"decode", "--help"}}) {
         auto r = Ctl(args);
