@@ -1,6 +1,7 @@
 #include "sim/real_network.h"
 
 #include <dirent.h>
+#include <net/if.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -14,6 +15,9 @@ namespace {
 
 constexpr unsigned long kRouteUp = 0x0001;      // RTF_UP
 constexpr unsigned long kRouteReject = 0x0200;  // RTF_REJECT
+// The machine's own network namespace always has this inode number (PROC_NET_INIT_INO);
+// it tells it apart where /proc/1/ns/net may not be looked at.
+constexpr ino_t kMachineNamespaceInode = 0xEFFFFFF9U;
 
 std::string ReadText(const char* path) {
     std::ifstream f(path);
@@ -104,18 +108,20 @@ NetworkPlace CurrentNetworkPlace() {
     struct stat self {
     }, machine{};
     if (::stat("/proc/self/ns/net", &self) == 0) {
-        if (::stat("/proc/1/ns/net", &machine) == 0) {
+        if (self.st_ino == kMachineNamespaceInode) {
+            place.ns = NetworkPlace::Namespace::Machine;
+        } else if (::stat("/proc/1/ns/net", &machine) == 0) {
             place.ns = SameFile(self, machine) ? NetworkPlace::Namespace::Machine
                                                : NetworkPlace::Namespace::Private;
         } else if (InNamedNamespace(self)) {
             place.ns = NetworkPlace::Namespace::Private;
         }
     }
-    if (DIR* d = ::opendir("/sys/class/net")) {
-        while (dirent* e = ::readdir(d)) {
-            if (e->d_name[0] != '.') AddOnce(place.interfaces, e->d_name);
-        }
-        ::closedir(d);
+    // Asked of the kernel for this namespace (/sys/class/net may show another one's).
+    if (struct if_nameindex* names = ::if_nameindex()) {
+        for (struct if_nameindex* n = names; n->if_index != 0; ++n)
+            AddOnce(place.interfaces, n->if_name);
+        ::if_freenameindex(names);
         std::sort(place.interfaces.begin(), place.interfaces.end());
     }
     place.defaultRouteInterfaces = DefaultRouteInterfacesV4(ReadText("/proc/net/route"));
