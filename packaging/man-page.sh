@@ -29,6 +29,8 @@ fi
     fi
 } >"$work/include.h2m"
 
-help2man --no-info --section=1 --name="$description" --include="$work/include.h2m" \
-    --output="$work/$name.1" "$program"
+include=""
+[ -s "$work/include.h2m" ] && include="--include=$work/include.h2m"
+# shellcheck disable=SC2086
+help2man --no-info --section=1 --name="$description" $include --output="$work/$name.1" "$program"
 gzip -9n -c "$work/$name.1" >"$output"

@@ -48,14 +48,21 @@ check_programs() {
     for p in brenik-setup brenikctl brenik-sim; do
         f="$dir/$p"
         [[ -x "$f" ]] || die "$f is missing"
-        file -b "$f" | grep -q ', stripped' || die "$p is not stripped"
-        ! readelf -S "$f" | grep -qE '\.comment|\.symtab' || die "$p keeps .comment or symbols"
-        readelf -h "$f" | grep -q 'DYN (Position-Independent Executable' ||
-            readelf -h "$f" | grep -q 'Type:.*DYN' || die "$p is not position independent"
-        readelf -l "$f" | grep -q GNU_RELRO || die "$p has no RELRO"
-        readelf -d "$f" | grep -qE 'BIND_NOW|FLAGS.*NOW' || die "$p is not linked with -z now"
-        readelf --dyn-syms "$f" | grep -q '__[a-z_]*_chk' || die "$p calls no fortified function"
-        readelf --dyn-syms "$f" | grep -q '__stack_chk_fail' || die "$p has no stack protector"
+        # Whole outputs first: grep -q ending a pipe early would fail it under pipefail.
+        local info sections header segments dynamic symbols
+        info="$(file -b "$f")"
+        sections="$(readelf -WS "$f")"
+        header="$(readelf -Wh "$f")"
+        segments="$(readelf -Wl "$f")"
+        dynamic="$(readelf -Wd "$f")"
+        symbols="$(readelf -W --dyn-syms "$f")"
+        [[ "$info" == *", stripped"* ]] || die "$p is not stripped"
+        ! grep -qE '\.comment|\.symtab' <<<"$sections" || die "$p keeps .comment or symbols"
+        grep -qE 'Type: +DYN' <<<"$header" || die "$p is not position independent"
+        grep -q GNU_RELRO <<<"$segments" || die "$p has no RELRO"
+        grep -qE 'BIND_NOW|FLAGS.*NOW' <<<"$dynamic" || die "$p is not linked with -z now"
+        grep -qE '__[a-z]+_chk@' <<<"$symbols" || die "$p calls no fortified function"
+        grep -q '__stack_chk_fail' <<<"$symbols" || die "$p has no stack protector"
     done
 }
 
@@ -75,11 +82,14 @@ check() {
     x="$(mktemp -d)"
     trap 'rm -rf "$x"' RETURN
     echo "package: lintian"
-    local args=(--fail-on error,warning --no-tag-display-limit)
+    local args=(--fail-on error,warning --tag-display-limit 0 --display-info)
     if ((${#lintian_accepted[@]})); then
         args+=(--suppress-tags "$(IFS=,; echo "${lintian_accepted[*]}")")
     fi
-    lintian "${args[@]}" "$deb" || die "lintian reports errors or warnings (above)"
+    local out status=0
+    out="$(lintian "${args[@]}" "$deb" 2>&1)" || status=$?
+    grep -v '^running with root privileges' <<<"$out" || true
+    ((status == 0)) || die "lintian reports errors or warnings (above)"
 
     dpkg-deb -x "$deb" "$x/root"
     local r="$x/root"
