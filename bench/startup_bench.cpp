@@ -2,7 +2,9 @@
 // peak memory (ru_maxrss), for brenik-setup and for a minimal Qt Widgets program built in the
 // same tree; prints both and their ratio. Not a test.
 //
-// startup_bench [runs] [--x11]   (offscreen by default; --x11 uses $DISPLAY, e.g. Xvfb)
+// startup_bench [runs] [--x11] [--program PATH]
+//   offscreen by default; --x11 uses $DISPLAY, e.g. Xvfb; --program measures another build of
+//   brenik-setup (say, before a change) instead of this tree's
 //
 // brenik-setup binds UDP port 1500 on every local address, so the benchmark first moves into
 // a network namespace of its own (root needed); it never runs on the machine's networks.
@@ -137,11 +139,14 @@ Figures Measure(const std::string& program, const std::vector<std::string>& args
 int main(int argc, char** argv) {
     int runs = 10;
     bool x11 = false;
+    std::string program = BRENIK_SETUP_PATH;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--x11") == 0) {
             x11 = true;
+        } else if (std::strcmp(argv[i], "--program") == 0 && i + 1 < argc) {
+            program = argv[++i];
         } else if (std::strcmp(argv[i], "--help") == 0) {
-            std::puts("usage: startup_bench [runs] [--x11]");
+            std::puts("usage: startup_bench [runs] [--x11] [--program PATH]");
             return 0;
         } else {
             runs = std::max(1, std::atoi(argv[i]));
@@ -165,7 +170,7 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(root + "/run");
     std::filesystem::permissions(root + "/run", std::filesystem::perms::owner_all);
     const std::string setup = root + "/brenik-setup";
-    std::filesystem::copy_file(BRENIK_SETUP_PATH, setup);
+    std::filesystem::copy_file(program, setup);
 
     std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + root + "/run", "HOME=" + root,
                                     "LANG=C.UTF-8",

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -353,6 +354,14 @@ TEST(DisplayCheck, DisplayMissingOnlyWhenThePlatformNeedsOne) {
 
 TEST_F(ProgramGuardTest, WithoutADisplayItSaysSoAndPointsToBrenikctl) {
     display.clear();
+    // The version needs no display; the GNU form, as every program of the tool prints it.
+    std::string version;
+    if (std::FILE* out = ::popen(("env -i " + program + " --version").c_str(), "r")) {
+        char buf[128];
+        while (std::fgets(buf, sizeof buf, out) != nullptr) version += buf;
+        EXPECT_EQ(::pclose(out), 0);
+    }
+    EXPECT_EQ(version, "brenik-setup 5.0.3.8\n");
     const pid_t pid = Start(root.Slash() + "nodisplay.err");
     EXPECT_EQ(WaitExit(pid, 15000), 1);
     const std::string err = ReadAll(root.Slash() + "nodisplay.err");
