@@ -46,6 +46,7 @@ bool EnterPrivateNetwork() {
 
 struct Run {
     double shownMs = -1;
+    double cpuMs = 0;  // user + system time of the whole run: steadier than the wall clock
     long maxRssKiB = 0;
     int status = -1;
 };
@@ -97,6 +98,10 @@ Run RunOnce(const std::string& program, const std::vector<std::string>& args,
     ::wait4(pid, &status, 0, &usage);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     r.maxRssKiB = usage.ru_maxrss;
+    auto ms = [](const timeval& t) {
+        return double(t.tv_sec) * 1000.0 + double(t.tv_usec) / 1000.0;
+    };
+    r.cpuMs = ms(usage.ru_utime) + ms(usage.ru_stime);
     return r;
 }
 
@@ -107,13 +112,13 @@ double Median(std::vector<double> v) {
 }
 
 struct Figures {
-    double medianMs = 0, minMs = 0, maxMs = 0, medianRssMiB = 0;
+    double medianMs = 0, minMs = 0, maxMs = 0, medianCpuMs = 0, medianRssMiB = 0;
     int failed = 0;
 };
 
 Figures Measure(const std::string& program, const std::vector<std::string>& args,
                 const std::vector<std::string>& env, int runs) {
-    std::vector<double> ms, rss;
+    std::vector<double> ms, cpu, rss;
     Figures f;
     RunOnce(program, args, env);  // warm-up: file cache, first-start files
     for (int i = 0; i < runs; ++i) {
@@ -123,12 +128,14 @@ Figures Measure(const std::string& program, const std::vector<std::string>& args
             continue;
         }
         ms.push_back(r.shownMs);
+        cpu.push_back(r.cpuMs);
         rss.push_back(static_cast<double>(r.maxRssKiB) / 1024.0);
     }
     if (!ms.empty()) {
         f.medianMs = Median(ms);
         f.minMs = *std::min_element(ms.begin(), ms.end());
         f.maxMs = *std::max_element(ms.begin(), ms.end());
+        f.medianCpuMs = Median(cpu);
         f.medianRssMiB = Median(rss);
     }
     return f;
@@ -175,7 +182,12 @@ int main(int argc, char** argv) {
     std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + root + "/run", "HOME=" + root,
                                     "LANG=C.UTF-8",
                                     std::string("QT_QPA_PLATFORM=") + (x11 ? "xcb" : "offscreen")};
-    if (x11) env.push_back(std::string("DISPLAY=") + std::getenv("DISPLAY"));
+    if (x11) {
+        env.push_back(std::string("DISPLAY=") + std::getenv("DISPLAY"));
+        // xvfb-run (and most desktops) admit only clients that show the display's cookie.
+        if (const char* auth = std::getenv("XAUTHORITY"))
+            env.push_back(std::string("XAUTHORITY=") + auth);
+    }
 
     const Figures app = Measure(setup, {"--exit-when-shown"}, env, runs);
     const Figures minimal = Measure(BRENIK_MINIMAL_PATH, {}, env, runs);
@@ -183,17 +195,19 @@ int main(int argc, char** argv) {
 
     std::printf("start-up to window shown, %d runs each, platform %s\n", runs,
                 x11 ? "xcb ($DISPLAY)" : "offscreen");
-    std::printf("%-22s %10s %10s %10s %14s %7s\n", "program", "median ms", "min ms", "max ms",
-                "peak RSS MiB", "failed");
+    std::printf("%-22s %10s %10s %10s %10s %14s %7s\n", "program", "median ms", "min ms", "max ms",
+                "CPU ms", "peak RSS MiB", "failed");
     auto row = [](const char* name, const Figures& f) {
-        std::printf("%-22s %10.1f %10.1f %10.1f %14.1f %7d\n", name, f.medianMs, f.minMs, f.maxMs,
-                    f.medianRssMiB, f.failed);
+        std::printf("%-22s %10.1f %10.1f %10.1f %10.1f %14.1f %7d\n", name, f.medianMs, f.minMs,
+                    f.maxMs, f.medianCpuMs, f.medianRssMiB, f.failed);
     };
     row("brenik-setup", app);
     row("minimal Qt Widgets", minimal);
     if (minimal.medianMs > 0 && minimal.medianRssMiB > 0) {
-        std::printf("%-22s %10.2f %10s %10s %14.2f\n", "ratio", app.medianMs / minimal.medianMs, "",
-                    "", app.medianRssMiB / minimal.medianRssMiB);
+        std::printf("%-22s %10.2f %10s %10s %10.2f %14.2f\n", "ratio",
+                    app.medianMs / minimal.medianMs, "", "",
+                    minimal.medianCpuMs > 0 ? app.medianCpuMs / minimal.medianCpuMs : 0.0,
+                    app.medianRssMiB / minimal.medianRssMiB);
     }
     return app.failed == 0 && minimal.failed == 0 ? 0 : 1;
 }
