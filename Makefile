@@ -1,17 +1,34 @@
-# make run    installs what is missing, builds, starts the program
+# make run    installs what is missing, builds the three programs, starts the desktop program
 # make test   installs what is missing, builds, runs every test (normal and sanitizer builds)
-.PHONY: all deps build run test test-default test-asan test-fuzz test-tsan fuzz demo bench clean format
+.PHONY: all deps deps-run build run test test-default test-asan test-fuzz test-tsan fuzz demo \
+	bench clean format check-readme package package-check
+
+PROGRAMS = brenik-setup brenikctl brenik-sim
 
 all: build
 
-deps:
-	@scripts/install-deps.sh
+# The package list is looked at again only when the installed packages changed.
+DPKG_STATUS = $(wildcard /var/lib/dpkg/status)
+build/.deps-run: scripts/install-deps.sh $(DPKG_STATUS)
+	@scripts/install-deps.sh run
+	@mkdir -p build && touch $@
+build/.deps-test: scripts/install-deps.sh $(DPKG_STATUS)
+	@scripts/install-deps.sh test
+	@mkdir -p build && touch $@
+deps-run: build/.deps-run
+deps: build/.deps-test
 
 build/default/build.ninja:
 	cmake --preset default
 
-build: deps build/default/build.ninja
-	cmake --build --preset default
+# Only the three programs (tests and benchmarks are built by make test and make bench), with
+# links to them in build/default/bin for PATH.
+build: deps-run build/default/build.ninja
+	cmake --build --preset default --target $(PROGRAMS)
+	@mkdir -p build/default/bin
+	@ln -sfn ../app/brenik-setup build/default/bin/brenik-setup
+	@ln -sfn ../cli/brenikctl build/default/bin/brenikctl
+	@ln -sfn ../sim/brenik-sim build/default/bin/brenik-sim
 
 run: build
 	./build/default/app/brenik-setup
@@ -20,6 +37,8 @@ test: deps
 	cmake --preset default
 	cmake --build --preset default
 	ctest --preset default
+	$(MAKE) check-readme
+	$(MAKE) package-check
 	$(MAKE) test-asan
 	$(MAKE) test-fuzz
 	$(MAKE) test-tsan
@@ -54,8 +73,20 @@ fuzz: deps
 	cmake --build --preset fuzz
 	scripts/run-fuzz.sh 600
 
-bench: build
+bench: deps build/default/build.ninja
+	cmake --build --preset default
 	scripts/run-benchmarks.sh
+
+# The README's code blocks marked as runnable, pasted in order into one shell.
+check-readme: build
+	scripts/check-readme.sh
+
+# The Debian package (hardened build flags, stripped) and its checks: lintian,
+# desktop-file-validate, appstreamcli, manual pages and shell completion.
+package: deps
+	scripts/package.sh build
+package-check: deps
+	scripts/package.sh check
 
 demo: build
 	scripts/demo.sh

@@ -2,7 +2,9 @@
 // peak memory (ru_maxrss), for brenik-setup and for a minimal Qt Widgets program built in the
 // same tree; prints both and their ratio. Not a test.
 //
-// startup_bench [runs] [--x11]   (offscreen by default; --x11 uses $DISPLAY, e.g. Xvfb)
+// startup_bench [runs] [--x11] [--program PATH]
+//   offscreen by default; --x11 uses $DISPLAY, e.g. Xvfb; --program measures another build of
+//   brenik-setup (say, before a change) instead of this tree's
 //
 // brenik-setup binds UDP port 1500 on every local address, so the benchmark first moves into
 // a network namespace of its own (root needed); it never runs on the machine's networks.
@@ -44,6 +46,7 @@ bool EnterPrivateNetwork() {
 
 struct Run {
     double shownMs = -1;
+    double cpuMs = 0;  // user + system time of the whole run: steadier than the wall clock
     long maxRssKiB = 0;
     int status = -1;
 };
@@ -95,6 +98,10 @@ Run RunOnce(const std::string& program, const std::vector<std::string>& args,
     ::wait4(pid, &status, 0, &usage);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     r.maxRssKiB = usage.ru_maxrss;
+    auto ms = [](const timeval& t) {
+        return double(t.tv_sec) * 1000.0 + double(t.tv_usec) / 1000.0;
+    };
+    r.cpuMs = ms(usage.ru_utime) + ms(usage.ru_stime);
     return r;
 }
 
@@ -105,13 +112,13 @@ double Median(std::vector<double> v) {
 }
 
 struct Figures {
-    double medianMs = 0, minMs = 0, maxMs = 0, medianRssMiB = 0;
+    double medianMs = 0, minMs = 0, maxMs = 0, medianCpuMs = 0, medianRssMiB = 0;
     int failed = 0;
 };
 
 Figures Measure(const std::string& program, const std::vector<std::string>& args,
                 const std::vector<std::string>& env, int runs) {
-    std::vector<double> ms, rss;
+    std::vector<double> ms, cpu, rss;
     Figures f;
     RunOnce(program, args, env);  // warm-up: file cache, first-start files
     for (int i = 0; i < runs; ++i) {
@@ -121,12 +128,14 @@ Figures Measure(const std::string& program, const std::vector<std::string>& args
             continue;
         }
         ms.push_back(r.shownMs);
+        cpu.push_back(r.cpuMs);
         rss.push_back(static_cast<double>(r.maxRssKiB) / 1024.0);
     }
     if (!ms.empty()) {
         f.medianMs = Median(ms);
         f.minMs = *std::min_element(ms.begin(), ms.end());
         f.maxMs = *std::max_element(ms.begin(), ms.end());
+        f.medianCpuMs = Median(cpu);
         f.medianRssMiB = Median(rss);
     }
     return f;
@@ -137,11 +146,14 @@ Figures Measure(const std::string& program, const std::vector<std::string>& args
 int main(int argc, char** argv) {
     int runs = 10;
     bool x11 = false;
+    std::string program = BRENIK_SETUP_PATH;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--x11") == 0) {
             x11 = true;
+        } else if (std::strcmp(argv[i], "--program") == 0 && i + 1 < argc) {
+            program = argv[++i];
         } else if (std::strcmp(argv[i], "--help") == 0) {
-            std::puts("usage: startup_bench [runs] [--x11]");
+            std::puts("usage: startup_bench [runs] [--x11] [--program PATH]");
             return 0;
         } else {
             runs = std::max(1, std::atoi(argv[i]));
@@ -165,12 +177,17 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(root + "/run");
     std::filesystem::permissions(root + "/run", std::filesystem::perms::owner_all);
     const std::string setup = root + "/brenik-setup";
-    std::filesystem::copy_file(BRENIK_SETUP_PATH, setup);
+    std::filesystem::copy_file(program, setup);
 
     std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + root + "/run", "HOME=" + root,
                                     "LANG=C.UTF-8",
                                     std::string("QT_QPA_PLATFORM=") + (x11 ? "xcb" : "offscreen")};
-    if (x11) env.push_back(std::string("DISPLAY=") + std::getenv("DISPLAY"));
+    if (x11) {
+        env.push_back(std::string("DISPLAY=") + std::getenv("DISPLAY"));
+        // xvfb-run (and most desktops) admit only clients that show the display's cookie.
+        if (const char* auth = std::getenv("XAUTHORITY"))
+            env.push_back(std::string("XAUTHORITY=") + auth);
+    }
 
     const Figures app = Measure(setup, {"--exit-when-shown"}, env, runs);
     const Figures minimal = Measure(BRENIK_MINIMAL_PATH, {}, env, runs);
@@ -178,17 +195,19 @@ int main(int argc, char** argv) {
 
     std::printf("start-up to window shown, %d runs each, platform %s\n", runs,
                 x11 ? "xcb ($DISPLAY)" : "offscreen");
-    std::printf("%-22s %10s %10s %10s %14s %7s\n", "program", "median ms", "min ms", "max ms",
-                "peak RSS MiB", "failed");
+    std::printf("%-22s %10s %10s %10s %10s %14s %7s\n", "program", "median ms", "min ms", "max ms",
+                "CPU ms", "peak RSS MiB", "failed");
     auto row = [](const char* name, const Figures& f) {
-        std::printf("%-22s %10.1f %10.1f %10.1f %14.1f %7d\n", name, f.medianMs, f.minMs, f.maxMs,
-                    f.medianRssMiB, f.failed);
+        std::printf("%-22s %10.1f %10.1f %10.1f %10.1f %14.1f %7d\n", name, f.medianMs, f.minMs,
+                    f.maxMs, f.medianCpuMs, f.medianRssMiB, f.failed);
     };
     row("brenik-setup", app);
     row("minimal Qt Widgets", minimal);
     if (minimal.medianMs > 0 && minimal.medianRssMiB > 0) {
-        std::printf("%-22s %10.2f %10s %10s %14.2f\n", "ratio", app.medianMs / minimal.medianMs, "",
-                    "", app.medianRssMiB / minimal.medianRssMiB);
+        std::printf("%-22s %10.2f %10s %10s %10.2f %14.2f\n", "ratio",
+                    app.medianMs / minimal.medianMs, "", "",
+                    minimal.medianCpuMs > 0 ? app.medianCpuMs / minimal.medianCpuMs : 0.0,
+                    app.medianRssMiB / minimal.medianRssMiB);
     }
     return app.failed == 0 && minimal.failed == 0 ? 0 : 1;
 }

@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
         return kExitOk;
     }
     if (first == "--version") {
-        std::printf("%s\n", BRENIK_VERSION);
+        std::printf("brenikctl %s\n", BRENIK_VERSION);
         return kExitOk;
     }
     for (const auto& c : kCommands) {

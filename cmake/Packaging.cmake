@@ -4,17 +4,20 @@ set(CPACK_PACKAGE_VENDOR "Brenik-Tavrix")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "Configuration tool for Brenik-Tavrix serial-to-Ethernet modules")
+# The lines of the long description stay within 80 columns.
 set(CPACK_PACKAGE_DESCRIPTION
-    "Finds Brenik-Tavrix serial-to-Ethernet converter modules on every local network by UDP\n\
-broadcast and reads and writes their parameters, over the LAN or over a serial port.\n\
-Contains the desktop program brenik-setup (Qt 6), the command-line tool brenikctl and\n\
-the module simulator brenik-sim.")
+    "Finds Brenik-Tavrix serial-to-Ethernet converter modules on every local\n\
+network by UDP broadcast and reads and writes their parameters, over the LAN\n\
+or over a serial port. Contains the desktop program brenik-setup (Qt 6), the\n\
+command-line tool brenikctl and the module simulator brenik-sim, which answers\n\
+only inside private network namespaces.")
 set(CPACK_PACKAGE_CONTACT "Brenik-Tavrix <support@brenik-tavrix.example.org>")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY "${CPACK_PACKAGE_NAME}")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR "DEB")
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION "net")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://brenik-tavrix.example.org/")

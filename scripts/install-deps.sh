@@ -1,12 +1,22 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the program need, when missing.
+# Installs the Debian packages that are missing, for one of:
+#   run    building and starting the three programs (the default)
+#   test   also the tests, sanitizer and fuzz builds, benchmarks and the package checks
+# Looks everything up with one dpkg-query call, so that nothing missing costs no time.
 set -euo pipefail
-pkgs=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config libgtest-dev libgmock-dev
-      qt6-base-dev qt6-base-dev-tools libgl-dev libjpeg-dev fonts-wqy-zenhei
-      iproute2 xvfb xauth dpkg-dev file)
+run_pkgs=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev
+          qt6-base-dev qt6-base-dev-tools libgl-dev libjpeg-dev fonts-wqy-zenhei)
+test_pkgs=(clang libclang-rt-14-dev iproute2 xvfb xauth dpkg-dev file
+           lintian desktop-file-utils appstream help2man man-db)
+case "${1:-run}" in
+    run) pkgs=("${run_pkgs[@]}") ;;
+    test) pkgs=("${run_pkgs[@]}" "${test_pkgs[@]}") ;;
+    *) echo "usage: $0 [run|test]" >&2; exit 2 ;;
+esac
+installed="$(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${pkgs[@]}" 2>/dev/null || true)"
 missing=()
 for p in "${pkgs[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    grep -qx "$p installed" <<<"$installed" || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 echo "Installing: ${missing[*]}"

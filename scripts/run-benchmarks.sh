@@ -11,7 +11,15 @@ run() {
 }
 run serial_roundtrip 20
 [ -x "$bench/window_serial_cpu" ] && run window_serial_cpu
-[ -x "$bench/startup_bench" ] && run startup_bench 10
+if [ -x "$bench/startup_bench" ]; then
+    run startup_bench 10
+    if command -v xvfb-run >/dev/null; then
+        echo "=== startup_bench 10 --x11 (under Xvfb)"
+        xvfb-run -a -s "-screen 0 1280x1024x24" "$bench/startup_bench" 10 --x11 ||
+            echo "(startup_bench --x11 ended with status $?)"
+        echo
+    fi
+fi
 if [ "$(id -u)" -eq 0 ]; then
     run search_burst 100 1000 10000
     run search_expect 1000

@@ -33,6 +33,7 @@
 #include "core/sys_error.h"
 #include "params/param_form.h"
 #include "protocol/frames.h"
+#include "sim/real_network.h"
 #include "sim/sim.h"
 #include "sim/sim_state.h"
 
@@ -46,8 +47,9 @@ const char* kHelp =
     "Usage: brenik-sim [lan] [options]\n"
     "Simulates Brenik-Tavrix modules on the network interfaces of this network namespace.\n"
     "Every module answers the 40-byte search request with its 35-byte reply and applies a\n"
-    "40-byte set frame addressed to its MAC with the right set code. Run it only inside a\n"
-    "private network namespace: it answers broadcasts on every interface.\n\n"
+    "40-byte set frame addressed to its MAC with the right set code. It runs only inside a\n"
+    "private network namespace without a default route: it answers broadcasts on every\n"
+    "interface, and on a real network it would pose as modules there.\n\n"
     "Options:\n"
     "  --count N           number of modules (default 1)\n"
     "  --mac-base MAC      MAC of the first module; the others count up (default "
@@ -63,6 +65,9 @@ const char* kHelp =
     "  --ignore-searches N leave the first N search requests unanswered, as if lost\n"
     "  --state FILE        keep every module's current parameters there as JSON\n"
     "  --port N            UDP port (default 1500)\n"
+    "  --allow-real-network\n"
+    "                      run even in the machine's own network namespace or where a\n"
+    "                      default route leads out\n"
     "  --help              this text\n"
     "Log: one line per frame received and per action, on standard error.\n"
     "Stops cleanly on SIGINT or SIGTERM (exit code 0).\n";
@@ -79,6 +84,7 @@ struct Options {
     int ignoreSearches = 0;
     std::string stateFile;
     std::uint16_t port = ConfigPort;
+    bool allowRealNetwork = false;
 };
 
 void Log(const char* fmt, ...) {
@@ -114,7 +120,8 @@ Options ParseOptions(const std::vector<std::string>& words) {
                       {"restart-ms"},
                       {"ignore-searches"},
                       {"state"},
-                      {"port"}});
+                      {"port"},
+                      {"allow-real-network", false}});
     if (!args.Positional().empty())
         throw UsageError("unexpected argument '" + args.Positional().front() + "'");
     Options o;
@@ -143,6 +150,7 @@ Options ParseOptions(const std::vector<std::string>& words) {
     o.restartMs = static_cast<int>(args.GetInt("restart-ms", o.restartMs, 0, 600000));
     o.ignoreSearches = static_cast<int>(args.GetInt("ignore-searches", 0, 0, 1000000));
     o.stateFile = args.GetOr("state", "");
+    o.allowRealNetwork = args.Has("allow-real-network");
     o.port = static_cast<std::uint16_t>(args.GetInt("port", o.port, 1, 65535));
     return o;
 }
@@ -445,6 +453,13 @@ int RunLanSim(const std::vector<std::string>& words) {
     } catch (const UsageError& e) {
         std::fprintf(stderr, "brenik-sim: %s\n(see 'brenik-sim lan --help')\n", e.what());
         return kExitUsage;
+    }
+    if (!o.allowRealNetwork) {
+        const std::string refusal = RealNetworkRefusal(CurrentNetworkPlace());
+        if (!refusal.empty()) {
+            std::fprintf(stderr, "brenik-sim: %s\n", refusal.c_str());
+            return kExitFailed;
+        }
     }
     return LanSim(std::move(o)).Run();
 }

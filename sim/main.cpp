@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!words.empty() && words[0] == "--version") {
-        std::printf("%s\n", BRENIK_VERSION);
+        std::printf("brenik-sim %s\n", BRENIK_VERSION);
         return 0;
     }
     if (!words.empty() && words[0] == "serial")

@@ -93,14 +93,34 @@ Tfrm_About::Tfrm_About(QWidget* parent) : QDialog(parent) {
     btn_About_Yes->setDefault(true);
     connect(btn_About_Yes, &QPushButton::clicked, this, [this] { hide(); });
 
-    SetPicture(BuiltinPicture());
+    SetBuiltinPictureLater();
 }
 
 QImage Tfrm_About::BuiltinPicture() {
     return DecodeJpeg(kBuiltinAboutJpeg, kBuiltinAboutJpegSize);
 }
 
+QImage Tfrm_About::Picture() const {
+    MakeBuiltinPicture();
+    return picture_;
+}
+
+void Tfrm_About::SetBuiltinPictureLater() {
+    builtinPending_ = true;
+    picture_ = QImage();
+    img_About->resize(JpegSize(kBuiltinAboutJpeg, kBuiltinAboutJpegSize));
+}
+
+void Tfrm_About::MakeBuiltinPicture() const {
+    if (!builtinPending_) return;
+    builtinPending_ = false;
+    picture_ = BuiltinPicture();
+    img_About->setPixmap(QPixmap::fromImage(picture_));
+    img_About->resize(picture_.size());
+}
+
 void Tfrm_About::SetPicture(const QImage& image) {
+    builtinPending_ = false;
     picture_ = image;
     img_About->setPixmap(QPixmap::fromImage(image));
     img_About->resize(image.size());
@@ -137,6 +157,7 @@ bool Tfrm_About::OpenWebsite() {
 }
 
 void Tfrm_About::showEvent(QShowEvent* event) {
+    MakeBuiltinPicture();
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect avail = screen->availableGeometry();
         move(avail.center() - QPoint(width() / 2, height() / 2));

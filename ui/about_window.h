@@ -31,7 +31,7 @@ class Tfrm_About : public QDialog {
     bool OpenWebsite();
 
     bool ShowsFilePicture() const { return filePicture_; }
-    QImage Picture() const { return picture_; }
+    QImage Picture() const;
 
     // The built-in picture.
     static QImage BuiltinPicture();
@@ -41,6 +41,10 @@ class Tfrm_About : public QDialog {
 
   private:
     void SetPicture(const QImage& image);
+    // The built-in picture is decoded when the window is first shown (or asked for it), not
+    // at start-up: most sessions never open the About window, or have an About.jpg.
+    void SetBuiltinPictureLater();
+    void MakeBuiltinPicture() const;
 
     QLabel* img_About = nullptr;
     QLabel *lbl_SoftName = nullptr, *lbl_About_version = nullptr, *lbl_version = nullptr,
@@ -49,7 +53,8 @@ class Tfrm_About : public QDialog {
     TClickLabel* lbl_About_Website = nullptr;
     QWidget* Bevel1 = nullptr;
     QPushButton* btn_About_Yes = nullptr;
-    QImage picture_;
+    mutable QImage picture_;
+    mutable bool builtinPending_ = false;
     bool filePicture_ = false;
 };
 

@@ -113,7 +113,41 @@ bool DecodeRaw(const unsigned char* data, unsigned long size, RawPicture* out) {
     return true;
 }
 
+// The size from the header; false when the header is broken or the picture too large.
+bool ReadSize(const unsigned char* data, unsigned long size, unsigned* width, unsigned* height) {
+    jpeg_decompress_struct cinfo;
+    ErrorJump err;
+    std::memset(&cinfo, 0, sizeof cinfo);
+    cinfo.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = JpegErrorExit;
+    err.mgr.emit_message = JpegEmitMessage;
+    err.mgr.output_message = JpegOutputMessage;
+    if (setjmp(err.jump) != 0) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, data, size);
+    const bool ok =
+        jpeg_read_header(&cinfo, TRUE) == JPEG_HEADER_OK && cinfo.image_width != 0 &&
+        cinfo.image_height != 0 && cinfo.image_width <= kMaxJpegSide &&
+        cinfo.image_height <= kMaxJpegSide &&
+        static_cast<unsigned long>(cinfo.image_width) * cinfo.image_height <= kMaxJpegPixels;
+    *width = cinfo.image_width;
+    *height = cinfo.image_height;
+    jpeg_destroy_decompress(&cinfo);
+    return ok;
+}
+
 }  // namespace
+
+QSize JpegSize(const unsigned char* data, std::size_t size) {
+    unsigned width = 0, height = 0;
+    if (data == nullptr || size == 0 ||
+        !ReadSize(data, static_cast<unsigned long>(size), &width, &height))
+        return {};
+    return QSize(static_cast<int>(width), static_cast<int>(height));
+}
 
 QImage DecodeJpeg(const unsigned char* data, std::size_t size) {
     if (data == nullptr || size < 4 || size > static_cast<std::size_t>(kMaxJpegFileBytes)) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QImage>
+#include <QSize>
 #include <QString>
 #include <cstddef>
 
@@ -19,6 +20,9 @@ inline constexpr int kMaxJpegScans = 500;
 inline constexpr qint64 kMaxJpegFileBytes = 32LL * 1024 * 1024;
 
 QImage DecodeJpeg(const unsigned char* data, std::size_t size);
+// The picture's size from its header alone (no decoding); empty when the header is broken or
+// the picture would be refused by DecodeJpeg for its size.
+QSize JpegSize(const unsigned char* data, std::size_t size);
 // Null when the file is missing, unreadable, too large or does not decode.
 QImage LoadJpegFile(const QString& path);
 

@@ -12,6 +12,7 @@
 #include <QSocketNotifier>
 #include <QWidget>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/atomic_file.h"
@@ -20,6 +21,7 @@
 #include "settings/settings.h"
 #include "ui/about_window.h"
 #include "ui/app_icon.h"
+#include "ui/display_check.h"
 #include "ui/main_window.h"
 #include "ui/run_once.h"
 #include "ui/shown_probe.h"
@@ -105,6 +107,10 @@ int RunBrenikSetup(int argc, char** argv) {
             std::printf("brenik-setup %s\n", GetVersionText().c_str());
             return 0;
         }
+    }
+    if (DisplayMissing(argc, argv, [](const char* name) { return std::getenv(name); })) {
+        std::fputs(NoDisplayText("brenik-setup").c_str(), stderr);
+        return 1;
     }
 
     // 1. The application.

@@ -235,7 +235,9 @@ TEST(Brenikctl, DoubleDashEndsOptions) {
 }
 
 TEST(Brenikctl, HelpAndVersion) {
-    EXPECT_EQ(Ctl({"--version"}).out, "5.0.3.8\n");
+    // The GNU form, the same for every program.
+    EXPECT_EQ(Ctl({"--version"}).out, "brenikctl 5.0.3.8\n");
+    EXPECT_EQ(RunProgram({"sim/brenik-sim", "--version"}).out, "brenik-sim 5.0.3.8\n");
     for (auto args : std::vector<std::vector<std::string>>{
              {"--help"}, {"frame", "--help"}, {"decode", "--help"}}) {
         auto r = Ctl(args);

@@ -203,11 +203,17 @@ TEST_F(AboutTest, LayoutTextsAndVersionInBothLanguages) {
 
 TEST_F(AboutTest, PictureFromAboutJpgOrBuiltin) {
     {
+        // The built-in picture: its place is kept from the start, the picture itself is there
+        // once the window shows.
         Tfrm_About about;
         about.FormCreate();
+        auto* img = about.findChild<QLabel*>("img_About");
+        EXPECT_EQ(img->size(), QSize(150, 112));
+        about.show();
+        EXPECT_EQ(img->pixmap().size(), QSize(150, 112));
         EXPECT_FALSE(about.ShowsFilePicture());
         EXPECT_EQ(about.Picture().size(), QSize(150, 112));
-        EXPECT_EQ(about.findChild<QWidget*>("img_About")->size(), QSize(150, 112));
+        about.hide();
     }
     WriteBytes(folder.Slash() + "About.jpg", EncodeJpeg(120, 90));
     {

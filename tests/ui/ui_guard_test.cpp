@@ -17,13 +17,16 @@
 #include <QFileInfo>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
 
 #include "core/instance_guard.h"
+#include "ui/display_check.h"
 #include "ui/run_once.h"
 #include "ui_test_support.h"
 
@@ -155,7 +158,6 @@ class ProgramGuardTest : public ::testing::Test {
 
     pid_t Start(const std::string& stderrFile, std::vector<std::string> args) {
         std::vector<std::string> env = {
-            "QT_QPA_PLATFORM=offscreen",
             "XDG_RUNTIME_DIR=" + root.Slash() + "run",
             "TMPDIR=" + root.Slash() + "tmp",
             "HOME=" + root.Slash() + "home",
@@ -163,6 +165,7 @@ class ProgramGuardTest : public ::testing::Test {
             "LANG=C.UTF-8",
             std::string("PATH=") + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin"),
         };
+        env.insert(env.end(), display.begin(), display.end());
         std::vector<char*> envp;
         for (auto& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
@@ -217,6 +220,7 @@ class ProgramGuardTest : public ::testing::Test {
     }
 
     TempFolder root;
+    std::vector<std::string> display = {"QT_QPA_PLATFORM=offscreen"};
     std::string program;
     std::string socketPath;
     std::vector<pid_t> pids;
@@ -474,4 +478,55 @@ TEST_F(ProgramGuardTest, TerminationSignalWhileAStartUpErrorIsShownEndsAndSaves)
         EXPECT_NE(ReadAll(ini).find("RFC2217="), std::string::npos) << ReadAll(ini);
     }
     ::close(taken);
+}
+
+TEST(DisplayCheck, DisplayMissingOnlyWhenThePlatformNeedsOne) {
+    struct Row {
+        const char* name;
+        std::map<std::string, std::string> env;
+        std::vector<const char*> argv;
+        bool missing;
+    };
+    const Row rows[] = {
+        {"empty environment", {}, {}, true},
+        {"empty DISPLAY", {{"DISPLAY", ""}}, {}, true},
+        {"X display", {{"DISPLAY", ":0"}}, {}, false},
+        {"Wayland display", {{"WAYLAND_DISPLAY", "wayland-0"}}, {}, false},
+        {"xcb chosen without a display", {{"QT_QPA_PLATFORM", "xcb"}}, {}, true},
+        {"wayland list without a display", {{"QT_QPA_PLATFORM", "wayland;xcb"}}, {}, true},
+        {"offscreen", {{"QT_QPA_PLATFORM", "offscreen"}}, {}, false},
+        {"vnc with options", {{"QT_QPA_PLATFORM", "vnc:size=800x600"}}, {}, false},
+        {"offscreen on the command line", {}, {"-platform", "offscreen"}, false},
+        {"command line wins over the environment",
+         {{"QT_QPA_PLATFORM", "offscreen"}},
+         {"--platform", "xcb"},
+         true},
+    };
+    for (const auto& r : rows) {
+        std::vector<const char*> argv = {"brenik-setup"};
+        argv.insert(argv.end(), r.argv.begin(), r.argv.end());
+        const auto env = [&r](const char* name) -> const char* {
+            auto it = r.env.find(name);
+            return it == r.env.end() ? nullptr : it->second.c_str();
+        };
+        EXPECT_EQ(DisplayMissing(int(argv.size()), argv.data(), env), r.missing) << r.name;
+    }
+}
+
+TEST_F(ProgramGuardTest, WithoutADisplayItSaysSoAndPointsToBrenikctl) {
+    display.clear();
+    // The version needs no display; the GNU form, as every program of the tool prints it.
+    std::string version;
+    if (std::FILE* out = ::popen(("env -i " + program + " --version").c_str(), "r")) {
+        char buf[128];
+        while (std::fgets(buf, sizeof buf, out) != nullptr) version += buf;
+        EXPECT_EQ(::pclose(out), 0);
+    }
+    EXPECT_EQ(version, "brenik-setup 5.0.3.8\n");
+    const pid_t pid = Start(root.Slash() + "nodisplay.err");
+    EXPECT_EQ(WaitExit(pid, 15000), 1);
+    const std::string err = ReadAll(root.Slash() + "nodisplay.err");
+    EXPECT_NE(err.find("no display found"), std::string::npos) << err;
+    EXPECT_NE(err.find("brenikctl"), std::string::npos) << err;
+    EXPECT_FALSE(std::filesystem::exists(root.Slash() + "bin/QeltCfg.ini"));
 }

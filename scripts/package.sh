@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# The Debian package, built in build/package with the build flags Debian uses for its own
+# packages (dpkg-buildflags, every hardening feature on), and its checks.
+#
+#   scripts/package.sh build   builds build/package/brenik-tavrix-setup_VERSION_ARCH.deb
+#   scripts/package.sh check   builds it, then: lintian; desktop-file-validate and
+#                              appstreamcli validate on the installed files; manual pages
+#                              (man PROGRAM works); bash completion of brenikctl; stripped,
+#                              hardened programs; the same from a plain cmake --install
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+bin=build/package
+mode="${1:-build}"
+die() { echo "package: $*" >&2; exit 1; }
+
+# Warnings of lintian that are accepted, each with its reason.
+#  (none)
+lintian_accepted=()
+
+build() {
+    command -v help2man >/dev/null || die "needs help2man for the manual pages (scripts/install-deps.sh test)"
+    export DEB_BUILD_MAINT_OPTIONS="hardening=+all"
+    local cflags cxxflags cppflags ldflags
+    cflags="$(dpkg-buildflags --get CFLAGS)"
+    cxxflags="$(dpkg-buildflags --get CXXFLAGS)"
+    cppflags="$(dpkg-buildflags --get CPPFLAGS)"
+    ldflags="$(dpkg-buildflags --get LDFLAGS)"
+    local launcher=()
+    if command -v ccache >/dev/null; then
+        launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    fi
+    # Build type None: only the flags given here, as in a Debian package build.
+    cmake -S . -B "$bin" -G Ninja -DCMAKE_BUILD_TYPE=None -DBRENIK_BUILD_TESTS=OFF \
+        -DCMAKE_INSTALL_PREFIX=/usr \
+        -DCMAKE_C_FLAGS="$cflags $cppflags" -DCMAKE_CXX_FLAGS="$cxxflags $cppflags" \
+        -DCMAKE_EXE_LINKER_FLAGS="$ldflags" "${launcher[@]}" >/dev/null
+    cmake --build "$bin"
+    (cd "$bin" && cpack -G DEB >/dev/null)
+    deb="$(ls "$bin"/brenik-tavrix-setup_*.deb)"
+    echo "package: $deb"
+}
+
+# The programs in $1/usr/bin: stripped (no .comment either), PIE, full RELRO, fortified,
+# stack protector.
+check_programs() {
+    local dir="$1" p f
+    for p in brenik-setup brenikctl brenik-sim; do
+        f="$dir/$p"
+        [[ -x "$f" ]] || die "$f is missing"
+        # Whole outputs first: grep -q ending a pipe early would fail it under pipefail.
+        local info sections header segments dynamic symbols
+        info="$(file -b "$f")"
+        sections="$(readelf -WS "$f")"
+        header="$(readelf -Wh "$f")"
+        segments="$(readelf -Wl "$f")"
+        dynamic="$(readelf -Wd "$f")"
+        symbols="$(readelf -W --dyn-syms "$f")"
+        [[ "$info" == *", stripped"* ]] || die "$p is not stripped"
+        ! grep -qE '\.comment|\.symtab' <<<"$sections" || die "$p keeps .comment or symbols"
+        grep -qE 'Type: +DYN' <<<"$header" || die "$p is not position independent"
+        grep -q GNU_RELRO <<<"$segments" || die "$p has no RELRO"
+        grep -qE 'BIND_NOW|FLAGS.*NOW' <<<"$dynamic" || die "$p is not linked with -z now"
+        grep -qE '__[a-z]+_chk@' <<<"$symbols" || die "$p calls no fortified function"
+        grep -q '__stack_chk_fail' <<<"$symbols" || die "$p has no stack protector"
+    done
+}
+
+# Completing "$@" (the words typed, the last one being completed) with the completion of $1.
+complete_words() {
+    local completion="$1"; shift
+    bash -c '
+        source "$1"; shift
+        COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); COMP_LINE="$*"; COMP_POINT=${#COMP_LINE}
+        _brenikctl
+        printf "%s\n" "${COMPREPLY[@]}"' _ "$completion" "$@"
+}
+
+check() {
+    build
+    local x
+    x="$(mktemp -d)"
+    trap 'rm -rf "$x"' RETURN
+    echo "package: lintian"
+    local args=(--fail-on error,warning --tag-display-limit 0 --display-info)
+    if ((${#lintian_accepted[@]})); then
+        args+=(--suppress-tags "$(IFS=,; echo "${lintian_accepted[*]}")")
+    fi
+    local out status=0
+    out="$(lintian "${args[@]}" "$deb" 2>&1)" || status=$?
+    grep -v '^running with root privileges' <<<"$out" || true
+    ((status == 0)) || die "lintian reports errors or warnings (above)"
+
+    dpkg-deb -x "$deb" "$x/root"
+    local r="$x/root"
+    echo "package: desktop-file-validate, appstreamcli validate"
+    desktop-file-validate "$r/usr/share/applications/brenik-setup.desktop"
+    appstreamcli validate --no-net --pedantic "$r"/usr/share/metainfo/*.metainfo.xml
+
+    echo "package: manual pages"
+    local p
+    for p in brenik-setup brenikctl brenik-sim; do
+        [[ -f "$r/usr/share/man/man1/$p.1.gz" ]] || die "no manual page for $p"
+        MANWIDTH=80 man -M "$r/usr/share/man" "$p" 2>/dev/null | grep -q "^NAME" ||
+            die "man $p shows no page"
+    done
+    MANWIDTH=80 man -M "$r/usr/share/man" brenikctl | grep -q -- '--baud-rate' ||
+        die "man brenikctl does not describe the command options"
+
+    echo "package: bash completion of brenikctl"
+    local c="$r/usr/share/bash-completion/completions/brenikctl" ctl="$r/usr/bin/brenikctl"
+    [[ -f "$c" ]] || die "no bash completion for brenikctl"
+    expect_completion() {
+        local want="$1"; shift
+        local got
+        got="$(complete_words "$c" "$ctl" "$@" | sort | tr '\n' ' ')"
+        for w in $want; do
+            [[ " $got" == *" $w "* ]] || die "completing '$*' offers '$got', not $w"
+        done
+    }
+    expect_completion "search set serial" s
+    expect_completion "--help --version" --
+    expect_completion "list read set" serial ""
+    expect_completion "--port --timeout --json --baud-rate" serial set --port /dev/ttyUSB0 --
+    expect_completion "net-set com-set search com-read" frame ""
+    expect_completion "--mac --set-code --verify" set --
+
+    echo "package: the programs in the package"
+    check_programs "$r/usr/bin"
+    echo "package: the programs of a plain cmake --install"
+    cmake --install "$bin" --prefix "$x/inst" >/dev/null
+    check_programs "$x/inst/bin"
+    echo "package: all checks passed"
+}
+
+case "$mode" in
+    build) build ;;
+    check) check ;;
+    *) die "usage: $0 build|check" ;;
+esac
