@@ -153,4 +153,13 @@ std::optional<std::vector<ModuleState>> ReadStateFile(const std::string& path, s
     return s;
 }
 
+std::optional<ModuleState> ReadStateModule(const std::string& path, const std::string& macText) {
+    std::string error;
+    auto all = ReadStateFile(path, &error);
+    if (!all) return std::nullopt;
+    for (const auto& m : *all)
+        if (MacBytesToText(m.Mac) == macText) return m;
+    return std::nullopt;
+}
+
 }  // namespace brenik::sim

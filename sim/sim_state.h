@@ -31,6 +31,9 @@ bool WriteStateFile(const std::string& path, const std::vector<ModuleState>& mod
 
 // Reads a file written by WriteStateFile (tests and scripts check what a set did).
 std::optional<std::vector<ModuleState>> ReadStateFile(const std::string& path, std::string* error);
+// The module with that MAC (12 upper-case hex digits) in a state file; nullopt when the file
+// cannot be read or holds no such module.
+std::optional<ModuleState> ReadStateModule(const std::string& path, const std::string& macText);
 std::optional<std::vector<ModuleState>> ParseStateJson(const std::string& text, std::string* error);
 
 }  // namespace brenik::sim

@@ -37,12 +37,7 @@ std::vector<std::string> Sim(const std::string& mac, const std::string& ip,
 }
 
 std::optional<sim::ModuleState> SimModule(const std::string& stateFile, const std::string& mac) {
-    std::string error;
-    auto all = sim::ReadStateFile(stateFile, &error);
-    if (!all) return std::nullopt;
-    for (const auto& m : *all)
-        if (MacBytesToText(m.Mac) == mac) return m;
-    return std::nullopt;
+    return sim::ReadStateModule(stateFile, mac);
 }
 
 bool Has(const std::string& text, const std::string& part) {

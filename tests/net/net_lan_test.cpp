@@ -52,12 +52,7 @@ int RowOf(const Bench& b, const std::string& mac) {
 }
 
 std::optional<sim::ModuleState> SimModule(const std::string& stateFile, const std::string& mac) {
-    std::string error;
-    auto all = sim::ReadStateFile(stateFile, &error);
-    if (!all) return std::nullopt;
-    for (const auto& m : *all)
-        if (MacBytesToText(m.Mac) == mac) return m;
-    return std::nullopt;
+    return sim::ReadStateModule(stateFile, mac);
 }
 
 // ---- a namespace with loopback only --------------------------------------------------------

@@ -115,23 +115,8 @@ TEST(DefaultModuleParams, TheDocumentedDefaults) {
 // and read back (a row missing or pointing at the wrong member breaks this).
 TEST(FieldTable, ShowAndReadKeepEveryValue) {
     std::uint32_t seed = 777;
-    auto next = [&seed] {
-        seed = seed * 1103515245u + 12345u;
-        return seed >> 8;
-    };
     for (int i = 0; i < 2000; ++i) {
-        TModuleParams p;
-        for (auto* ip : {&p.DeIP, &p.ModuleIP, &p.Gateway, &p.Mask})
-            for (auto& b : *ip) b = static_cast<std::uint8_t>(next());
-        p.DePort = static_cast<std::uint16_t>(next());
-        p.ModulePort = static_cast<std::uint16_t>(next());
-        p.ModuleWork = static_cast<std::uint8_t>(next() % 4);
-        p.BaudRate = next() & 0xFFFFFF;
-        p.P = static_cast<std::uint8_t>(next() % 5);
-        p.D = static_cast<std::uint8_t>(next() % 4);
-        p.S = static_cast<std::uint8_t>(next() % 2);
-        p.ID = static_cast<std::uint16_t>(next());
-        p.SetFlags(DecodeFlags(static_cast<std::uint8_t>(next())));
+        const TModuleParams p = test::RandomValidParams(seed);
         ASSERT_EQ(ReadParamsFromControls(ShowParams(p)).params, p);
     }
 }

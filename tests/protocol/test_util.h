@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "protocol/encoding.h"
@@ -31,6 +32,27 @@ inline TModuleParams DocumentedDefaults() {
     p.RS485 = true;
     p.RFC2217 = true;
     p.Mask = {0, 255, 255, 255};
+    return p;
+}
+
+// A valid parameter set drawn from `seed` (a linear congruential sequence; the seed advances).
+inline TModuleParams RandomValidParams(std::uint32_t& seed) {
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    TModuleParams p;
+    for (auto* ip : {&p.DeIP, &p.ModuleIP, &p.Gateway, &p.Mask})
+        for (auto& b : *ip) b = static_cast<std::uint8_t>(next());
+    p.DePort = static_cast<std::uint16_t>(next());
+    p.ModulePort = static_cast<std::uint16_t>(next());
+    p.ModuleWork = static_cast<std::uint8_t>(next() % 4);
+    p.BaudRate = next() & 0xFFFFFF;
+    p.P = static_cast<std::uint8_t>(next() % 5);
+    p.D = static_cast<std::uint8_t>(next() % 4);
+    p.S = static_cast<std::uint8_t>(next() % 2);
+    p.ID = static_cast<std::uint16_t>(next());
+    p.SetFlags(DecodeFlags(static_cast<std::uint8_t>(next())));
     return p;
 }
 

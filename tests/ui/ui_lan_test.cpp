@@ -46,12 +46,7 @@ QString SendText(const std::string& local) {
 }
 
 std::optional<sim::ModuleState> SimModule(const std::string& stateFile, const std::string& mac) {
-    std::string error;
-    auto all = sim::ReadStateFile(stateFile, &error);
-    if (!all) return std::nullopt;
-    for (const auto& m : *all)
-        if (MacBytesToText(m.Mac) == mac) return m;
-    return std::nullopt;
+    return sim::ReadStateModule(stateFile, mac);
 }
 
 // The standard lab: the tool has 10.71.1.1 on segment 0 and 10.72.1.1 on segment 1; host a
