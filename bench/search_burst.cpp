@@ -12,10 +12,10 @@
 
 #include "core/event_loop.h"
 #include "core/files_folder.h"
-#include "tests/support/memory_controls.h"
-#include "tests/support/memory_views.h"
 #include "lang/lang.h"
 #include "present/main_presenter.h"
+#include "tests/support/memory_controls.h"
+#include "tests/support/memory_views.h"
 #include "tests/support/net_lab.h"
 
 namespace {
@@ -39,7 +39,8 @@ struct Run {
     std::uint64_t dropped = 0;
 };
 
-Run OneSearch(brenik::MainPresenter& lst, brenik::EventLoop& loop, TimedDeviceList& devices, int n) {
+Run OneSearch(brenik::MainPresenter& lst, brenik::EventLoop& loop, TimedDeviceList& devices,
+              int n) {
     const auto t0 = Clock::now();
     lst.SearchCommand();
     loop.RunUntil([&] { return devices.RowCount() >= n; }, 30000);

@@ -155,7 +155,7 @@ std::uint32_t IpNumber(const IpField& b) {
 
 struct Filter {
     enum class Kind { None, Mac, Ip, Version } kind = Kind::None;
-    std::string mac;              // upper-case hex prefix
+    std::string mac;  // upper-case hex prefix
     std::uint32_t net = 0, mask = 0;
     std::string version;
 
@@ -193,8 +193,8 @@ Filter ParseFilter(const std::string& text) {
         int bits = 32;
         if (auto slash = value.find('/'); slash != std::string::npos) {
             std::string b = value.substr(slash + 1);
-            if (b.empty() || b.size() > 2 || b.find_first_not_of("0123456789") != std::string::npos ||
-                std::stoi(b) > 32)
+            if (b.empty() || b.size() > 2 ||
+                b.find_first_not_of("0123456789") != std::string::npos || std::stoi(b) > 32)
                 throw UsageError("--filter '" + text + "': a subnet is A.B.C.D/N with N 0..32");
             bits = std::stoi(b);
         }
@@ -343,9 +343,9 @@ int CmdSearch(const Words& words) {
         for (const HeardModule* m : list) {
             const TModuleParams& p = m->Last.Decoded.Params;
             std::snprintf(line, sizeof line, "%-15s  %-12s  %-7s  %-10s  %5u  %s\n",
-                          m->Ip().c_str(), m->Mac().c_str(),
-                          m->Last.Decoded.VersionText().c_str(), WorkModeText(p).c_str(),
-                          static_cast<unsigned>(p.ModulePort), Joined(m->HeardOn, ", ").c_str());
+                          m->Ip().c_str(), m->Mac().c_str(), m->Last.Decoded.VersionText().c_str(),
+                          WorkModeText(p).c_str(), static_cast<unsigned>(p.ModulePort),
+                          Joined(m->HeardOn, ", ").c_str());
             out += line;
             if (longForm) out += Indent(ParamsText(p));
         }
@@ -354,8 +354,8 @@ int CmdSearch(const Words& words) {
     if (!quiet && format != "json") {
         std::fputs(SharedNote(list).c_str(), stderr);
         if (list.empty())
-            std::fprintf(stderr, "No module answered within %d ms (searched from %s%s).\n",
-                         waitMs, searched.c_str(),
+            std::fprintf(stderr, "No module answered within %d ms (searched from %s%s).\n", waitMs,
+                         searched.c_str(),
                          lan.LocalAddresses().size() == 1 && searched == "127.0.0.1"
                              ? "; only the loopback address is up"
                              : "");
@@ -449,9 +449,10 @@ WriteResult Write(LanSession& lan, const HeardModule& module, const TModuleParam
     auto v = lan.Verify(mac, before, want, w.verifyMs);
     switch (v.verdict) {
         case LanSession::Verdict::Confirmed:
-            std::printf("%s: done. Verified: a new search shows every value written (%zu "
-                        "change(s), through %s).\n",
-                        label.c_str(), changes.size(), chosen.Last.LocalIp.c_str());
+            std::printf(
+                "%s: done. Verified: a new search shows every value written (%zu "
+                "change(s), through %s).\n",
+                label.c_str(), changes.size(), chosen.Last.LocalIp.c_str());
             return WriteResult::Done;
         case LanSession::Verdict::Unchanged:
             throw CommandError(
@@ -461,8 +462,10 @@ WriteResult Write(LanSession& lan, const HeardModule& module, const TModuleParam
         case LanSession::Verdict::Different: {
             std::string diff;
             for (const auto& c : DescribeChanges(want, v.reported)) diff += "\n    " + c;
-            throw CommandError("the module reports other values than were written (written -> "
-                               "reported):" + diff);
+            throw CommandError(
+                "the module reports other values than were written (written -> "
+                "reported):" +
+                diff);
         }
         case LanSession::Verdict::Silent:
             break;
@@ -488,7 +491,8 @@ int SetOrReset(const Words& words, bool reset) {
     CheckSelector(args, reset ? "reset" : "set");
     const int waitMs = static_cast<int>(args.GetInt("wait", 3000, 0, 600000));
     ParamEdits edits;
-    if (auto file = args.Get("params")) edits = ParamEditsFromJson(ReadFile(*file, "--params"), *file);
+    if (auto file = args.Get("params"))
+        edits = ParamEditsFromJson(ReadFile(*file, "--params"), *file);
     if (!reset) {
         ParamEdits fromOptions = ParamEditsFromArgs(args);
         edits.insert(edits.end(), fromOptions.begin(), fromOptions.end());
@@ -568,7 +572,8 @@ std::vector<PlanRow> ParsePlan(const std::string& path) {
             PlanRow row;
             row.line = n;
             for (const auto& [k, v] : *obj)
-                if (k == "mac" && v.IsString()) row.mac = NormalizeMacOption(std::get<std::string>(v.v));
+                if (k == "mac" && v.IsString())
+                    row.mac = NormalizeMacOption(std::get<std::string>(v.v));
             if (row.mac.empty()) throw UsageError(where + ": needs \"mac\"");
             row.edits = ParamEditsFromObject(*obj, where, "mac");
             rows.push_back(std::move(row));
@@ -592,7 +597,8 @@ std::vector<PlanRow> ParsePlan(const std::string& path) {
                         continue;
                     }
                     const ParamField* f = ColumnField(cells[i]);
-                    if (f == nullptr) throw UsageError(where + ": unknown column '" + cells[i] + "'");
+                    if (f == nullptr)
+                        throw UsageError(where + ": unknown column '" + cells[i] + "'");
                     columns.push_back(f);
                 }
                 if (macColumn < 0) throw UsageError(where + ": the header needs a 'mac' column");
@@ -629,8 +635,8 @@ int CmdRead(const Words& words) {
         std::fputs(kReadHelp, stdout);
         return kExitOk;
     }
-    Args args(words, {{"mac", true}, {"ip", true}, {"json", false}, {"wait", true},
-                      {"verbose", false}});
+    Args args(words,
+              {{"mac", true}, {"ip", true}, {"json", false}, {"wait", true}, {"verbose", false}});
     NoPositional(args);
     CheckSelector(args, "read");
     const int waitMs = static_cast<int>(args.GetInt("wait", 3000, 0, 600000));
@@ -704,9 +710,10 @@ int CmdApply(const Words& words) {
         }
         std::fflush(stdout);
     }
-    std::printf("Summary: %zu module(s) in the plan: %d %s, %d with nothing to change, %zu failed%s%s\n",
-                plan.size(), done, w.dryRun ? "to change" : "done", unchanged, failed.size(),
-                failed.empty() ? "." : ": ", Joined(failed, " ").c_str());
+    std::printf(
+        "Summary: %zu module(s) in the plan: %d %s, %d with nothing to change, %zu failed%s%s\n",
+        plan.size(), done, w.dryRun ? "to change" : "done", unchanged, failed.size(),
+        failed.empty() ? "." : ": ", Joined(failed, " ").c_str());
     return failed.empty() ? kExitOk : kExitFailed;
 }
 

@@ -3,8 +3,8 @@
 // the answer is complete.
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "cli/commands.h"
@@ -13,11 +13,11 @@
 #include "core/args.h"
 #include "core/event_loop.h"
 #include "core/json.h"
-#include "params/params_json.h"
 #include "lang/lang.h"
-#include "protocol/frames.h"
 #include "ops/serial_session.h"
+#include "params/params_json.h"
 #include "present/texts.h"
+#include "protocol/frames.h"
 #include "serial/comm.h"
 
 namespace brenik::cli {
@@ -176,8 +176,10 @@ int ReadOrSet(const Words& rest, bool set) {
         if (*back.Params != want) {
             std::string diff;
             for (const auto& c : DescribeChanges(want, *back.Params)) diff += "\n    " + c;
-            throw CommandError("the module answered K but reports other values (written -> "
-                               "reported):" + diff);
+            throw CommandError(
+                "the module answered K but reports other values (written -> "
+                "reported):" +
+                diff);
         }
         result = "done, verified";
     }

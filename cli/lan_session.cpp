@@ -92,8 +92,8 @@ std::string LanSession::LocalAddressesText() const {
 
 void LanSession::OnDatagram(const NetReceived& r) {
     if (verbose_)
-        stream_.push_back(UdpReceiveText(texts_, r.Binding.LocalIp, r.Binding.PeerIp,
-                                         BytesToHexText(r.Data)));
+        stream_.push_back(
+            UdpReceiveText(texts_, r.Binding.LocalIp, r.Binding.PeerIp, BytesToHexText(r.Data)));
     if (r.Device == nullptr) return;
     ++replies_;
     lastReply_ = Clock::now();
@@ -145,9 +145,10 @@ void LanSession::Search(const SearchPlan& plan) {
         int slice = plan.waitMs - elapsed;
         if (plan.idleMs > 0) slice = std::min(slice, plan.idleMs - MsSince(lastReply_));
         if (plan.resendMs > 0)
-            slice = std::min(slice, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                         nextResend - Clock::now())
-                                                         .count()));
+            slice = std::min(slice,
+                             static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                  nextResend - Clock::now())
+                                                  .count()));
         if (progress_) slice = std::min(slice, 200);
         loop_.RunUntil([&] { return plan.done && plan.done(); }, std::max(slice, 1));
         Progress(false);

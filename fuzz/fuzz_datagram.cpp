@@ -17,12 +17,12 @@
 #include <vector>
 
 #include "core/event_loop.h"
-#include "tests/support/memory_controls.h"
-#include "tests/support/memory_views.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/fuzz_support.h"
 #include "lang/lang.h"
 #include "present/main_presenter.h"
+#include "tests/support/memory_controls.h"
+#include "tests/support/memory_views.h"
 
 using namespace brenik;
 

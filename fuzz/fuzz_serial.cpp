@@ -17,8 +17,8 @@
 #include "fuzz/fuzz_input.h"
 #include "fuzz/fuzz_support.h"
 #include "lang/lang.h"
-#include "protocol/frames.h"
 #include "present/main_presenter.h"
+#include "protocol/frames.h"
 #include "tests/support/memory_controls.h"
 
 using namespace brenik;

@@ -11,7 +11,6 @@
 
 #include "core/atomic_file.h"
 #include "fuzz/fuzz_support.h"
-#include "core/atomic_file.h"
 #include "lang/lang.h"
 #include "settings/settings.h"
 

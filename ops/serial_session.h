@@ -101,11 +101,11 @@ struct SerialTrace {
 };
 struct SerialResult {
     SerialFailure Failure = SerialFailure::None;
-    std::optional<ComOpenFailure> Open;  // with an opening failure
+    std::optional<ComOpenFailure> Open;   // with an opening failure
     std::optional<TModuleParams> Params;  // read: what the module holds
-    std::size_t Blocks = 0;                // blocks received
-    std::size_t Bytes = 0;                 // bytes received
-    std::vector<std::size_t> FirstSizes;   // sizes of the first kKeptSizes blocks
+    std::size_t Blocks = 0;               // blocks received
+    std::size_t Bytes = 0;                // bytes received
+    std::vector<std::size_t> FirstSizes;  // sizes of the first kKeptSizes blocks
     static constexpr std::size_t kKeptSizes = 8;
     bool ok() const { return Failure == SerialFailure::None; }
 };

@@ -71,8 +71,8 @@ bool MainPresenter::NetSearch() {
 }
 
 void MainPresenter::OnDatagram(const NetReceived& r) {
-    views_.HexAdd(UdpReceiveText(texts_, r.Binding.LocalIp, r.Binding.PeerIp,
-                                 BytesToHexText(r.Data)));
+    views_.HexAdd(
+        UdpReceiveText(texts_, r.Binding.LocalIp, r.Binding.PeerIp, BytesToHexText(r.Data)));
     if (r.Device == nullptr) return;
     const SearchReply& reply = r.Device->Decoded;
     devices_.AddRow(reply.IpText(), reply.MacText(), reply.VersionText());
@@ -127,8 +127,7 @@ NetSetOutcome MainPresenter::NetSet(std::string_view setCode) {
     // The window's rule: the endpoint that first heard a datagram from the module's IP.
     const std::string local = net_->PeerIpValue(devices_.RowIp(row));
     NetSendResult r = net_->SendThrough(local, *frame);
-    for (const auto& ip : r.Through)
-        views_.HexAdd(UdpSendText(texts_, ip, BytesToHexText(*frame)));
+    for (const auto& ip : r.Through) views_.HexAdd(UdpSendText(texts_, ip, BytesToHexText(*frame)));
     // No endpoint with the address that heard this module: nothing went out, so this is a
     // send failure, not a success.
     if (!r.ok()) {

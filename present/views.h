@@ -1,8 +1,8 @@
 // The passive views of the presenter: the parameter controls, the device list, the two text
 // views, the serial port list and the reply timer. The Qt window implements them with small
 // adapters over its widgets; the tests implement them in memory. The operations below the
-// presenter (ops/) never see them. All of them are used on the main thread only. Texts are UTF-8; line breaks inside a text
-// are CR LF.
+// presenter (ops/) never see them. All of them are used on the main thread only. Texts are UTF-8;
+// line breaks inside a text are CR LF.
 #pragma once
 
 #include <string>

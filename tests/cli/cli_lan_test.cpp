@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "protocol/encoding.h"
 #include "params/param_form.h"
+#include "protocol/encoding.h"
 #include "protocol/frames.h"
 #include "sim/sim_state.h"
 #include "tests/support/net_lab.h"
@@ -100,15 +100,35 @@ TEST(CtlFleet, WritesAreReportedAsTheyHappened) {
     };
     const Case cases[] = {
         {"plain set, verified", {}, {"--dest-port", "4321"}, 0, "Verified", true, true},
-        {"wrong set code", {"--set-code", "111111"}, {"--dest-port", "4321"}, 1, "set code",
-         false, true},
-        {"set code given", {"--set-code", "111111"},
-         {"--dest-port", "4321", "--set-code", "111111"}, 0, "Verified", true, true},
-        {"not verified", {}, {"--dest-port", "4321", "--no-verify"}, 0, "not confirmed", true,
+        {"wrong set code",
+         {"--set-code", "111111"},
+         {"--dest-port", "4321"},
+         1,
+         "set code",
+         false,
+         true},
+        {"set code given",
+         {"--set-code", "111111"},
+         {"--dest-port", "4321", "--set-code", "111111"},
+         0,
+         "Verified",
+         true,
+         true},
+        {"not verified",
+         {},
+         {"--dest-port", "4321", "--no-verify"},
+         0,
+         "not confirmed",
+         true,
          true},
         {"nothing to change", {}, {"--dest-port", "8234"}, 0, "nothing to change", false, false},
-        {"dry run", {}, {"--dest-port", "4321", "--dry-run"}, 0, "dest_port: 8234 -> 4321",
-         false, false},
+        {"dry run",
+         {},
+         {"--dest-port", "4321", "--dry-run"},
+         0,
+         "dest_port: 8234 -> 4321",
+         false,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -167,8 +187,8 @@ TEST(CtlFleet, BadValuesAreRefusedBeforeAnythingIsSent) {
 TEST(CtlFleet, SearchesSurviveLossAndRestarts) {
     SKIP_WITHOUT_LAB();
     NetLab lab({"10.71.1.1/24"}, {}, {{'a', 0, "10.71.1.10/24"}});
-    const std::string state =
-        lab.StartSim('a', Sim(kX, "10.71.1.100", {"--ignore-searches", "2", "--restart-ms", "1500"}));
+    const std::string state = lab.StartSim(
+        'a', Sim(kX, "10.71.1.100", {"--ignore-searches", "2", "--restart-ms", "1500"}));
     Ctl ctl(lab);
     ASSERT_EQ(ctl({"read", "--mac", "0242.5400.1a01", "--json"}), 0) << ctl.err;
     EXPECT_TRUE(Has(ctl.out, "\"mac\":\"" + kX + "\"")) << ctl.out;

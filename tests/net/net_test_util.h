@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "core/event_loop.h"
-#include "tests/support/memory_controls.h"
-#include "tests/support/memory_views.h"
 #include "lang/lang.h"
 #include "present/main_presenter.h"
+#include "tests/support/memory_controls.h"
+#include "tests/support/memory_views.h"
 
 namespace brenik::test {
 

@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "protocol/frames.h"
 #include "present/main_presenter.h"
-#include "tests/support/memory_controls.h"
+#include "protocol/frames.h"
 #include "serial/termios_map.h"
 #include "serial_test_support.h"
+#include "tests/support/memory_controls.h"
 
 namespace brenik {
 namespace {

@@ -10,10 +10,10 @@
 #include <sstream>
 #include <thread>
 
-#include "protocol/frames.h"
 #include "present/main_presenter.h"
-#include "tests/support/memory_controls.h"
+#include "protocol/frames.h"
 #include "serial_test_support.h"
+#include "tests/support/memory_controls.h"
 
 namespace brenik {
 namespace {

@@ -8,9 +8,8 @@
 #include <vector>
 
 #include "core/event_loop.h"
-#include "tests/support/memory_views.h"
 #include "present/views.h"
-
+#include "tests/support/memory_views.h"
 
 namespace brenik {
 

@@ -11,8 +11,8 @@
 #include <sstream>
 
 #include "lang/lang.h"
-#include "protocol/frames.h"
 #include "present/main_presenter.h"
+#include "protocol/frames.h"
 #include "ui/main_window.h"
 #include "ui_test_support.h"
 
