@@ -6,8 +6,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "params/param_form.h"
@@ -142,6 +144,9 @@ TEST(CtlFleet, WritesAreReportedAsTheyHappened) {
         if (c.code != 0) {
             EXPECT_FALSE(Has(ctl.out, "done")) << ctl.out;
         }
+        // A set sent without verifying may still be on its way to the simulator's state file.
+        for (int i = 0; i < 30 && c.applied && SimModule(state, kX)->Params.DePort != 4321; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         EXPECT_EQ(SimModule(state, kX)->Params.DePort == 4321, c.applied);
         EXPECT_EQ(Has(lab.SimLog('a'), "received set frame"), c.frameReceived) << lab.SimLog('a');
     }
