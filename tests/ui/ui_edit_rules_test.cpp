@@ -88,10 +88,15 @@ TEST_F(EditRulesTest, SettingsValuesAreShownSavedAndSentWhole) {
             QTest::keyClicks(e, QStringLiteral("7"));
             EXPECT_EQ(e->text(), QString::fromLatin1(row.value)) << row.name;
             EXPECT_EQ(beeps, 0) << row.name;
+            const QString value = QString::fromLatin1(row.value);
             QTest::keyClick(e, Qt::Key_Backspace);
-            EXPECT_EQ(e->text(), QString::fromLatin1(row.value).chopped(1)) << row.name;
+            QTest::keyClick(e, Qt::Key_Home);
+            QTest::keyClick(e, Qt::Key_Delete);
+            EXPECT_EQ(e->text(), value.mid(1).chopped(1)) << row.name;
+            QTest::keyClick(e, Qt::Key_Z, Qt::ControlModifier);  // the removal of the first
+            EXPECT_EQ(e->text(), value.chopped(1)) << row.name;
             QTest::keyClick(e, Qt::Key_Z, Qt::ControlModifier);
-            EXPECT_EQ(e->text(), QString::fromLatin1(row.value)) << row.name;
+            EXPECT_EQ(e->text(), value) << row.name;
 
             // A set sends the whole value or refuses it by the usual rules, never a cut one.
             w->AddRow("127.0.0.1", "001A2B3C4D5E", "V4.13");
