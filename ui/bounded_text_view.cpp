@@ -15,13 +15,19 @@ QString TBoundedTextView::RemovedNotice(qint64 lines) {
 }
 
 void TBoundedTextView::Append(const QString& text) {
-    // appendPlainText puts the first line of an empty view at the top, without a blank line.
-    edit_->appendPlainText(text);
+    // appendPlainText puts the first line of an empty document at the top, without a blank
+    // line; a document holding one empty line looks empty to it, so the line break after that
+    // line is given with the text.
+    QTextDocument* doc = edit_->document();
+    const bool afterEmptyLine = doc->isEmpty() && doc->revision() == emptyLineRevision_;
+    edit_->appendPlainText(afterEmptyLine ? QLatin1Char('\n') + text : text);
     Trim();
+    emptyLineRevision_ = doc->isEmpty() ? doc->revision() : -1;
 }
 
 void TBoundedTextView::Set(const QString& text) {
     removed_ = 0;
+    emptyLineRevision_ = -1;
     edit_->setPlainText(text);
     Trim();
 }

@@ -22,7 +22,8 @@ class TBoundedTextView {
     explicit TBoundedTextView(QPlainTextEdit* edit, int maxBlocks = kMaxBlocks,
                               qsizetype maxChars = kMaxChars);
 
-    // Appends `text` as a new line (several lines when it holds line breaks).
+    // Appends `text` as a new line (several lines when it holds line breaks); an empty text
+    // appends an empty line, also to an empty view.
     void Append(const QString& text);
     // Replaces the whole text; the count of removed lines starts again at 0.
     void Set(const QString& text);
@@ -39,6 +40,9 @@ class TBoundedTextView {
     int maxBlocks_;
     qsizetype maxChars_;
     qint64 removed_ = 0;
+    // An empty document is either an empty view or a view of one empty line: the latter while
+    // the document is still at the revision the last append of an empty text left.
+    int emptyLineRevision_ = -1;
 };
 
 }  // namespace brenik

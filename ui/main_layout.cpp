@@ -20,6 +20,7 @@
 #include "protocol/params.h"
 #include "ui/click_label.h"
 #include "ui/group_frame.h"
+#include "ui/key_filter.h"
 #include "ui/port_combo.h"
 #include "ui/ui_fonts.h"
 
@@ -361,11 +362,7 @@ QWidget* NewControl(const ControlRow& row, QWidget* parent, QObject* keyFilter) 
             auto* e = new QLineEdit(parent);
             e->setObjectName(Latin(row.name));
             e->setGeometry(row.rect);
-            if (row.extra.maxLength > 0) e->setMaxLength(row.extra.maxLength);
-            if (row.extra.keys != KeyRule::None) {
-                e->setProperty(kKeyRuleProperty, static_cast<int>(row.extra.keys));
-                e->installEventFilter(keyFilter);
-            }
+            ApplyEditRules(e, row.extra.keys, row.extra.maxLength, keyFilter);
             return e;
         }
         case Combo:

@@ -45,7 +45,7 @@ struct ControlExtras {
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;  // labels
     int tag = 0;                                             // click labels
     bool bold = false;                                       // click labels
-    int maxLength = 0;                                       // edits; 0: no limit
+    int maxLength = 0;                                       // edits: typing limit; 0: none
     KeyRule keys = KeyRule::None;                            // edits
     std::span<const std::string_view> items = {};            // drop-down lists
     bool keepsUndo = true;                                   // text views
@@ -102,7 +102,8 @@ std::span<const char* const> ExpandedGroups();
 std::span<const char* const> DestinationControls();
 
 // Creates `rows` in order below `client` (each parent named by an earlier row or the client),
-// with the window's font rules; edits with a key rule get `keyFilter` as event filter.
+// with the window's font rules; edits with a key rule or typing limit get their edit rules
+// (`keyFilter` as event filter, see ui/key_filter.h).
 void BuildControls(QWidget* client, std::span<const ControlRow> rows, QObject* keyFilter);
 // Creates the menu bar's menus and items and the popup menus of `window` in order.
 void BuildMenus(QMainWindow* window, std::span<const MenuRow> rows);

@@ -84,4 +84,36 @@ TEST(BoundedTextView, SetReplacesEverythingAndStartsCountingAgain) {
     EXPECT_EQ(edit.toPlainText(), QStringLiteral("first"));
 }
 
+TEST(BoundedTextView, AnEmptyTextAppendsAnEmptyLine) {
+    struct Row {
+        const char* name;
+        const char* set;  // the text set first
+        QStringList appended;
+        QString shown;
+    } rows[] = {
+        {"empty first line of an empty view", "", {"", "help"}, QStringLiteral("\nhelp")},
+        {"only empty lines", "", {"", "", ""}, QStringLiteral("\n\n")},
+        {"empty line after a set text", "set", {"", "next"}, QStringLiteral("set\n\nnext")},
+        {"text then an empty line", "", {"first", ""}, QStringLiteral("first\n")},
+    };
+    for (const Row& row : rows) {
+        QPlainTextEdit edit;
+        TBoundedTextView view(&edit);
+        view.Set(QString::fromLatin1(row.set));
+        for (const QString& text : row.appended) view.Append(text);
+        EXPECT_EQ(edit.toPlainText(), row.shown) << row.name;
+        EXPECT_EQ(edit.document()->blockCount(), row.shown.count(QLatin1Char('\n')) + 1)
+            << row.name;
+    }
+
+    // A view the user emptied is empty again: the next line is the first.
+    QPlainTextEdit edit;
+    TBoundedTextView view(&edit);
+    view.Append(QString());
+    edit.insertPlainText(QStringLiteral("typed"));
+    edit.clear();
+    view.Append(QStringLiteral("line"));
+    EXPECT_EQ(edit.toPlainText(), QStringLiteral("line"));
+}
+
 }  // namespace

@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QTest>
 #include <QTreeWidget>
 #include <fstream>
 #include <map>
@@ -297,8 +298,14 @@ TEST_F(WindowTest, ItemListsLimitsMenusAndList) {
     // The first port entry is replaced by the stored or first listed port, the rest stay.
     EXPECT_EQ(items("cbb_SelectCom"), QStringList({"ttyUSB7", "COM2", "COM3", "COM4", "COM5",
                                                    "COM6", "COM7", "COM8", "COM9"}));
+    // Five typed characters at most; the program's text is never cut.
     for (const char* e : {"edt_ModulePort", "edt_DePort", "edt_ID"}) {
-        EXPECT_EQ(Find<QLineEdit>(*w, e)->maxLength(), 5) << e;
+        QLineEdit* edit = Find<QLineEdit>(*w, e);
+        edit->clear();
+        QTest::keyClicks(edit, QStringLiteral("1234567"));
+        EXPECT_EQ(edit->text(), QStringLiteral("12345")) << e;
+        edit->setText(QStringLiteral("1234567"));
+        EXPECT_EQ(edit->text(), QStringLiteral("1234567")) << e;
     }
 
     // Menus: names, tags and positions.
@@ -465,6 +472,28 @@ TEST_F(WindowTest, ViewsAppendReplaceAndClear) {
     EXPECT_EQ(w->HexText(), QStringLiteral("【UDP Send】\n55 BC\n4B"));
     w->HexSet("");
     EXPECT_EQ(w->HexText(), QString());
+
+    // An empty text is an empty line, also as the first line of an empty view.
+    struct Row {
+        const char* name;
+        std::vector<const char*> added;
+        QString shown;
+    } rows[] = {
+        {"empty first line", {"", "help"}, QStringLiteral("\nhelp")},
+        {"two empty lines", {"", ""}, QStringLiteral("\n")},
+        {"empty line in between", {"a", "", "b"}, QStringLiteral("a\n\nb")},
+        {"empty last line", {"a", ""}, QStringLiteral("a\n")},
+    };
+    for (const Row& row : rows) {
+        w->LogSet("");
+        w->HexSet("");
+        for (const char* text : row.added) {
+            w->LogAdd(text);
+            w->HexAdd(text);
+        }
+        EXPECT_EQ(w->LogText(), row.shown) << row.name;
+        EXPECT_EQ(w->HexText(), row.shown) << row.name;
+    }
 }
 
 TEST_F(WindowTest, DeviceListAndParameterForm) {
