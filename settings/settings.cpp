@@ -1,6 +1,10 @@
 #include "settings/settings.h"
 
+#include <cerrno>
+
+#include "core/atomic_file.h"
 #include "core/files_folder.h"
+#include "core/sys_error.h"
 #include "params/field_table.h"
 #include "protocol/frames.h"
 
@@ -95,6 +99,16 @@ std::string ReadSetCode(const IniDocument& ini) {
 
 std::string ReadSetCode(const TIniFile& file) {
     return ReadSetCode(file.Load());
+}
+
+std::string SettingsReadProblem(const TIniFile& file) {
+    std::string bytes;
+    const int err = ReadWholeFile(file.FileName(), bytes);
+    if (err == 0 || err == ENOENT) return {};
+    std::string why = err == EINVAL  ? std::string("not a regular file")
+                      : err == EFBIG ? std::string("the file is too large")
+                                     : ErrnoText(err);
+    return file.FileName() + ": " + why;
 }
 
 }  // namespace brenik

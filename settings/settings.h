@@ -57,6 +57,9 @@ void WriteSettings(TIniFile& file, const Settings& settings);
 
 // The same by the file's full path (SettingsFilePath()).
 Settings LoadSettings(const std::string& path, const SettingsDefaults& defaults);
+// Why the settings file cannot be read ("<path>: not a regular file"), or "" when it can or
+// does not exist. The settings then read as the defaults.
+std::string SettingsReadProblem(const TIniFile& file);
 void SaveSettings(const std::string& path, const Settings& settings);
 
 // [System] Language alone, written at once. Throws IniWriteError.

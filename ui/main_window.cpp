@@ -262,6 +262,10 @@ void Tfrm_Main::FormCreate() {
         }
         // 3. The settings: language, help switch, port, parameters; then the texts.
         settingsFile_ = std::make_unique<TIniFile>(SettingsFilePath());
+        // A settings file that cannot be read (a device, a FIFO, far too large) is said, and
+        // the defaults are used.
+        if (std::string problem = SettingsReadProblem(*settingsFile_); !problem.empty())
+            ShowMessage(Q(problem), true);
         std::vector<std::string> ports = portLister_ ? portLister_() : std::vector<std::string>{};
         ApplySettings(ReadSettings(*settingsFile_, {SystemIsChinese(), DefaultPortEntry(ports)}));
         settingsLoaded_ = true;

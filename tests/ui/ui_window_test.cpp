@@ -455,6 +455,31 @@ TEST_F(WindowTest, LanguageFileErrorAtStartNamesTheFile) {
     }
 }
 
+// The same for the settings file: said with its path, without waiting; the defaults are used
+// and the later steps still run.
+TEST_F(WindowTest, SettingsFileThatCannotBeReadIsNamedAndTheDefaultsUsed) {
+    const std::string path = folder.Slash() + "QeltCfg.ini";
+    for (const bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "link to /dev/zero");
+        std::filesystem::remove(path);
+        if (fifo)
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        else
+            std::filesystem::create_symlink("/dev/zero", path);
+        TestWindow w(folder.Slash());
+        w->FormCreate();
+        ASSERT_GE(w.messages.size(), 1u);
+        EXPECT_TRUE(w.messages[0].isError);
+        EXPECT_EQ(w.messages[0].text.toStdString(), path + ": not a regular file");
+        EXPECT_EQ(w->GetForm(), LoadDefaultParams());
+        EXPECT_TRUE(w->SettingsLoaded());
+        // Closing never replaces a file it could not read: the save says so.
+        w->FormClose();
+        ASSERT_EQ(w.messages.size(), 2u);
+        EXPECT_EQ(w.messages[1].text.toStdString(), "Unable to write to " + path);
+    }
+}
+
 TEST_F(WindowTest, ViewsAppendReplaceAndClear) {
     TestWindow w(folder.Slash());
     w->FormCreate();
