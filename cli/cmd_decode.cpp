@@ -18,7 +18,10 @@ const char* kHelp =
     "       brenikctl decode [--json] -        (hex text from standard input)\n"
     "Decodes a 35-byte search reply, a 32-byte serial read reply, a 40-byte network set\n"
     "frame (or the search request) and a 31-byte serial set frame. Spaces between bytes are\n"
-    "optional. Exit code 1 when a serial frame fails its header or checksum check.\n";
+    "optional. Exit code 1 when a serial frame fails its header or checksum check.\n\n"
+    "Examples:\n"
+    "  brenikctl decode 55BC\n"
+    "  brenikctl frame net-set --mac 001122334455 | brenikctl decode --json -\n";
 
 std::string JsonBool(bool b) {
     return b ? "true" : "false";

@@ -17,7 +17,10 @@ const char* kHelp =
     "       brenikctl frame search | com-read\n"
     "Prints the frame as hex text (two upper-case digits and a space per byte).\n"
     "Parameters not given take the factory defaults. --set-code overrides the six-character\n"
-    "set code of the network frame (default 482913).\n\n";
+    "set code of the network frame (default 482913).\n\n"
+    "Examples:\n"
+    "  brenikctl frame net-set --mac 001122334455 --dest-port 4321\n"
+    "  brenikctl frame com-set --baud-rate 9600 | brenikctl decode -\n\n";
 
 }  // namespace
 

@@ -17,7 +17,10 @@ const char* kHelp =
     "Writes the language file (QeltLang.txt) from the built-in texts: three header lines and\n"
     "one 'key|Chinese|English' line per text, GBK, CR LF line ends. When PATH is a folder the\n"
     "file is written as PATH/QeltLang.txt. An existing file is left alone unless --force is\n"
-    "given; the file is replaced as a whole, never left half-written.\n";
+    "given; the file is replaced as a whole, never left half-written.\n\n"
+    "Examples:\n"
+    "  brenikctl lang-file /tmp/QeltLang.txt\n"
+    "  brenikctl lang-file --force ~/.config/brenik-tavrix-setup/\n";
 
 bool IsFolder(const std::string& path) {
     struct stat st {};

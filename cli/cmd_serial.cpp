@@ -27,19 +27,27 @@ namespace {
 const char* kHelp =
     "Usage: brenikctl serial list [--json]\n"
     "       brenikctl serial read --port NAME|PATH [--json] [--timeout MS] [--verbose]\n"
-    "       brenikctl serial set --port NAME|PATH [parameter options] [--timeout MS]\n"
-    "                            [--json] [--verbose]\n\n"
+    "       brenikctl serial set --port NAME|PATH [parameter options] [--params FILE]\n"
+    "                            [--no-verify] [--timeout MS] [--json] [--verbose]\n\n"
     "Talks to a module whose CFG pin is tied to ground, at 9600 baud 8N1.\n"
     "  list       the serial ports of this machine (names as the port list shows them)\n"
     "  read       send the read request 55 BC and show the module's parameters\n"
     "  set        read the module's parameters, change those given, write them back\n"
-    "             (the module answers \"K\")\n\n"
+    "             (the module answers \"K\"), then read them again and compare every field;\n"
+    "             nothing is written when nothing would change\n\n"
     "  --port NAME|PATH  a name from 'serial list' (ttyUSB0 = /dev/ttyUSB0) or a device path\n"
     "  --timeout MS      how long to wait for each answer (default 2000, as the window)\n"
     "  --json            print the result as JSON\n"
-    "  --verbose         show the operation log and the data stream on stderr\n\n"
-    "Opening a port needs membership of the 'dialout' group.\n"
-    "Exit codes: 0 done, 1 failed (reason on stderr), 2 usage error.\n\n";
+    "  --verbose         show the data stream (the window's texts) on stderr\n"
+    "  --params FILE     parameters as JSON (what 'read --json' prints; all or some fields)\n"
+    "  --no-verify       do not read back after the \"K\"\n\n"
+    "Every value is checked before the port is opened. Opening a serial port needs membership\n"
+    "of the 'dialout' group.\n"
+    "Exit codes: 0 done, 1 failed (reason on stderr), 2 usage error.\n\n"
+    "Examples:\n"
+    "  brenikctl serial list\n"
+    "  brenikctl serial read --port ttyUSB0 --json > module.json\n"
+    "  brenikctl serial set --port /dev/ttyUSB0 --baud-rate 9600 --parity even\n\n";
 
 // The window's data-stream texts of a serial exchange, for --verbose.
 class VerboseTrace {
