@@ -52,9 +52,20 @@ NetSendResult NetSession::SendThrough(std::string_view localIp, ByteView frame) 
     return r;
 }
 
+void NetSession::RecordPeer(const UdpBinding& binding) {
+    if (PeerIpList.size() < kPeerListBound) {
+        PeerIpList.push_back(binding.PeerIp + "=" + binding.LocalIp);
+        return;
+    }
+    if (peersHeard_.empty())  // the bound is reached: note every sender listed so far
+        for (const auto& entry : PeerIpList) peersHeard_.insert(entry.substr(0, entry.find('=')));
+    if (peersHeard_.insert(binding.PeerIp).second)
+        PeerIpList.push_back(binding.PeerIp + "=" + binding.LocalIp);
+}
+
 void NetSession::HandleDatagram(ByteView data, const UdpBinding& binding) {
     if (data.empty()) return;
-    if (recording_) PeerIpList.push_back(binding.PeerIp + "=" + binding.LocalIp);
+    if (recording_) RecordPeer(binding);
     FoundDevice device;
     const FoundDevice* found = nullptr;
     if (auto reply = DecodeSearchReply(data)) {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "core/dispatcher.h"
@@ -74,7 +75,10 @@ class NetSession {
 
     // Forgets the devices found and the senders heard.
     void ClearDevices() { devices_.clear(); }
-    void ClearPeers() { PeerIpList.clear(); }
+    void ClearPeers() {
+        PeerIpList.clear();
+        peersHeard_.clear();
+    }
 
     // Forgets the devices found, then broadcasts the search request from every endpoint in
     // order; the first missing endpoint or failed send ends it (SendFailure).
@@ -91,15 +95,21 @@ class NetSession {
     // The modules found since the last SendSearch, in arrival order (duplicates kept).
     const std::vector<FoundDevice>& Devices() const { return devices_; }
 
-    // "sender=local" per non-empty datagram received, in arrival order; duplicates stay.
+    // "sender=local" per non-empty datagram received, in arrival order; duplicates stay. Under
+    // a flood the list stops growing: past kPeerListBound entries only a sender not heard yet
+    // is added (the lookup below uses each sender's first entry, so it answers the same).
+    static constexpr std::size_t kPeerListBound = 200000;
     std::vector<std::string> PeerIpList;
     // The local part of the first entry whose sender part equals `sender`; "" when none.
     std::string PeerIpValue(std::string_view sender) const;
 
   private:
+    void RecordPeer(const UdpBinding& binding);
+
     UdpEndpointSet endpoints_;
     Listener listener_;
     bool recording_ = true;
+    std::unordered_set<std::string> peersHeard_;  // senders in PeerIpList, past the bound
     std::vector<FoundDevice> devices_;
 };
 

@@ -94,6 +94,24 @@ TEST(UdpSvrRead, ReplyWithUnknownWorkModeStillAddsARow) {
     EXPECT_EQ(b.views.Log, std::vector<std::string>{kParamShown});
 }
 
+// A flood from one sender fills the list up to its bound and no further; a sender first heard
+// after that is still listed, and each sender's first entry still answers the lookup.
+TEST(UdpSvrRead, PeerListStopsGrowingUnderAFloodButKeepsNewSenders) {
+    Bench b(Addresses({}));
+    const Bytes junk(8, 0xEE);
+    for (std::size_t i = 0; i < NetSession::kPeerListBound + 1000; ++i)
+        b.net().HandleDatagram(junk, From("10.0.0.9", "192.168.0.2"));
+    EXPECT_EQ(b.net().PeerIpList.size(), NetSession::kPeerListBound);
+    b.net().HandleDatagram(junk, From("10.0.0.10", "192.168.0.3"));
+    b.net().HandleDatagram(junk, From("10.0.0.10", "192.168.0.4"));
+    EXPECT_EQ(b.net().PeerIpList.size(), NetSession::kPeerListBound + 1);
+    EXPECT_EQ(b.net().PeerIpValue("10.0.0.9"), "192.168.0.2");
+    EXPECT_EQ(b.net().PeerIpValue("10.0.0.10"), "192.168.0.3");
+    b.net().ClearPeers();
+    b.net().HandleDatagram(junk, From("10.0.0.9", "192.168.0.5"));
+    EXPECT_EQ(b.net().PeerIpList, std::vector<std::string>{"10.0.0.9=192.168.0.5"});
+}
+
 TEST(NetRead, DecodesTheSelectedStoredReplyAndNeedsASelection) {
     Bench b(Addresses({}));
     b.net().HandleDatagram(Reply(0x1, "10.0.0.1"), From("10.0.0.1"));
