@@ -67,6 +67,7 @@ const char* kSetHelp =
     "every field compared: only then is the set reported as done.\n"
     "  --params FILE        parameters as JSON (what 'brenikctl read --json' prints; all or\n"
     "                       some fields); options given as well win\n"
+    "  --verify             search again after the restart and compare (the default)\n"
     "  --no-verify          do not search again: the set is reported as sent, not confirmed\n"
     "  --verify-timeout MS  how long verifying may take (default 8000)\n"
     "  --wait MS            how long to search for the module (default 3000)\n"
