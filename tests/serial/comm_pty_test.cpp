@@ -355,7 +355,8 @@ class StuckDispatcher : public IDispatcher {
 };
 
 TEST(CommClose, AThreadThatDoesNotEndIsLeftBehindAndThePortReleased) {
-    static StuckDispatcher stuck;  // outlives the thread left behind
+    // Outlives the threads left behind: never destroyed, since nothing joins them.
+    static StuckDispatcher& stuck = *new StuckDispatcher;
     PtyPair pty;
     ASSERT_TRUE(pty.Ok());
     auto comm = std::make_unique<TComm>(stuck);
