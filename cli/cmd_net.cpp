@@ -148,12 +148,6 @@ std::string Joined(const std::vector<std::string>& v, const char* sep = ",") {
 
 // ---- search
 
-// An address as a number, first part highest (the field keeps the last part first).
-std::uint32_t IpNumber(const IpField& b) {
-    return (std::uint32_t{b[3]} << 24) | (std::uint32_t{b[2]} << 16) | (std::uint32_t{b[1]} << 8) |
-           b[0];
-}
-
 struct Filter {
     enum class Kind { None, Mac, Ip, Version } kind = Kind::None;
     std::string mac;  // upper-case hex prefix
@@ -167,7 +161,7 @@ struct Filter {
             case Kind::Mac:
                 return m.Mac().rfind(mac, 0) == 0;
             case Kind::Ip: {
-                return (IpNumber(m.Last.Decoded.Params.ModuleIP) & mask) == net;
+                return (IpNumberOf(m.Last.Decoded.Params.ModuleIP) & mask) == net;
             }
             case Kind::Version:
                 return m.Last.Decoded.VersionText() == version;
@@ -201,7 +195,7 @@ Filter ParseFilter(const std::string& text) {
         }
         if (dots != 3 || !isIp(ipPart))
             throw UsageError("--filter '" + text + "': not an IPv4 address or subnet");
-        const std::uint32_t ip = IpNumber(*IpTextToBytes(ipPart));
+        const std::uint32_t ip = IpNumberOf(*IpTextToBytes(ipPart));
         f.kind = Filter::Kind::Ip;
         f.mask = bits == 0 ? 0 : ~std::uint32_t{0} << (32 - bits);
         f.net = ip & f.mask;
@@ -271,24 +265,19 @@ int CmdSearch(const Words& words) {
     const Filter filter = args.Has("filter") ? ParseFilter(*args.Get("filter")) : Filter{};
 
     LanSession lan(args.Has("verbose"), !quiet);
-    std::size_t matching = 0;
     SearchPlan plan;
     plan.waitMs = waitMs;
     plan.idleMs = idleMs;
     if (expect > 0) {
         plan.resendMs = LanSession::kResendMs;
-        // Counting the matches again per turn of the loop would be quadratic under a flood;
-        // a turn handles many datagrams, so this stays cheap.
-        plan.done = [&] {
-            matching = 0;
-            for (const HeardModule* m : lan.Sorted()) matching += filter.Match(*m) ? 1 : 0;
-            return matching >= static_cast<std::size_t>(expect);
-        };
+        lan.CountModules([&filter](const HeardModule& m) { return filter.Match(m); });
+        plan.done = [&] { return lan.Counted() >= static_cast<std::size_t>(expect); };
     }
     lan.Search(plan);
 
+    const std::vector<const HeardModule*> all = lan.Sorted();
     std::vector<const HeardModule*> list;
-    for (const HeardModule* m : lan.Sorted())
+    for (const HeardModule* m : all)
         if (filter.Match(*m)) list.push_back(m);
     const std::string searched = lan.LocalAddressesText();
 
@@ -300,7 +289,7 @@ int CmdSearch(const Words& words) {
         out += "],\"modules\":" + std::to_string(list.size()) +
                ",\"replies\":" + std::to_string(lan.Replies()) + ",\"list\":[";
         std::map<std::string, int> perIp;
-        for (const HeardModule* m : lan.Sorted()) ++perIp[m->Ip()];
+        for (const HeardModule* m : all) ++perIp[m->Ip()];
         for (std::size_t k = 0; k < list.size(); ++k) {
             const HeardModule& m = *list[k];
             std::string heard;

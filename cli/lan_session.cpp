@@ -29,14 +29,6 @@ std::string StripCr(const std::string& s) {
     return out;
 }
 
-std::uint32_t IpNumber(const std::string& ip) {
-    auto b = IpTextToBytes(ip);
-    if (!b) return 0;
-    // The field keeps the last part first.
-    return (std::uint32_t{(*b)[3]} << 24) | (std::uint32_t{(*b)[2]} << 16) |
-           (std::uint32_t{(*b)[1]} << 8) | std::uint32_t{(*b)[0]};
-}
-
 bool ValidSetCode(const std::string& code) {
     if (code.size() != kDefaultSetCode.size()) return false;
     for (char c : code)
@@ -45,6 +37,11 @@ bool ValidSetCode(const std::string& code) {
 }
 
 }  // namespace
+
+std::uint32_t IpNumberOf(const IpField& b) {
+    return (std::uint32_t{b[3]} << 24) | (std::uint32_t{b[2]} << 16) | (std::uint32_t{b[1]} << 8) |
+           b[0];
+}
 
 LanSession::LanSession(bool verbose, bool progress)
     : verbose_(verbose), progress_(progress && isatty(STDERR_FILENO) == 1), net_(loop_) {
@@ -97,9 +94,11 @@ void LanSession::OnDatagram(const NetReceived& r) {
     if (r.Device == nullptr) return;
     ++replies_;
     lastReply_ = Clock::now();
-    HeardModule& m = modules_[r.Device->Decoded.MacText()];
+    auto [it, fresh] = modules_.try_emplace(r.Device->Decoded.MacText());
+    HeardModule& m = it->second;
     m.Last = *r.Device;
     ++m.Replies;
+    if (fresh && counts_ && counts_(m)) ++counted_;
     auto addOnce = [](std::vector<std::string>& list, const std::string& s) {
         if (std::find(list.begin(), list.end(), s) == list.end()) list.push_back(s);
     };
@@ -132,6 +131,7 @@ void LanSession::Progress(bool final) {
 void LanSession::Search(const SearchPlan& plan) {
     modules_.clear();
     replies_ = 0;
+    counted_ = 0;
     const auto start = Clock::now();
     lastReply_ = start;
     auto nextResend = start + std::chrono::milliseconds(plan.resendMs);
@@ -171,10 +171,13 @@ const HeardModule* LanSession::FindByMac(const std::string& mac, int waitMs) {
 }
 
 std::vector<const HeardModule*> LanSession::FindByIp(const std::string& ip, int waitMs) {
+    const auto wanted = IpTextToBytes(ip);
     auto withIp = [&] {
         std::vector<const HeardModule*> out;
-        for (const HeardModule* m : Sorted())
-            if (m->Ip() == ip) out.push_back(m);
+        for (const auto& [mac, m] : modules_)
+            if (wanted && m.Last.Decoded.Params.ModuleIP == *wanted) out.push_back(&m);
+        std::sort(out.begin(), out.end(),
+                  [](const HeardModule* a, const HeardModule* b) { return a->Mac() < b->Mac(); });
         return out;
     };
     std::optional<Clock::time_point> firstSeen;
@@ -187,13 +190,22 @@ std::vector<const HeardModule*> LanSession::FindByIp(const std::string& ip, int 
 }
 
 std::vector<const HeardModule*> LanSession::Sorted() const {
-    std::vector<const HeardModule*> out;
-    out.reserve(modules_.size());
-    for (const auto& [mac, m] : modules_) out.push_back(&m);
-    std::sort(out.begin(), out.end(), [](const HeardModule* a, const HeardModule* b) {
-        auto ia = IpNumber(a->Ip()), ib = IpNumber(b->Ip());
-        return ia != ib ? ia < ib : a->Mac() < b->Mac();
+    // The sort keys once per module (a flood can bring a hundred thousand of them).
+    struct Keyed {
+        std::uint32_t ip;
+        const std::string* mac;
+        const HeardModule* module;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(modules_.size());
+    for (const auto& [mac, m] : modules_)
+        keyed.push_back({IpNumberOf(m.Last.Decoded.Params.ModuleIP), &mac, &m});
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        return a.ip != b.ip ? a.ip < b.ip : *a.mac < *b.mac;
     });
+    std::vector<const HeardModule*> out;
+    out.reserve(keyed.size());
+    for (const Keyed& k : keyed) out.push_back(k.module);
     return out;
 }
 

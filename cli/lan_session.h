@@ -62,6 +62,11 @@ class LanSession {
     std::vector<const HeardModule*> FindByIp(const std::string& ip, int waitMs);
 
     const HeardModule* ByMac(const std::string& mac) const;
+    // Counts the modules for which `counts` holds, each when it is first heard (Counted()).
+    void CountModules(std::function<bool(const HeardModule&)> counts) {
+        counts_ = std::move(counts);
+    }
+    std::size_t Counted() const { return counted_; }
     // Every module heard, sorted by IP (numerically), then MAC.
     std::vector<const HeardModule*> Sorted() const;
     std::size_t Replies() const { return replies_; }
@@ -94,10 +99,15 @@ class LanSession {
     NetSession net_;
     std::unordered_map<std::string, HeardModule> modules_;
     std::size_t replies_ = 0;
+    std::function<bool(const HeardModule&)> counts_;
+    std::size_t counted_ = 0;
     std::chrono::steady_clock::time_point lastReply_{};
     std::vector<std::string> stream_;  // --verbose only
     bool progressShown_ = false;
 };
+
+// An address as a number, first part highest (the field keeps the last part first).
+std::uint32_t IpNumberOf(const IpField& field);
 
 // The set code of network set frames: --set-code, --set-code-file, or [System] SetCode of the
 // settings file (--settings FILE, or the one the window uses); the factory code when none.
