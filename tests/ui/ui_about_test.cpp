@@ -16,6 +16,7 @@ extern "C" {
 #include "core/files_folder.h"
 #include "lang/lang.h"
 #include "ui/about_window.h"
+#include "ui/app_icon.h"
 #include "ui/builtin_picture.h"
 #include "ui/jpeg_picture.h"
 #include "ui/main_window.h"
@@ -161,6 +162,17 @@ class AboutTest : public ::testing::Test {
 TEST(VersionText, FourPartsWithoutLeadingZeros) {
     EXPECT_EQ(GetVersionText(), "5.0.3.8");
     EXPECT_EQ(FormatVersionText(10, 0, 0, 65535), "10.0.0.65535");
+}
+
+// The compiled-in icon is decoded only when drawn; drawn, it is the picture at any size asked.
+TEST(AppIconTest, DrawsAtTheSizesAsked) {
+    const QIcon icon = AppIcon();
+    ASSERT_FALSE(icon.isNull());
+    for (int side : {16, 48, 256}) {
+        const QImage image = icon.pixmap(QSize(side, side)).toImage();
+        EXPECT_EQ(image.size(), QSize(side, side)) << side;
+        EXPECT_GT(qAlpha(image.pixel(side / 2, side / 2)), 0) << side;
+    }
 }
 
 TEST_F(AboutTest, LayoutTextsAndVersionInBothLanguages) {
