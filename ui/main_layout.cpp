@@ -302,9 +302,11 @@ void SetUpDeviceList(QTreeWidget* list) {
     list->setColumnWidth(0, 100);
     list->setColumnWidth(1, 85);
     list->setColumnWidth(2, 42);
-    // Rows in a font whose digits are half the CJK width (as SimSun's): the MAC fits.
-    list->setFont(ListFont());
+    // Rows in a font whose digits are half the CJK width (as SimSun's): the MAC fits. The
+    // header keeps the window's font; given first, the header is never laid out in the rows'
+    // font only to be laid out again.
     list->header()->setFont(MainFont());
+    list->setFont(ListFont());
     // A selected row has the highlight colour whether or not the list has the focus; every
     // other row the window colour.
     QPalette pal = list->palette();

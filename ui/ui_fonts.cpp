@@ -1,6 +1,7 @@
 #include "ui/ui_fonts.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPointer>
@@ -22,10 +23,23 @@ QStringList CjkFallbacks() {
             QStringLiteral("AR PL UMing CN"),     QStringLiteral("DejaVu Sans")};
 }
 
+// The families of the list that are installed, in the list's order. Qt tries every family of
+// a font in turn and asks the system's font configuration about each one it does not have;
+// with the Windows families missing, as on most Linux systems, that is a good share of
+// start-up for the same result.
+QStringList InstalledOnly(const QStringList& families) {
+    static const QStringList installed = QFontDatabase::families();
+    QStringList present;
+    for (const QString& family : families) {
+        if (installed.contains(family, Qt::CaseInsensitive)) present << family;
+    }
+    return present.isEmpty() ? families : present;
+}
+
 QFont MakeFont(QStringList preferred, int pixels) {
     QFont font;
     preferred.append(CjkFallbacks());
-    font.setFamilies(preferred);
+    font.setFamilies(InstalledOnly(preferred));
     font.setPixelSize(pixels);
     font.setStyleHint(QFont::SansSerif);
     return font;
