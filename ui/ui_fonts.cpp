@@ -2,14 +2,13 @@
 
 #include <QApplication>
 #include <QFontDatabase>
-#include <QIconEngine>
-#include <QPainter>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QStringList>
 #include <QStyleFactory>
 
 #include "ui/hint_balloon.h"
+#include "ui/lazy_icon.h"
 
 namespace brenik {
 
@@ -45,67 +44,22 @@ QFont MakeFont(QStringList preferred, int pixels) {
     return font;
 }
 
-// A style icon made when it is first drawn or measured. The menu bar asks for its overflow
-// button's icon when it is created; making that icon detects the format of its picture file,
-// which loads every image format plugin, at start-up, for a button that shows only when the
-// menu bar is too narrow.
-class DeferredIconEngine : public QIconEngine {
-  public:
-    DeferredIconEngine(const QStyle* style, QStyle::StandardPixmap which, const QWidget* widget)
-        : style_(style),
-          which_(which),
-          widget_(const_cast<QWidget*>(widget)),
-          hadWidget_(widget != nullptr) {}
-
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
-               QIcon::State state) override {
-        Icon().paint(painter, rect, Qt::AlignCenter, mode, state);
-    }
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        return Icon().pixmap(size, mode, state);
-    }
-    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
-                         qreal scale) override {
-        return Icon().pixmap(size, scale, mode, state);
-    }
-    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        return Icon().actualSize(size, mode, state);
-    }
-    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
-        return Icon().availableSizes(mode, state);
-    }
-    // The style has this icon; asking must not make it.
-    bool isNull() override { return false; }
-    QString key() const override { return QStringLiteral("brenik-deferred"); }
-    QIconEngine* clone() const override { return new DeferredIconEngine(*this); }
-
-  private:
-    const QIcon& Icon() {
-        if (!made_) {
-            made_ = true;
-            // The widget it was asked for, when that still exists.
-            const QWidget* widget = hadWidget_ ? widget_.data() : nullptr;
-            if (!hadWidget_ || widget != nullptr)
-                icon_ = style_->standardIcon(which_, nullptr, widget);
-        }
-        return icon_;
-    }
-
-    const QStyle* style_;
-    QStyle::StandardPixmap which_;
-    QPointer<QWidget> widget_;
-    bool hadWidget_;
-    bool made_ = false;
-    QIcon icon_;
-};
-
 class BrenikStyle : public QProxyStyle {
   public:
     using QProxyStyle::QProxyStyle;
     QIcon standardIcon(StandardPixmap which, const QStyleOption* option,
                        const QWidget* widget) const override {
+        // The menu bar asks for its overflow button's icon when it is created; making that
+        // icon detects the format of its picture file, which loads every image format plugin,
+        // at start-up, for a button that shows only when the menu bar is too narrow.
         if (which == SP_ToolBarHorizontalExtensionButton && option == nullptr) {
-            return QIcon(new DeferredIconEngine(baseStyle(), which, widget));
+            const QStyle* base = baseStyle();
+            QPointer<QWidget> asker(const_cast<QWidget*>(widget));
+            return QIcon(new LazyIconEngine([base, which, asker, hadWidget = widget != nullptr] {
+                // For the widget it was asked for, when that still exists.
+                if (hadWidget && asker.isNull()) return QIcon();
+                return base->standardIcon(which, nullptr, asker.data());
+            }));
         }
         return QProxyStyle::standardIcon(which, option, widget);
     }
