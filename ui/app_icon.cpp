@@ -25,11 +25,11 @@ QIcon DecodeBuiltinIcon() {
 }  // namespace
 
 QIcon AppIcon() {
-    QIcon icon = QIcon::fromTheme(QStringLiteral("brenik-setup"));
-    if (!icon.isNull()) return icon;
-    // The compiled-in picture, decoded when something first draws or measures it: decoding it
-    // is a noticeable share of start-up, and where nothing shows a window icon (Wayland, where
-    // the desktop file names it; the offscreen platform) it is never needed.
+    // The compiled-in picture, which is the one the package installs in the icon theme: asking
+    // the theme for it would read the index of every installed icon theme at start-up (a fifth
+    // of start-up under X11) to find the same picture. It is decoded when something first draws
+    // or measures it: where nothing shows a window icon (Wayland, where the desktop file names
+    // it; the offscreen platform) that is never.
     return QIcon(new LazyIconEngine(DecodeBuiltinIcon));
 }
 

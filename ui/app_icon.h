@@ -1,4 +1,4 @@
-// The program's icon: the installed theme icon "brenik-setup", or the copy compiled in.
+// The program's icon, the picture the package also installs as the theme icon "brenik-setup".
 #pragma once
 
 #include <QIcon>
