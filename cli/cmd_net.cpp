@@ -27,9 +27,9 @@ const char* kSearchHelp =
     "Broadcasts the search request from every local IPv4 address and lists the modules that\n"
     "answer: one line per module (the same MAC heard on several local addresses is one line),\n"
     "sorted by IP.\n"
-    "  --wait MS      longest time to collect replies (default 1000; 10000 with --expect)\n"
-    "  --expect N     end as soon as N distinct modules answered (the request is sent again\n"
-    "                 every 300 ms meanwhile)\n"
+    "  --wait MS      longest time to collect replies (default 1000; 10000 with --expect);\n"
+    "                 the request is sent again every 300 ms meanwhile\n"
+    "  --expect N     end as soon as N distinct modules answered\n"
     "  --idle MS      end after MS without a reply\n"
     "  --filter EXPR  only modules whose MAC starts with EXPR (hex digits, separators allowed),\n"
     "                 whose IP is EXPR or lies in EXPR=A.B.C.D/N, or whose version is EXPR\n"
@@ -235,7 +235,19 @@ std::string SharedNote(const std::vector<const HeardModule*>& list) {
         if (macs.size() > 1)
             out += "note: IP " + ip + " is used by " + std::to_string(macs.size()) +
                    " modules: " + Joined(macs, " ") + "\n";
+    for (const HeardModule* m : list)
+        if (m->AnswersDiffer())
+            out += "note: MAC " + m->Mac() + " answers with " + std::to_string(m->Variants.size()) +
+                   " different sets of values (module IPs " + m->VariantIpsText() +
+                   "): two modules may share this MAC\n";
     return out;
+}
+
+// Why nothing is read from or written to a MAC that answers with different values.
+std::string SplitMacText(const HeardModule& m) {
+    return "MAC " + m.Mac() + " answers with " + std::to_string(m.Variants.size()) +
+           " different sets of values (module IPs " + m.VariantIpsText() +
+           "): two modules share this MAC; give one of them another MAC first";
 }
 
 }  // namespace
@@ -268,8 +280,8 @@ int CmdSearch(const Words& words) {
     SearchPlan plan;
     plan.waitMs = waitMs;
     plan.idleMs = idleMs;
+    plan.resendMs = LanSession::kResendMs;  // a lost request or reply costs one round
     if (expect > 0) {
-        plan.resendMs = LanSession::kResendMs;
         lan.CountModules([&filter](const HeardModule& m) { return filter.Match(m); });
         plan.done = [&] { return lan.Counted() >= static_cast<std::size_t>(expect); };
     }
@@ -302,6 +314,7 @@ int CmdSearch(const Words& words) {
                    "],\"peer_ip\":" + JsonEscape(m.Last.PeerIp) +
                    ",\"count\":" + std::to_string(m.Replies) +
                    ",\"ip_shared\":" + (perIp[m.Ip()] > 1 ? "true" : "false") +
+                   ",\"answers_differ\":" + (m.AnswersDiffer() ? "true" : "false") +
                    ",\"params\":" + ParamsToJson(m.Last.Decoded.Params) + "}";
         }
         out += "\n]}\n";
@@ -343,7 +356,10 @@ int CmdSearch(const Words& words) {
     std::fputs(out.c_str(), stdout);
     if (!quiet && format != "json") {
         std::fputs(SharedNote(list).c_str(), stderr);
-        if (list.empty())
+        if (list.empty() && !all.empty())
+            std::fprintf(stderr, "%zu module(s) answered, none matches the filter '%s'.\n",
+                         all.size(), args.Get("filter")->c_str());
+        else if (list.empty())
             std::fprintf(stderr, "No module answered within %d ms (searched from %s%s).\n", waitMs,
                          searched.c_str(),
                          lan.LocalAddresses().size() == 1 && searched == "127.0.0.1"
@@ -353,6 +369,10 @@ int CmdSearch(const Words& words) {
             std::fprintf(stderr, "%zu module(s), %zu repl%s, searched from %s.\n", list.size(),
                          lan.Replies(), lan.Replies() == 1 ? "y" : "ies", searched.c_str());
     }
+    // Also with --quiet and JSON: a script that expected N modules must hear of fewer.
+    if (expect > 0 && lan.Counted() < static_cast<std::size_t>(expect))
+        std::fprintf(stderr, "note: %zu of the %ld module(s) expected answered within %d ms.\n",
+                     lan.Counted(), expect, waitMs);
     return list.empty() ? kExitNone : kExitOk;
 }
 
@@ -416,11 +436,21 @@ enum class WriteResult { Done, Sent, Unchanged, NothingToChange, DryRun };
 WriteResult Write(LanSession& lan, const HeardModule& module, const TModuleParams& want,
                   const WriteOptions& w, const std::string& label) {
     const std::string mac = module.Mac();
+    // A set frame names the MAC: every module answering with it would take the set.
+    if (module.AnswersDiffer()) throw CommandError(SplitMacText(module));
     const TModuleParams before = module.Last.Decoded.Params;
     auto changes = DescribeChanges(before, want);
     if (changes.empty()) {
         std::printf("%s: nothing to change; nothing sent.\n", label.c_str());
         return WriteResult::NothingToChange;
+    }
+    if (!(want.ModuleIP == before.ModuleIP)) {
+        for (const HeardModule* other : lan.Sorted())
+            if (other->Mac() != mac && other->Last.Decoded.Params.ModuleIP == want.ModuleIP)
+                throw CommandError("module IP " + IpBytesToText(want.ModuleIP) +
+                                   " is already used by module " + other->Mac() +
+                                   ", heard in this search; nothing sent. Give one of them "
+                                   "another IP");
     }
     if (w.dryRun) {
         std::printf("%s: would change (through %s):\n", label.c_str(), module.Last.LocalIp.c_str());
@@ -457,6 +487,11 @@ WriteResult Write(LanSession& lan, const HeardModule& module, const TModuleParam
                 "reported):" +
                 diff);
         }
+        case LanSession::Verdict::Split:
+            throw CommandError("after the set, modules answer with MAC " + mac +
+                               " and different values (module IPs " + v.answeredFrom +
+                               "): two modules share this MAC and at least one did not take "
+                               "the set as written");
         case LanSession::Verdict::Silent:
             break;
     }
@@ -632,6 +667,7 @@ int CmdRead(const Words& words) {
     const int waitMs = static_cast<int>(args.GetInt("wait", 3000, 0, 600000));
     LanSession lan(args.Has("verbose"), true);
     const HeardModule& m = Select(lan, args, waitMs);
+    if (m.AnswersDiffer()) throw CommandError(SplitMacText(m));
     const SearchReply& reply = m.Last.Decoded;
     if (args.Has("json")) {
         std::printf("{\"ip\":%s,\"mac\":%s,\"version\":%s,\"local_ip\":%s,\"params\":%s}\n",

@@ -38,6 +38,17 @@ bool ValidSetCode(const std::string& code) {
 
 }  // namespace
 
+std::string HeardModule::VariantIpsText() const {
+    std::vector<std::string> ips;
+    for (const TModuleParams& p : Variants) {
+        std::string ip = IpBytesToText(p.ModuleIP);
+        if (std::find(ips.begin(), ips.end(), ip) == ips.end()) ips.push_back(ip);
+    }
+    std::string out;
+    for (const auto& ip : ips) out += (out.empty() ? "" : ", ") + ip;
+    return out;
+}
+
 std::uint32_t IpNumberOf(const IpField& b) {
     return (std::uint32_t{b[3]} << 24) | (std::uint32_t{b[2]} << 16) | (std::uint32_t{b[1]} << 8) |
            b[0];
@@ -98,6 +109,10 @@ void LanSession::OnDatagram(const NetReceived& r) {
     HeardModule& m = it->second;
     m.Last = *r.Device;
     ++m.Replies;
+    const TModuleParams& params = r.Device->Decoded.Params;
+    if (m.Variants.size() < HeardModule::kMostVariants &&
+        std::find(m.Variants.begin(), m.Variants.end(), params) == m.Variants.end())
+        m.Variants.push_back(params);
     if (fresh && counts_ && counts_(m)) ++counted_;
     auto addOnce = [](std::vector<std::string>& list, const std::string& s) {
         if (std::find(list.begin(), list.end(), s) == list.end()) list.push_back(s);
@@ -166,7 +181,12 @@ const HeardModule* LanSession::ByMac(const std::string& mac) const {
 }
 
 const HeardModule* LanSession::FindByMac(const std::string& mac, int waitMs) {
-    Search({waitMs, 0, kResendMs, [&] { return ByMac(mac) != nullptr; }});
+    std::optional<Clock::time_point> firstSeen;
+    Search({waitMs, 0, kResendMs, [&] {
+                if (ByMac(mac) == nullptr) return false;
+                if (!firstSeen) firstSeen = Clock::now();
+                return MsSince(*firstSeen) >= kSecondAnswerMs;
+            }});
     return ByMac(mac);
 }
 
@@ -184,7 +204,7 @@ std::vector<const HeardModule*> LanSession::FindByIp(const std::string& ip, int 
     Search({waitMs, 0, kResendMs, [&] {
                 if (withIp().empty()) return false;
                 if (!firstSeen) firstSeen = Clock::now();
-                return MsSince(*firstSeen) >= 500;  // long enough to hear a second one
+                return MsSince(*firstSeen) >= kSecondAnswerMs;
             }});
     return withIp();
 }
@@ -227,13 +247,22 @@ LanSession::Verification LanSession::Verify(const std::string& mac, const TModul
                                             const TModuleParams& want, int timeoutMs) {
     Verification v;
     const auto start = Clock::now();
-    int sameAsBefore = 0;
+    int sameAsBefore = 0, split = 0;
     loop_.RunFor(std::min(timeoutMs, 300));  // the module restarts after a set
     while (MsSince(start) < timeoutMs) {
         const int left = timeoutMs - MsSince(start);
         const HeardModule* m = FindByMac(mac, std::min(left, 700));
         if (m != nullptr) {
             v.reported = m->Last.Decoded.Params;
+            if (m->AnswersDiffer()) {
+                // Two modules with this MAC, at least one of them not as written; or the
+                // module restarting during this search: a second search tells.
+                v.verdict = Verdict::Split;
+                v.answeredFrom = m->VariantIpsText();
+                if (++split >= 2) return v;
+                continue;
+            }
+            split = 0;
             if (v.reported == want) {
                 v.verdict = Verdict::Confirmed;
                 return v;

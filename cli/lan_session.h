@@ -20,12 +20,20 @@ namespace brenik::cli {
 
 // One module heard in this search, by its MAC.
 struct HeardModule {
+    static constexpr std::size_t kMostVariants = 16;
+
     FoundDevice Last;                  // its latest reply
     std::vector<std::string> HeardOn;  // local addresses that heard it, first first
     std::vector<std::string> From;     // the addresses its replies came from
+    // The different parameters its replies carried, first first: one, unless two modules
+    // answer with this MAC (a copied configuration) or it changed during the search.
+    std::vector<TModuleParams> Variants;
     int Replies = 0;
     std::string Mac() const { return Last.Decoded.MacText(); }
     std::string Ip() const { return Last.Decoded.IpText(); }
+    bool AnswersDiffer() const { return Variants.size() > 1; }
+    // The module IPs of the variants, e.g. "10.9.0.102, 10.9.0.233".
+    std::string VariantIpsText() const;
 };
 
 // How long a search goes on: until `done` says so, the quiet gap `idleMs` after the last
@@ -55,10 +63,15 @@ class LanSession {
 
     // Forgets what was heard, then searches as `plan` says.
     void Search(const SearchPlan& plan);
-    // Searches (sent again every kResendMs) until the module is heard or `waitMs` passed.
+    // How long a search for one module goes on after the first answer, to hear a second
+    // module answering with the same MAC or IP.
+    static constexpr int kSecondAnswerMs = 500;
+
+    // Searches (sent again every kResendMs) until the module is heard, and kSecondAnswerMs
+    // more, or until `waitMs` passed.
     const HeardModule* FindByMac(const std::string& mac, int waitMs);
-    // Searches until a module with that IP is heard, then a little longer to hear a second one
-    // with the same IP; every module heard with that IP.
+    // Searches until a module with that IP is heard, and kSecondAnswerMs more; every module
+    // heard with that IP.
     std::vector<const HeardModule*> FindByIp(const std::string& ip, int waitMs);
 
     const HeardModule* ByMac(const std::string& mac) const;
@@ -75,10 +88,12 @@ class LanSession {
     // nothing went out.
     void SendSet(const HeardModule& module, const TModuleParams& want, const std::string& setCode);
 
-    enum class Verdict { Confirmed, Unchanged, Different, Silent };
+    // Split: replies with this MAC carry different values (two modules share the MAC).
+    enum class Verdict { Confirmed, Unchanged, Different, Split, Silent };
     struct Verification {
         Verdict verdict = Verdict::Silent;
-        TModuleParams reported;  // what the module reported last (not with Silent)
+        TModuleParams reported;    // what the module reported last (not with Silent)
+        std::string answeredFrom;  // with Split: the module IPs of the different answers
     };
     // After a set: searches again (after the module's restart) until the module with `mac`
     // reports `want`, or `timeoutMs` passed. Unchanged when it keeps reporting `before`.

@@ -201,6 +201,63 @@ TEST(CtlFleet, SearchesSurviveLossAndRestarts) {
     // Right after: the module restarts for 1.5 s; the next set waits for it.
     ASSERT_EQ(ctl({"set", "--mac", kX, "--dest-port", "4002"}), 0) << ctl.out << ctl.err;
     EXPECT_EQ(SimModule(state, kX)->Params.DePort, 4002);
+
+    // A plain search is sent again within its wait too.
+    NetLab lossy({"10.71.1.1/24"}, {}, {{'a', 0, "10.71.1.10/24"}});
+    lossy.StartSim('a', Sim(kY, "10.71.1.100", {"--ignore-searches", "2"}));
+    Ctl ctl2(lossy);
+    ASSERT_EQ(ctl2({"search", "--wait", "1500", "--quiet"}), 0) << ctl2.err;
+    EXPECT_EQ(ctl2.out, kY + "\n");
+}
+
+// Two modules answering with one MAC (a copied configuration): nothing is read from or written
+// to that MAC, and a set that only one of them took is not reported as done. A new module IP
+// that another module already uses is refused before anything is sent.
+TEST(CtlFleet, OneMacAnsweredByTwoModulesAndTakenIpsAreRefused) {
+    SKIP_WITHOUT_LAB();
+    {
+        NetLab lab({"10.71.1.1/24"}, {}, {{'a', 0, "10.71.1.10/24"}, {'b', 0, "10.71.1.11/24"}});
+        const std::string stateA = lab.StartSim('a', Sim(kX, "10.71.1.100"));
+        const std::string stateB =
+            lab.StartSim('b', Sim(kX, "10.71.1.200", {"--set-code", "111111"}));
+        Ctl ctl(lab);
+        ASSERT_EQ(ctl({"search", "--wait", "600"}), 0) << ctl.err;
+        EXPECT_TRUE(Has(ctl.err, "10.71.1.100, 10.71.1.200") ||
+                    Has(ctl.err, "10.71.1.200, 10.71.1.100"))
+            << ctl.err;
+        EXPECT_TRUE(Has(ctl.err, "two modules may share this MAC")) << ctl.err;
+        ASSERT_EQ(ctl({"search", "--wait", "600", "--json"}), 0) << ctl.err;
+        EXPECT_TRUE(Has(ctl.out, "\"answers_differ\":true")) << ctl.out;
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"set", "--mac", kX, "--dest-port", "4321"},
+              {"set", "--ip", "10.71.1.200", "--dest-port", "4321"},
+              {"reset", "--mac", kX},
+              {"read", "--mac", kX}}) {
+            SCOPED_TRACE(args.front() + " " + args[2]);
+            EXPECT_EQ(ctl(args), 1) << ctl.out << ctl.err;
+            EXPECT_TRUE(Has(ctl.err, "two modules share this MAC")) << ctl.err;
+        }
+        EXPECT_FALSE(Has(lab.SimLog('a') + lab.SimLog('b'), "received set frame"));
+    }
+    {
+        // Identical until the set, which only one of them takes.
+        NetLab lab({"10.71.1.1/24"}, {}, {{'a', 0, "10.71.1.10/24"}, {'b', 0, "10.71.1.11/24"}});
+        lab.StartSim('a', Sim(kX, "10.71.1.100", {"--restart-ms", "100"}));
+        lab.StartSim('b', Sim(kX, "10.71.1.100", {"--set-code", "111111"}));
+        Ctl ctl(lab);
+        EXPECT_EQ(ctl({"set", "--mac", kX, "--dest-port", "4321"}), 1) << ctl.out << ctl.err;
+        EXPECT_FALSE(Has(ctl.out, "done")) << ctl.out;
+        EXPECT_TRUE(Has(ctl.err, "did not take the set")) << ctl.err;
+    }
+    {
+        NetLab lab({"10.71.1.1/24"}, {}, {{'a', 0, "10.71.1.10/24"}});
+        const std::string state =
+            lab.StartSim('a', {"--count", "2", "--mac-base", kX, "--ip-base", "10.71.1.100"});
+        Ctl ctl(lab);
+        EXPECT_EQ(ctl({"set", "--mac", kX, "--module-ip", "10.71.1.101"}), 1) << ctl.out;
+        EXPECT_TRUE(Has(ctl.err, "10.71.1.101 is already used by module 024254001A02")) << ctl.err;
+        EXPECT_FALSE(Has(lab.SimLog('a'), "received set frame")) << lab.SimLog('a');
+    }
 }
 
 // A plan: every present module done, the absent one named, exit code 1; a JSON plan too.
@@ -258,6 +315,11 @@ TEST(CtlFleet, SearchEndsAndSaysWhatItSearched) {
     ASSERT_EQ(ctl({"search", "--filter", "10.71.1.101", "--json"}), 0);
     EXPECT_TRUE(Has(ctl.out, "\"modules\":1,")) << ctl.out;
     EXPECT_TRUE(Has(ctl.out, "\"searched_from\":[")) << ctl.out;
+    // Modules answered but the filter took them all; fewer answered than expected.
+    EXPECT_EQ(ctl({"search", "--wait", "400", "--filter", "version:4.12"}), 3);
+    EXPECT_TRUE(Has(ctl.err, "3 module(s) answered, none matches the filter")) << ctl.err;
+    ASSERT_EQ(ctl({"search", "--expect", "4", "--wait", "600", "--quiet"}), 0);
+    EXPECT_TRUE(Has(ctl.err, "3 of the 4 module(s) expected answered")) << ctl.err;
 
     // Port 1500 held by another program on the tool's address.
     lab.EnterTool();
