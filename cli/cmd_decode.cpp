@@ -20,7 +20,7 @@ const char* kHelp =
     "frame (or the search request) and a 31-byte serial set frame. Spaces between bytes are\n"
     "optional. Exit code 1 when a serial frame fails its header or checksum check.\n\n"
     "Examples:\n"
-    "  brenikctl decode 55BC\n"
+    "  brenikctl frame search | brenikctl decode -\n"
     "  brenikctl frame net-set --mac 001122334455 | brenikctl decode --json -\n";
 
 std::string JsonBool(bool b) {
@@ -122,7 +122,7 @@ int CmdDecode(const Words& words) {
     } else {
         throw CommandError("cannot decode " + std::to_string(b.size()) +
                            " bytes: expected 35 (search reply), 32 (serial read reply), 40 "
-                           "(network set frame) or 31 (serial set frame)");
+                           "(network set frame or search request) or 31 (serial set frame)");
     }
     std::fputs(out.c_str(), stdout);
     return rc;
