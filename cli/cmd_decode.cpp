@@ -72,7 +72,7 @@ int CmdDecode(const Words& words) {
                 ",\"version\":" + JsonEscape(reply->VersionText()) +
                 ",\"params\":" + ParamsToJson(reply->Params) + "}\n";
         } else {
-            out = "Search reply (35 bytes)\nMAC:            " + reply->MacText() +
+            out = "Search reply (35 bytes)\nMAC:              " + reply->MacText() +
                   "\nVersion:          " + reply->VersionText() + "\n" + ParamsText(reply->Params);
         }
     } else if (b.size() == kComReadReplyLen) {
@@ -86,7 +86,7 @@ int CmdDecode(const Words& words) {
                 ",\"checksum_ok\":" + JsonBool(sum) + ",\"accepted\":" + JsonBool(header && sum) +
                 ",\"byte30\":" + std::to_string(b[30]) + ",\"params\":" + ParamsToJson(p) + "}\n";
         } else {
-            out = "Serial read reply (32 bytes)\nHeader:         " +
+            out = "Serial read reply (32 bytes)\nHeader:           " +
                   std::string(header ? "ok (55 BC)" : "wrong") +
                   "\nChecksum:         " + std::string(sum ? "ok" : "wrong") +
                   "\nVerdict:          " +
@@ -103,7 +103,7 @@ int CmdDecode(const Words& words) {
                   ",\"set_code\":" + JsonEscapeBytes(set->SetCode) +
                   ",\"params\":" + ParamsToJson(set->Params) + "}\n";
         } else {
-            out = "Network set frame (40 bytes)\nTarget MAC:     " + mac +
+            out = "Network set frame (40 bytes)\nTarget MAC:       " + mac +
                   "\nSet code:         " + SetCodeText(set->SetCode) + "\n" +
                   ParamsText(set->Params);
         }
@@ -114,7 +114,7 @@ int CmdDecode(const Words& words) {
                   JsonBool(cs->HeaderOk) + ",\"checksum_ok\":" + JsonBool(cs->ChecksumOk) +
                   ",\"params\":" + ParamsToJson(cs->Params) + "}\n";
         } else {
-            out = "Serial set frame (31 bytes)\nHeader:         " +
+            out = "Serial set frame (31 bytes)\nHeader:           " +
                   std::string(cs->HeaderOk ? "ok (55 BA)" : "wrong") +
                   "\nChecksum:         " + std::string(cs->ChecksumOk ? "ok" : "wrong") + "\n" +
                   ParamsText(cs->Params);

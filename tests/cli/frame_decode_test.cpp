@@ -1,6 +1,8 @@
 // brenikctl frame and decode, run as a user would run them.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "tests/cli/run_command.h"
 
 namespace brenik::test {
@@ -154,6 +156,32 @@ TEST(BrenikctlDecode, EveryFrameKind) {
     auto com = Ctl({"decode", "--json", "55BA" + kBlock + "3D"});
     EXPECT_NE(com.out.find("\"kind\":\"serial-set-frame\""), std::string::npos);
     EXPECT_NE(com.out.find("\"checksum_ok\":true"), std::string::npos);
+}
+
+// Every "Label: value" line has its value in the column of the parameter lines.
+TEST(BrenikctlDecode, ValuesStandInOneColumn) {
+    struct Row {
+        const char* name;
+        std::string hex;
+    } rows[] = {
+        {"search reply", "001122334455 4D " + kBlock},
+        {"serial read reply", "55 BC " + kBlock + "00 3D"},
+        {"network set frame", "001122334455 343832393133 " + kBlock},
+        {"serial set frame", "55BA" + kBlock + "3D"},
+    };
+    for (const auto& row : rows) {
+        auto r = Ctl({"decode", row.hex});
+        ASSERT_EQ(r.code, 0) << row.name << ": " << r.err;
+        std::size_t lines = 0;
+        std::istringstream text(r.out);
+        for (std::string line; std::getline(text, line);) {
+            const std::size_t colon = line.find(':');
+            if (colon == std::string::npos) continue;  // the title
+            EXPECT_EQ(line.find_first_not_of(' ', colon + 1), 18u) << row.name << "\n" << line;
+            ++lines;
+        }
+        EXPECT_GT(lines, 18u) << row.name;
+    }
 }
 
 // Bytes of a frame that are not text never reach the output raw: JSON stays valid ASCII and

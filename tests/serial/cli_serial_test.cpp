@@ -49,6 +49,7 @@ TEST(CliSerial, ReadAndSetAgainstTheSimulator) {
 
     CtlResult r = Ctl({"serial", "read", "--port", sim.Path()});
     EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_TRUE(Has(r.out, "Port:             " + sim.Path() + "\nWork mode:        ")) << r.out;
     EXPECT_TRUE(Has(r.out, "10.1.2.3")) << r.out;
     EXPECT_TRUE(Has(r.out, "9600")) << r.out;
 
