@@ -20,7 +20,7 @@ const char* kHelp =
     "frame (or the search request) and a 31-byte serial set frame. Spaces between bytes are\n"
     "optional. Exit code 1 when a serial frame fails its header or checksum check.\n\n"
     "Examples:\n"
-    "  brenikctl decode 55BC\n"
+    "  brenikctl frame search | brenikctl decode -\n"
     "  brenikctl frame net-set --mac 001122334455 | brenikctl decode --json -\n";
 
 std::string JsonBool(bool b) {
@@ -72,7 +72,7 @@ int CmdDecode(const Words& words) {
                 ",\"version\":" + JsonEscape(reply->VersionText()) +
                 ",\"params\":" + ParamsToJson(reply->Params) + "}\n";
         } else {
-            out = "Search reply (35 bytes)\nMAC:            " + reply->MacText() +
+            out = "Search reply (35 bytes)\nMAC:              " + reply->MacText() +
                   "\nVersion:          " + reply->VersionText() + "\n" + ParamsText(reply->Params);
         }
     } else if (b.size() == kComReadReplyLen) {
@@ -86,7 +86,7 @@ int CmdDecode(const Words& words) {
                 ",\"checksum_ok\":" + JsonBool(sum) + ",\"accepted\":" + JsonBool(header && sum) +
                 ",\"byte30\":" + std::to_string(b[30]) + ",\"params\":" + ParamsToJson(p) + "}\n";
         } else {
-            out = "Serial read reply (32 bytes)\nHeader:         " +
+            out = "Serial read reply (32 bytes)\nHeader:           " +
                   std::string(header ? "ok (55 BC)" : "wrong") +
                   "\nChecksum:         " + std::string(sum ? "ok" : "wrong") +
                   "\nVerdict:          " +
@@ -103,7 +103,7 @@ int CmdDecode(const Words& words) {
                   ",\"set_code\":" + JsonEscapeBytes(set->SetCode) +
                   ",\"params\":" + ParamsToJson(set->Params) + "}\n";
         } else {
-            out = "Network set frame (40 bytes)\nTarget MAC:     " + mac +
+            out = "Network set frame (40 bytes)\nTarget MAC:       " + mac +
                   "\nSet code:         " + SetCodeText(set->SetCode) + "\n" +
                   ParamsText(set->Params);
         }
@@ -114,7 +114,7 @@ int CmdDecode(const Words& words) {
                   JsonBool(cs->HeaderOk) + ",\"checksum_ok\":" + JsonBool(cs->ChecksumOk) +
                   ",\"params\":" + ParamsToJson(cs->Params) + "}\n";
         } else {
-            out = "Serial set frame (31 bytes)\nHeader:         " +
+            out = "Serial set frame (31 bytes)\nHeader:           " +
                   std::string(cs->HeaderOk ? "ok (55 BA)" : "wrong") +
                   "\nChecksum:         " + std::string(cs->ChecksumOk ? "ok" : "wrong") + "\n" +
                   ParamsText(cs->Params);
@@ -122,7 +122,7 @@ int CmdDecode(const Words& words) {
     } else {
         throw CommandError("cannot decode " + std::to_string(b.size()) +
                            " bytes: expected 35 (search reply), 32 (serial read reply), 40 "
-                           "(network set frame) or 31 (serial set frame)");
+                           "(network set frame or search request) or 31 (serial set frame)");
     }
     std::fputs(out.c_str(), stdout);
     return rc;

@@ -3,9 +3,12 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "cli/commands.h"
 #include "core/args.h"
+#include "core/sys_error.h"
 #include "lang/lang.h"
 
 namespace brenik::cli {
@@ -16,8 +19,9 @@ const char* kHelp =
     "Usage: brenikctl lang-file PATH [--force]\n"
     "Writes the language file (QeltLang.txt) from the built-in texts: three header lines and\n"
     "one 'key|Chinese|English' line per text, GBK, CR LF line ends. When PATH is a folder the\n"
-    "file is written as PATH/QeltLang.txt. An existing file is left alone unless --force is\n"
-    "given; the file is replaced as a whole, never left half-written.\n\n"
+    "file is written as PATH/QeltLang.txt; a PATH ending in '/' is a folder, made when missing.\n"
+    "An existing file is left alone unless --force is given; the file is replaced as a whole,\n"
+    "never left half-written.\n\n"
     "Examples:\n"
     "  brenikctl lang-file /tmp/QeltLang.txt\n"
     "  brenikctl lang-file --force ~/.config/brenik-tavrix-setup/\n";
@@ -38,6 +42,12 @@ int CmdLangFile(const Words& words) {
     if (args.Positional().size() != 1)
         throw UsageError(args.Positional().empty() ? "missing PATH" : "give exactly one PATH");
     std::string path = args.Positional().front();
+    if (!path.empty() && path.back() == '/' && !IsFolder(path)) {
+        // The desktop program makes its folder on its first start; this makes it beforehand.
+        std::error_code ec;
+        std::filesystem::create_directories(path, ec);
+        if (ec) throw CommandError("cannot make the folder " + path + ": " + ErrnoText(ec.value()));
+    }
     if (IsFolder(path)) {
         if (path.back() != '/') path.push_back('/');
         path += kLanguageFileName;

@@ -159,7 +159,8 @@ int ReadOrSet(const Words& rest, bool set) {
             std::printf("{\"port\":%s,\"params\":%s}\n", JsonEscape(device).c_str(),
                         ParamsToJson(*read.Params).c_str());
         else
-            std::printf("Port:           %s\n%s", device.c_str(), ParamsText(*read.Params).c_str());
+            std::printf("Port:             %s\n%s", device.c_str(),
+                        ParamsText(*read.Params).c_str());
         return kExitOk;
     }
 

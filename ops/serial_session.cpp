@@ -45,7 +45,8 @@ std::string ComOpenFailureText(const ComOpenFailure& f) {
                      "sudo usermod -aG dialout $USER, then log in again";
             break;
         case SerialFailure::NotSerial:
-            s += "not a serial device";
+            s += "not a serial device (serial ports are terminal devices such as "
+                 "/dev/ttyUSB0; 'brenikctl serial list' names them)";
             break;
         default:
             s += f.err != 0 ? ErrnoText(f.err) : f.text;

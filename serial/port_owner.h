@@ -21,11 +21,25 @@ struct PortOwnerPlaces {
     std::string proc = "/proc";
 };
 
+// What a device path names, told without opening it (opening a serial port raises its modem
+// lines). The kernel's list of terminal drivers (<proc>/tty/drivers) tells terminals from the
+// other character devices; when it cannot be read every character device counts as a
+// terminal, and opening it finds out.
+enum class PortDeviceKind {
+    Missing,         // nothing there, or not reachable: opening it says why
+    NotTerminal,     // a regular file, a folder, /dev/null or another non-terminal device
+    SharedTerminal,  // /dev/tty, /dev/console, /dev/ptmx, /dev/tty0: a name that stands for
+                     // another terminal or makes a new one, open in many processes at once
+    Terminal,        // a terminal of its own: a serial port, a pseudo-terminal, a console
+};
+PortDeviceKind PortDeviceKindOf(const std::string& devicePath, const std::string& proc = "/proc");
+
 // Another live process holding `devicePath`: a UUCP lock file for it (LCK..name, the process
 // id as text or as a binary int) naming a live process, or another process that has the
-// device open (every process whose descriptors are visible: this user's, or all for root).
-// The process holding the master side of a pseudo-terminal is its other end and does not
-// count, even while it also holds the terminal open. This process never counts.
+// device itself open (every process whose descriptors are visible: this user's, or all for
+// root). The process holding the master side of a pseudo-terminal is its other end and does
+// not count, even while it also holds the terminal open. This process never counts. Only a
+// terminal of its own can be held: for any other kind of path there is no owner.
 std::optional<PortOwner> FindPortOwner(const std::string& devicePath,
                                        const PortOwnerPlaces& places = {});
 

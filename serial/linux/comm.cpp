@@ -522,6 +522,12 @@ TComm::~TComm() {
 void TComm::OpenPort() {
     if (fd_ >= 0) throw ECommsError(kCommAlreadyOpen);
 
+    // Only a terminal that is one device can be a serial port; anything else is refused
+    // before its holders are looked for (every process holds /dev/null) and before it is
+    // opened.
+    const PortDeviceKind kind = PortDeviceKindOf(commName_);
+    if (kind == PortDeviceKind::NotTerminal || kind == PortDeviceKind::SharedTerminal)
+        throw ECommsError(kCommNotComm, ENOTTY);
     // Another program's port is not even opened: opening raises DTR and RTS.
     if (auto owner = FindPortOwner(commName_))
         throw ECommsError(kCommOpenError, EBUSY, PortOwnerText(*owner));

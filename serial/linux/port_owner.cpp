@@ -9,8 +9,12 @@
 
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <sstream>
+#include <system_error>
 
 namespace brenik {
 
@@ -138,6 +142,42 @@ int PtyIndex(dev_t rdev) {
     return static_cast<int>((maj - 136) * 256 + minor(rdev));
 }
 
+bool Unsigned(const std::string& text, unsigned& v) {
+    const char* end = text.data() + text.size();
+    auto [at, ec] = std::from_chars(text.data(), end, v);
+    return ec == std::errc() && at == end && !text.empty();
+}
+
+// The kind of the device numbered `rdev` by the kernel's list of terminal drivers, one line
+// per driver: its name, the device name, the major number, a minor number or range ("64",
+// "0-1048575"), the type ("serial", "pty:slave", "console", "system:/dev/tty"). The "system"
+// types are /dev/tty, /dev/console, /dev/ptmx and /dev/tty0. nullopt when the list cannot be
+// read.
+std::optional<PortDeviceKind> KindInDriverList(const std::string& listPath, dev_t rdev) {
+    std::ifstream list(listPath);
+    if (!list) return std::nullopt;
+    std::string line;
+    while (std::getline(list, line)) {
+        std::istringstream in(line);
+        const std::vector<std::string> w{std::istream_iterator<std::string>(in), {}};
+        if (w.size() < 5) continue;
+        const std::string& type = w[w.size() - 1];
+        const std::string& minors = w[w.size() - 2];
+        const auto dash = minors.find('-');
+        unsigned maj = 0, lo = 0, hi = 0;
+        if (!Unsigned(w[w.size() - 3], maj) || !Unsigned(minors.substr(0, dash), lo)) continue;
+        if (dash == std::string::npos) {
+            hi = lo;
+        } else if (!Unsigned(minors.substr(dash + 1), hi)) {
+            continue;
+        }
+        if (major(rdev) != maj || minor(rdev) < lo || minor(rdev) > hi) continue;
+        return type.rfind("system", 0) == 0 ? PortDeviceKind::SharedTerminal
+                                            : PortDeviceKind::Terminal;
+    }
+    return PortDeviceKind::NotTerminal;
+}
+
 std::optional<PortOwner> HolderOf(const std::string& devicePath, const std::string& proc) {
     struct stat dev {};
     if (::stat(devicePath.c_str(), &dev) != 0 || !S_ISCHR(dev.st_mode)) return std::nullopt;
@@ -162,8 +202,18 @@ std::optional<PortOwner> HolderOf(const std::string& devicePath, const std::stri
 
 }  // namespace
 
+PortDeviceKind PortDeviceKindOf(const std::string& devicePath, const std::string& proc) {
+    struct stat st {};
+    if (::stat(devicePath.c_str(), &st) != 0) return PortDeviceKind::Missing;
+    if (!S_ISCHR(st.st_mode)) return PortDeviceKind::NotTerminal;
+    return KindInDriverList(proc + "/tty/drivers", st.st_rdev).value_or(PortDeviceKind::Terminal);
+}
+
 std::optional<PortOwner> FindPortOwner(const std::string& devicePath,
                                        const PortOwnerPlaces& places) {
+    // Every process holds /dev/null, and /dev/tty or /dev/ptmx in each process is a terminal
+    // of its own: holders count only for a terminal that is one device.
+    if (PortDeviceKindOf(devicePath, places.proc) != PortDeviceKind::Terminal) return std::nullopt;
     const pid_t self = ::getpid();
     for (const auto& folder : places.lockFolders) {
         for (const auto& name : LockNames(devicePath)) {

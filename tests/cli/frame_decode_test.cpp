@@ -1,6 +1,8 @@
 // brenikctl frame and decode, run as a user would run them.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "tests/cli/run_command.h"
 
 namespace brenik::test {
@@ -156,6 +158,32 @@ TEST(BrenikctlDecode, EveryFrameKind) {
     EXPECT_NE(com.out.find("\"checksum_ok\":true"), std::string::npos);
 }
 
+// Every "Label: value" line has its value in the column of the parameter lines.
+TEST(BrenikctlDecode, ValuesStandInOneColumn) {
+    struct Row {
+        const char* name;
+        std::string hex;
+    } rows[] = {
+        {"search reply", "001122334455 4D " + kBlock},
+        {"serial read reply", "55 BC " + kBlock + "00 3D"},
+        {"network set frame", "001122334455 343832393133 " + kBlock},
+        {"serial set frame", "55BA" + kBlock + "3D"},
+    };
+    for (const auto& row : rows) {
+        auto r = Ctl({"decode", row.hex});
+        ASSERT_EQ(r.code, 0) << row.name << ": " << r.err;
+        std::size_t lines = 0;
+        std::istringstream text(r.out);
+        for (std::string line; std::getline(text, line);) {
+            const std::size_t colon = line.find(':');
+            if (colon == std::string::npos) continue;  // the title
+            EXPECT_EQ(line.find_first_not_of(' ', colon + 1), 18u) << row.name << "\n" << line;
+            ++lines;
+        }
+        EXPECT_GT(lines, 18u) << row.name;
+    }
+}
+
 // Bytes of a frame that are not text never reach the output raw: JSON stays valid ASCII and
 // the terminal sees no control bytes.
 TEST(BrenikctlDecode, OddBytesAreEscaped) {
@@ -234,6 +262,47 @@ TEST(Brenikctl, DoubleDashEndsOptions) {
     rmdir(dir.c_str());
 }
 
+// The lines of a help text's "Examples:" block that run brenikctl, without their indent.
+std::vector<std::string> HelpExamples(const std::string& help) {
+    std::vector<std::string> lines;
+    std::size_t at = help.find("Examples:\n");
+    if (at == std::string::npos) return lines;
+    at += 10;
+    while (at < help.size() && help[at] != '\n') {
+        std::size_t end = help.find('\n', at);
+        if (end == std::string::npos) end = help.size();
+        std::string line = help.substr(at, end - at);
+        line.erase(0, line.find_first_not_of(' '));
+        if (line.rfind("brenikctl ", 0) == 0) lines.push_back(line);
+        at = end + 1;
+    }
+    return lines;
+}
+
+// An example as the shell runs it: stages joined by " | ", each stage's output the next
+// one's input. Words are split at spaces; the examples run here quote and expand nothing.
+CommandResult RunExample(const std::string& line) {
+    CommandResult r;
+    std::size_t from = 0;
+    while (from <= line.size()) {
+        std::size_t bar = line.find(" | ", from);
+        std::string stage = line.substr(from, bar == std::string::npos ? bar : bar - from);
+        std::vector<std::string> words;
+        for (std::size_t i = 0; i < stage.size();) {
+            std::size_t end = stage.find(' ', i);
+            if (end == std::string::npos) end = stage.size();
+            if (end > i) words.push_back(stage.substr(i, end - i));
+            i = end + 1;
+        }
+        if (words.empty() || words.front() != "brenikctl") return {-1, "", "not brenikctl"};
+        words.front() = "cli/brenikctl";
+        r = RunProgram(words, r.out);
+        if (r.code != 0 || bar == std::string::npos) return r;
+        from = bar + 3;
+    }
+    return r;
+}
+
 TEST(Brenikctl, HelpAndVersion) {
     // The GNU form, the same for every program.
     EXPECT_EQ(Ctl({"--version"}).out, "brenikctl 5.0.3.8\n");
@@ -243,6 +312,17 @@ TEST(Brenikctl, HelpAndVersion) {
         auto r = Ctl(args);
         EXPECT_EQ(r.code, 0);
         EXPECT_NE(r.out.find("Usage"), std::string::npos);
+        // Every example works as written (these touch neither network nor files).
+        const auto examples = HelpExamples(r.out);
+        EXPECT_EQ(examples.empty(), args.size() == 1) << args.front();
+        for (const auto& line : examples) {
+            SCOPED_TRACE(line);
+            ASSERT_EQ(line.find_first_of("$<>'\"&;`"), std::string::npos);
+            auto ex = RunExample(line);
+            EXPECT_EQ(ex.code, 0) << ex.err;
+            EXPECT_EQ(ex.err, "");
+            EXPECT_NE(ex.out, "");
+        }
     }
     EXPECT_EQ(Ctl({}).code, 2);
     EXPECT_EQ(Ctl({"nonsense"}).code, 2);

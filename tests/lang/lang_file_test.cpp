@@ -322,6 +322,13 @@ TEST(LangFileCommand, WritesRefusesAndForces) {
     r = RunProgram({"cli/brenikctl", "lang-file", dir / "no/such/folder/x.txt"});
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find(ErrnoText(ENOENT)), std::string::npos) << r.err;
+    // A path ending in '/' names a folder, made when missing (the help's example, for the
+    // desktop program's folder before its first start); a plain name's folder is not made.
+    const std::string made = dir / "config/brenik-tavrix-setup/";
+    r = RunProgram({"cli/brenikctl", "lang-file", made});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, made + "QeltLang.txt\n");
+    EXPECT_TRUE(ReadFile(made + "QeltLang.txt") == fresh);
 
     EXPECT_EQ(RunProgram({"cli/brenikctl", "lang-file"}).code, 2);
     EXPECT_EQ(RunProgram({"cli/brenikctl", "lang-file", "a", "b"}).code, 2);

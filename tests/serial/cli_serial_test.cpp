@@ -49,6 +49,7 @@ TEST(CliSerial, ReadAndSetAgainstTheSimulator) {
 
     CtlResult r = Ctl({"serial", "read", "--port", sim.Path()});
     EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_TRUE(Has(r.out, "Port:             " + sim.Path() + "\nWork mode:        ")) << r.out;
     EXPECT_TRUE(Has(r.out, "10.1.2.3")) << r.out;
     EXPECT_TRUE(Has(r.out, "9600")) << r.out;
 
@@ -124,9 +125,28 @@ TEST(CliSerial, EndlessStreamEndsAtTheLimitWithASummary) {
 }
 
 TEST(CliSerial, PortsThatCannotBeOpenedSayWhy) {
-    CtlResult r = Ctl({"serial", "read", "--port", "/dev/brenik-no-such-port"});
-    EXPECT_EQ(r.rc, 1);
-    EXPECT_TRUE(Has(r.err, "no such device")) << r.err;
+    const std::string file = TempPath("file");
+    std::ofstream(file) << "not a port";
+    struct Case {
+        const char* name;
+        std::string port;
+        const char* reason;
+    } cases[] = {
+        {"missing device", "/dev/brenik-no-such-port", "no such device"},
+        // Open in every process, but no serial port: not taken for a busy one.
+        {"/dev/null", "/dev/null", "not a serial device"},
+        {"regular file", file, "not a serial device"},
+        {"/dev/ptmx", "/dev/ptmx", "not a serial device"},
+    };
+    CtlResult r;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        r = Ctl({"serial", "read", "--port", c.port});
+        EXPECT_EQ(r.rc, 1);
+        EXPECT_TRUE(Has(r.err, c.reason)) << r.err;
+        EXPECT_FALSE(Has(r.err, "in use")) << r.err;
+    }
+    ::unlink(file.c_str());
 
     SerialSim sim;
     ASSERT_FALSE(sim.Path().empty());

@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,16 +29,25 @@ using test::PtyPair;
 
 // A child process that opens `path` (when given) and waits; `keepMaster` keeps the test's
 // master descriptor of the pseudo-terminal open in it as well (the other end of the line).
+// `throughTty`: the child makes `path` its controlling terminal and then holds only /dev/tty.
 class Holder {
   public:
-    Holder(const std::string& path, int master, bool keepMaster) {
+    Holder(const std::string& path, int master, bool keepMaster, bool throughTty = false) {
         int ready[2];
         if (::pipe(ready) != 0) return;
         pid_ = ::fork();
         if (pid_ == 0) {
             ::close(ready[0]);
             if (!keepMaster) ::close(master);
-            if (!path.empty() && ::open(path.c_str(), O_RDWR | O_NOCTTY) < 0) ::_exit(1);
+            if (throughTty) {
+                ::setsid();
+                const int line = ::open(path.c_str(), O_RDWR | O_NOCTTY);
+                if (line < 0 || ::ioctl(line, TIOCSCTTY, 0) != 0) ::_exit(1);
+                if (::open("/dev/tty", O_RDWR | O_NOCTTY) < 0) ::_exit(1);
+                ::close(line);
+            } else if (!path.empty() && ::open(path.c_str(), O_RDWR | O_NOCTTY) < 0) {
+                ::_exit(1);
+            }
             (void)!::write(ready[1], "r", 1);
             for (;;) ::pause();
         }
@@ -43,11 +55,13 @@ class Holder {
         char c = 0;
         (void)!::read(ready[0], &c, 1);
         ::close(ready[0]);
+        ready_ = c == 'r';
     }
     ~Holder() { End(); }
     Holder(const Holder&) = delete;
     Holder& operator=(const Holder&) = delete;
     pid_t Pid() const { return pid_; }
+    bool Ready() const { return ready_; }
     void End() {
         if (pid_ <= 0) return;
         ::kill(pid_, SIGKILL);
@@ -56,6 +70,7 @@ class Holder {
 
   private:
     pid_t pid_ = -1;
+    bool ready_ = false;
 };
 
 struct LockFolder {
@@ -77,39 +92,76 @@ std::string LockName(const std::string& device, bool pathForm) {
 }
 
 TEST(PortOwner, LockFilesAndOpenDescriptorsOfOtherProcesses) {
+    enum class Device { Line, DevNull, RegularFile, DevTty, DevPtmx };
     enum class Lock { None, Text, Binary, PathForm, Self };
-    enum class Who { Nobody, Idle, HoldsDevice, HoldsBothEnds, Dead };
+    enum class Who { Nobody, Idle, HoldsDevice, HoldsBothEnds, HoldsLineAsTty, Dead };
     struct Case {
         const char* name;
-        Lock lock;   // a lock file naming the process `who`
-        Who who;     // what the other process does
-        bool owned;  // FindPortOwner names that process
+        Device device;  // the path asked about; Line: the pseudo-terminal's slave
+        Lock lock;      // a lock file naming the process `who`
+        Who who;        // what the other process does
+        bool owned;     // FindPortOwner names that process
     } cases[] = {
-        {"free port", Lock::None, Who::Nobody, false},
-        {"lock file with the process id as text", Lock::Text, Who::Idle, true},
-        {"lock file with the process id as a binary int", Lock::Binary, Who::Idle, true},
-        {"lock file named after the path below /dev", Lock::PathForm, Who::Idle, true},
-        {"lock file naming a process that has ended", Lock::Text, Who::Dead, false},
-        {"lock file naming this process", Lock::Self, Who::Nobody, false},
-        {"another process has the device open", Lock::None, Who::HoldsDevice, true},
-        {"the other end holds both sides of the line", Lock::None, Who::HoldsBothEnds, false},
+        {"free port", Device::Line, Lock::None, Who::Nobody, false},
+        {"lock file with the process id as text", Device::Line, Lock::Text, Who::Idle, true},
+        {"lock file with the process id as a binary int", Device::Line, Lock::Binary, Who::Idle,
+         true},
+        {"lock file named after the path below /dev", Device::Line, Lock::PathForm, Who::Idle,
+         true},
+        {"lock file naming a process that has ended", Device::Line, Lock::Text, Who::Dead, false},
+        {"lock file naming this process", Device::Line, Lock::Self, Who::Nobody, false},
+        {"another process has the device open", Device::Line, Lock::None, Who::HoldsDevice, true},
+        {"the other end holds both sides of the line", Device::Line, Lock::None, Who::HoldsBothEnds,
+         false},
+        {"another process holds the line only as its /dev/tty", Device::Line, Lock::None,
+         Who::HoldsLineAsTty, false},
+        // No terminal of its own: nobody holds it, whatever is open or locked.
+        {"/dev/null open in another process", Device::DevNull, Lock::None, Who::HoldsDevice, false},
+        {"regular file open and locked by another process", Device::RegularFile, Lock::Text,
+         Who::HoldsDevice, false},
+        {"/dev/tty open in another process", Device::DevTty, Lock::None, Who::HoldsLineAsTty,
+         false},
+        {"/dev/ptmx open in another process", Device::DevPtmx, Lock::None, Who::HoldsDevice, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         PtyPair pty;
         ASSERT_TRUE(pty.Ok());
         LockFolder locks;
+        const std::string file = (locks.dir / "not-a-port").string();
+        std::ofstream(file) << "text";
+        std::string device;
+        switch (c.device) {
+            case Device::Line:
+                device = pty.SlavePath();
+                break;
+            case Device::DevNull:
+                device = "/dev/null";
+                break;
+            case Device::RegularFile:
+                device = file;
+                break;
+            case Device::DevTty:
+                device = "/dev/tty";
+                break;
+            case Device::DevPtmx:
+                device = "/dev/ptmx";
+                break;
+        }
         std::optional<Holder> other;
-        if (c.who != Who::Nobody) {
+        if (c.who == Who::HoldsLineAsTty) {
+            other.emplace(pty.SlavePath(), pty.Master(), false, true);
+            ASSERT_TRUE(other->Ready());
+        } else if (c.who != Who::Nobody) {
             const bool opens = c.who == Who::HoldsDevice || c.who == Who::HoldsBothEnds;
-            other.emplace(opens ? pty.SlavePath() : std::string(), pty.Master(),
+            other.emplace(opens ? device : std::string(), pty.Master(),
                           c.who == Who::HoldsBothEnds);
-            ASSERT_GT(other->Pid(), 0);
+            ASSERT_TRUE(other->Ready());
         }
         const pid_t named = c.lock == Lock::Self ? ::getpid() : other ? other->Pid() : 0;
         if (c.who == Who::Dead) other->End();
         if (c.lock != Lock::None) {
-            std::ofstream f(locks.dir / LockName(pty.SlavePath(), c.lock == Lock::PathForm),
+            std::ofstream f(locks.dir / LockName(device, c.lock == Lock::PathForm),
                             std::ios::binary);
             if (c.lock == Lock::Binary) {
                 const int v = named;
@@ -120,13 +172,52 @@ TEST(PortOwner, LockFilesAndOpenDescriptorsOfOtherProcesses) {
                 f << text;
             }
         }
-        auto owner = FindPortOwner(pty.SlavePath(), locks.Places());
-        ASSERT_EQ(owner.has_value(), c.owned);
-        if (!c.owned) continue;
+        auto owner = FindPortOwner(device, locks.Places());
+        EXPECT_EQ(owner.has_value(), c.owned);
+        if (!c.owned || !owner) continue;
         EXPECT_EQ(owner->pid, named);
         EXPECT_EQ(PortOwnerText(*owner),
                   "in use by PID " + std::to_string(named) + " (" + owner->name + ")");
         EXPECT_FALSE(owner->name.empty());
+    }
+}
+
+// Which character devices are terminals of their own comes from the kernel's list of terminal
+// drivers; here a list of one line, for the pseudo-terminal's numbers or near them.
+TEST(PortDeviceKind, TakenFromTheListOfTerminalDrivers) {
+    PtyPair pty;
+    ASSERT_TRUE(pty.Ok());
+    struct stat st {};
+    ASSERT_EQ(::stat(pty.SlavePath().c_str(), &st), 0);
+    const unsigned maj = major(st.st_rdev), min = minor(st.st_rdev);
+    auto line = [](unsigned major, const std::string& minors, const char* type) {
+        return "pty_slave            /dev/pts      " + std::to_string(major) + " " + minors + " " +
+               type + "\n";
+    };
+    const auto n = [](unsigned v) { return std::to_string(v); };
+    struct Row {
+        const char* name;
+        std::optional<std::string> list;  // nullopt: no list to read
+        PortDeviceKind kind;
+    } rows[] = {
+        {"its minor alone", line(maj, n(min), "pty:slave"), PortDeviceKind::Terminal},
+        {"a range holding it", line(maj, n(min) + "-" + n(min + 5), "pty:slave"),
+         PortDeviceKind::Terminal},
+        {"a range above it", line(maj, n(min + 1) + "-" + n(min + 9), "pty:slave"),
+         PortDeviceKind::NotTerminal},
+        {"another major", line(maj + 1, n(min), "pty:slave"), PortDeviceKind::NotTerminal},
+        {"a name for other terminals", line(maj, n(min), "system:/dev/tty"),
+         PortDeviceKind::SharedTerminal},
+        {"no list: opening finds out", std::nullopt, PortDeviceKind::Terminal},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        LockFolder proc;  // a stand-in for /proc
+        if (row.list) {
+            fs::create_directories(proc.dir / "tty");
+            std::ofstream(proc.dir / "tty" / "drivers") << *row.list;
+        }
+        EXPECT_EQ(PortDeviceKindOf(pty.SlavePath(), proc.dir.string()), row.kind);
     }
 }
 
