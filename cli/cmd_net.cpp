@@ -2,7 +2,6 @@
 // operations layer. A write is reported as done only when the module, searched again after its
 // restart, reports every value that was written.
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +20,12 @@ namespace {
 
 constexpr int kExitNone = 3;  // search: no module answered
 
+// Time options in ms. A search needs some time to hear a reply; verifying needs the module's
+// restart and a search after it (it waits 300 ms before searching), so less than a second can
+// never confirm a set that was already sent.
+constexpr long kMaxWaitMs = 600000;
+constexpr long kMinVerifyMs = 1000;
+
 const char* kSearchHelp =
     "Usage: brenikctl search [--wait MS] [--expect N] [--idle MS] [--filter EXPR]\n"
     "                        [--format table|json|csv] [--json] [--long] [--quiet] [--verbose]\n"
@@ -36,7 +41,8 @@ const char* kSearchHelp =
     "                 (e.g. 4.13); prefix with mac:, ip: or version: to say which\n"
     "  --format F     table (default), json or csv; --json is --format json\n"
     "  --long         every parameter of each module\n"
-    "  --quiet        only the MACs, one per line; no summary\n"
+    "  --quiet        only the MACs, one per line; no summary (not with --format, --json\n"
+    "                 or --long)\n"
     "  --verbose      also the data stream (the window's texts) on standard error\n"
     "Exit codes: 0 modules found, 3 none answered, 1 failed, 2 usage error.\n\n"
     "Examples:\n"
@@ -59,24 +65,28 @@ const char* kReadHelp =
 
 const char* kSetHelp =
     "Usage: brenikctl set (--mac MAC | --ip A.B.C.D) [parameter options] [--params FILE]\n"
-    "                     [--no-verify] [--verify-timeout MS] [--wait MS] [--dry-run]\n"
+    "                     [--no-verify | --verify-timeout MS] [--wait MS] [--dry-run]\n"
     "                     [--set-code CODE | --set-code-file FILE | --settings FILE] [--verbose]\n"
     "Searches, then writes the parameters into that module through the local address that\n"
     "heard it. Parameters not given keep the values the module reported; when nothing would\n"
     "change, nothing is sent. Afterwards the module is searched again after its restart and\n"
     "every field compared: only then is the set reported as done.\n"
     "  --params FILE        parameters as JSON (what 'brenikctl read --json' prints; all or\n"
-    "                       some fields); options given as well win\n"
+    "                       some fields, each with the type read --json gives it); options\n"
+    "                       given as well win\n"
     "  --verify             search again after the restart and compare (the default)\n"
     "  --no-verify          do not search again: the set is reported as sent, not confirmed\n"
-    "  --verify-timeout MS  how long verifying may take (default 8000)\n"
+    "  --verify-timeout MS  how long verifying may take (1000..600000, default 8000)\n"
     "  --wait MS            how long to search for the module (default 3000)\n"
     "  --dry-run            show the changes and the frame; send nothing\n"
     "  --set-code CODE      the module's six-character set code\n"
     "  --set-code-file F    read it from the first line of F (keeps it out of shell history)\n"
-    "  --settings FILE      read it from [System] SetCode of that settings file; by default\n"
-    "                       from the window's own settings file, else 482913\n"
-    "Every value is checked before anything is sent (exit code 2 naming the option).\n"
+    "  --settings FILE      read it from [System] SetCode of that settings file, which must\n"
+    "                       hold a valid code\n"
+    "  At most one of these three; without them, [System] SetCode of the window's own\n"
+    "  settings file, else 482913.\n"
+    "Every value is checked before anything is sent (exit code 2 naming the option); an\n"
+    "option given twice, or options that contradict each other, are refused the same way.\n"
     "Exit codes: 0 done (or nothing to change), 1 failed, 2 usage error.\n\n"
     "Examples:\n"
     "  brenikctl set --mac 02:42:54:00:0a:02 --dest-port 4321\n"
@@ -84,7 +94,7 @@ const char* kSetHelp =
     "  brenikctl set --mac 0242540000a2 --params module.json --set-code-file ~/.brenik-code\n\n";
 
 const char* kResetHelp =
-    "Usage: brenikctl reset (--mac MAC | --ip A.B.C.D) [--no-verify] [--verify-timeout MS]\n"
+    "Usage: brenikctl reset (--mac MAC | --ip A.B.C.D) [--no-verify | --verify-timeout MS]\n"
     "                       [--wait MS] [--dry-run] [set code options] [--verbose]\n"
     "Searches, then writes the factory default parameters into that module and verifies them.\n"
     "Options as for 'brenikctl set'.\n\n"
@@ -92,14 +102,16 @@ const char* kResetHelp =
     "  brenikctl reset --mac 02:42:54:00:0a:02\n";
 
 const char* kApplyHelp =
-    "Usage: brenikctl apply PLAN [--dry-run] [--no-verify] [--verify-timeout MS] [--wait MS]\n"
+    "Usage: brenikctl apply PLAN [--dry-run] [--no-verify | --verify-timeout MS] [--wait MS]\n"
     "                       [set code options] [--verbose]\n"
     "Carries out a plan of changes, module by module: search, set, verify, one result line\n"
     "each, then a summary. A plan is CSV or JSON, one row per MAC with the fields to change:\n"
     "  CSV:  a header line 'mac,module_ip,gateway,...' (JSON keys or option names), then one\n"
     "        line per module; an empty cell changes nothing; lines starting with # are skipped\n"
-    "  JSON: [{\"mac\":\"0242540000a1\",\"module_ip\":\"10.71.1.21\"}, ...]\n"
-    "Every row is checked before anything is sent.\n"
+    "  JSON: [{\"mac\":\"0242540000a1\",\"module_ip\":\"10.71.1.21\"}, ...] with the values\n"
+    "        typed as 'brenikctl read --json' prints them (\"dest_port\":4001, \"rs485\":true)\n"
+    "Every row is checked before anything is sent: one row per MAC, no module_ip for two\n"
+    "modules, every CSV line as many cells as the header has columns.\n"
     "  --dry-run   search and show each module's changes and frame; send nothing\n"
     "Exit codes: 0 every module done, 1 some failed (named in the summary), 2 usage error.\n\n"
     "Example (plan.csv):\n"
@@ -119,14 +131,6 @@ std::vector<OptionSpec> Join(std::vector<OptionSpec> a, const std::vector<Option
 void NoPositional(const Args& args) {
     if (!args.Positional().empty())
         throw UsageError("unexpected argument '" + args.Positional().front() + "'");
-}
-
-std::string ReadFile(const std::string& path, const std::string& what) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw UsageError(what + ": cannot read " + path);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 std::string Indent(const std::string& lines) {
@@ -183,7 +187,8 @@ Filter ParseFilter(const std::string& text) {
     auto isIp = [](const std::string& v) { return IpTextToBytes(v).has_value(); };
     std::string ipPart = value.substr(0, value.find('/'));
     const int dots = static_cast<int>(std::count(ipPart.begin(), ipPart.end(), '.'));
-    if (kind.empty()) kind = dots == 3 ? "ip" : dots == 1 ? "version" : "mac";
+    const bool explicitKind = !kind.empty();
+    if (!explicitKind) kind = dots == 3 ? "ip" : dots == 1 ? "version" : "mac";
     if (kind == "ip") {
         int bits = 32;
         if (auto slash = value.find('/'); slash != std::string::npos) {
@@ -205,6 +210,11 @@ Filter ParseFilter(const std::string& text) {
     } else {
         for (char c : value) {
             if (c == ':' || c == '-' || c == '.' || c == ' ') continue;
+            if (!std::isxdigit(static_cast<unsigned char>(c)) && !explicitKind)
+                throw UsageError("--filter '" + text +
+                                 "': a filter is a MAC prefix (hex digits), an IP A.B.C.D, a "
+                                 "subnet A.B.C.D/N or a version such as 4.13; mac:, ip: or "
+                                 "version: in front says which");
             if (!std::isxdigit(static_cast<unsigned char>(c)))
                 throw UsageError("--filter '" + text + "': a MAC prefix is hex digits");
             f.mac.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
@@ -267,9 +277,15 @@ int CmdSearch(const Words& words) {
                       {"quiet", false},
                       {"verbose", false}});
     NoPositional(args);
+    if (args.Has("json") && args.GetOr("format", "json") != "json")
+        args.RefuseTogether("json", "format");
+    args.RefuseTogether("quiet", "json");
+    args.RefuseTogether("quiet", "format");
+    args.RefuseTogether("quiet", "long");
     const long expect = args.GetInt("expect", 0, 1, 1000000);
-    const int waitMs = static_cast<int>(args.GetInt("wait", expect > 0 ? 10000 : 1000, 0, 600000));
-    const int idleMs = static_cast<int>(args.GetInt("idle", 0, 1, 600000));
+    const int waitMs =
+        static_cast<int>(args.GetInt("wait", expect > 0 ? 10000 : 1000, 1, kMaxWaitMs));
+    const int idleMs = static_cast<int>(args.GetInt("idle", 0, 1, kMaxWaitMs));
     std::string format = args.Has("json") ? "json" : args.GetOr("format", "table");
     if (format != "table" && format != "json" && format != "csv")
         throw UsageError("--format takes table, json or csv");
@@ -404,9 +420,10 @@ const HeardModule& Select(LanSession& lan, const Args& args, int waitMs) {
     return *found.front();
 }
 
-void CheckSelector(const Args& args, const char* command) {
+void CheckSelector(const Args& args) {
     const bool mac = args.Has("mac"), ip = args.Has("ip");
-    if (mac == ip) throw UsageError(std::string(command) + " needs --mac MAC or --ip A.B.C.D");
+    if (mac && ip) throw UsageError("--mac and --ip both choose the module; give only one of them");
+    if (!mac && !ip) throw UsageError("needs --mac MAC or --ip A.B.C.D");
     if (mac) NormalizeMacOption(*args.Get("mac"));
     if (ip && !CheckParamValue(*FindFieldByJsonKey("module_ip"), *args.Get("ip")).empty())
         throw UsageError("--ip '" + *args.Get("ip") +
@@ -422,9 +439,11 @@ struct WriteOptions {
 
 WriteOptions WriteOptionsFrom(const Args& args) {
     WriteOptions w;
+    args.RefuseTogether("verify", "no-verify");
+    args.RefuseTogether("no-verify", "verify-timeout");
     w.verify = !args.Has("no-verify");
     w.dryRun = args.Has("dry-run");
-    w.verifyMs = static_cast<int>(args.GetInt("verify-timeout", 8000, 0, 600000));
+    w.verifyMs = static_cast<int>(args.GetInt("verify-timeout", 8000, kMinVerifyMs, kMaxWaitMs));
     w.setCode = ResolveSetCode(args);
     return w;
 }
@@ -513,15 +532,15 @@ int SetOrReset(const Words& words, bool reset) {
     Args args(words, spec);
     NoPositional(args);
     // Everything is checked before anything is sent.
-    CheckSelector(args, reset ? "reset" : "set");
-    const int waitMs = static_cast<int>(args.GetInt("wait", 3000, 0, 600000));
+    CheckSelector(args);
+    const int waitMs = static_cast<int>(args.GetInt("wait", 3000, 1, kMaxWaitMs));
     ParamEdits edits;
     if (auto file = args.Get("params"))
-        edits = ParamEditsFromJson(ReadFile(*file, "--params"), *file);
+        edits = ParamEditsFromJson(ReadOptionFile(*file, "--params"), *file);
     if (!reset) {
         ParamEdits fromOptions = ParamEditsFromArgs(args);
         edits.insert(edits.end(), fromOptions.begin(), fromOptions.end());
-        if (edits.empty()) throw UsageError("set needs parameter options or --params FILE");
+        if (edits.empty()) throw UsageError("needs parameter options or --params FILE");
     }
     const WriteOptions w = WriteOptionsFrom(args);
 
@@ -537,9 +556,40 @@ int SetOrReset(const Words& words, bool reset) {
 
 struct PlanRow {
     int line = 0;
+    std::string where;  // "plan.csv:3" or "plan.json: module 2", for messages
     std::string mac;
     ParamEdits edits;
 };
+
+// The MAC of a plan row; UsageError naming the row otherwise.
+std::string PlanMac(const std::string& text, const std::string& where) {
+    try {
+        return NormalizeMacOption(text);
+    } catch (const UsageError& e) {
+        throw UsageError(where + ": " + e.what());
+    }
+}
+
+// Two rows for one module, or one new address for two modules, would leave the outcome to the
+// order of the rows: refused before anything is sent.
+void CheckPlanRows(const std::vector<PlanRow>& rows) {
+    std::map<std::string, const PlanRow*> byMac, byIp;
+    for (const PlanRow& row : rows) {
+        auto [sameMac, freshMac] = byMac.try_emplace(row.mac, &row);
+        if (!freshMac)
+            throw UsageError(row.where + ": MAC " + row.mac + " again (first in " +
+                             sameMac->second->where + "); give each module one row");
+        for (const ParamEdit& e : row.edits) {
+            if (e.field->jsonKey != "module_ip") continue;
+            const std::string ip = IpBytesToText(IpTextToBytes(e.value).value_or(IpField{}));
+            auto [sameIp, freshIp] = byIp.try_emplace(ip, &row);
+            if (!freshIp)
+                throw UsageError(row.where + ": module_ip " + ip + " for " + row.mac +
+                                 " is already given to " + sameIp->second->mac + " (" +
+                                 sameIp->second->where + ")");
+        }
+    }
+}
 
 std::vector<std::string> SplitCsv(const std::string& line) {
     std::vector<std::string> cells(1);
@@ -576,7 +626,7 @@ const ParamField* ColumnField(const std::string& name) {
 }
 
 std::vector<PlanRow> ParsePlan(const std::string& path) {
-    const std::string text = ReadFile(path, "apply");
+    const std::string text = ReadOptionFile(path, "");
     std::vector<PlanRow> rows;
     std::size_t first = text.find_first_not_of(" \t\r\n");
     if (first != std::string::npos && (text[first] == '[' || text[first] == '{')) {
@@ -584,23 +634,29 @@ std::vector<PlanRow> ParsePlan(const std::string& path) {
         auto doc = ParseJson(text, &error);
         if (!doc) throw UsageError(path + ": not JSON (" + error + ")");
         const JsonArray* list = doc->Array();
-        if (list == nullptr && doc->Object() != nullptr)
+        if (list == nullptr && doc->Object() != nullptr) {
+            RefuseRepeatedKeys(*doc->Object(), path);
             for (const auto& [k, v] : *doc->Object())
                 if (k == "modules") list = v.Array();
+        }
         if (list == nullptr) throw UsageError(path + ": needs a list of modules");
         int n = 0;
         for (const JsonValue& item : *list) {
             ++n;
-            const std::string where = path + ": module " + std::to_string(n);
-            const JsonObject* obj = item.Object();
-            if (obj == nullptr) throw UsageError(where + ": needs an object");
             PlanRow row;
             row.line = n;
-            for (const auto& [k, v] : *obj)
-                if (k == "mac" && v.IsString())
-                    row.mac = NormalizeMacOption(std::get<std::string>(v.v));
-            if (row.mac.empty()) throw UsageError(where + ": needs \"mac\"");
-            row.edits = ParamEditsFromObject(*obj, where, "mac");
+            row.where = path + ": module " + std::to_string(n);
+            const JsonObject* obj = item.Object();
+            if (obj == nullptr) throw UsageError(row.where + ": needs an object");
+            RefuseRepeatedKeys(*obj, row.where);
+            for (const auto& [k, v] : *obj) {
+                if (k != "mac") continue;
+                if (!v.IsString())
+                    throw UsageError(row.where + ": \"mac\" needs a text such as \"0242540000a1\"");
+                row.mac = PlanMac(std::get<std::string>(v.v), row.where);
+            }
+            if (row.mac.empty()) throw UsageError(row.where + ": needs \"mac\"");
+            row.edits = ParamEditsFromObject(*obj, row.where, "mac");
             rows.push_back(std::move(row));
         }
     } else {
@@ -616,12 +672,20 @@ std::vector<PlanRow> ParsePlan(const std::string& path) {
             const std::string where = path + ":" + std::to_string(number);
             if (macColumn < 0) {
                 for (std::size_t i = 0; i < cells.size(); ++i) {
+                    // A column named twice (also by its JSON key and its option name) would
+                    // leave the value to the column order.
+                    const ParamField* f = cells[i] == "mac" ? nullptr : ColumnField(cells[i]);
+                    for (std::size_t j = 0; j < i; ++j)
+                        if ((cells[i] == "mac" && static_cast<int>(j) == macColumn) ||
+                            (f != nullptr && columns[j] == f))
+                            throw UsageError(where + ": column " + std::to_string(i + 1) + " '" +
+                                             cells[i] + "' names the same field as column " +
+                                             std::to_string(j + 1) + " '" + cells[j] + "'");
                     if (cells[i] == "mac") {
                         macColumn = static_cast<int>(i);
                         columns.push_back(nullptr);
                         continue;
                     }
-                    const ParamField* f = ColumnField(cells[i]);
                     if (f == nullptr)
                         throw UsageError(where + ": unknown column '" + cells[i] + "'");
                     columns.push_back(f);
@@ -629,13 +693,15 @@ std::vector<PlanRow> ParsePlan(const std::string& path) {
                 if (macColumn < 0) throw UsageError(where + ": the header needs a 'mac' column");
                 continue;
             }
-            if (cells.size() > columns.size())
-                throw UsageError(where + ": more cells than the header has columns");
+            if (cells.size() != columns.size())
+                throw UsageError(where + ": " + std::to_string(cells.size()) + " cells, but the " +
+                                 "header has " + std::to_string(columns.size()) + " columns");
             PlanRow row;
             row.line = number;
+            row.where = where;
             for (std::size_t i = 0; i < cells.size(); ++i) {
                 if (static_cast<int>(i) == macColumn) {
-                    row.mac = NormalizeMacOption(cells[i]);
+                    if (!cells[i].empty()) row.mac = PlanMac(cells[i], where);
                     continue;
                 }
                 if (cells[i].empty()) continue;
@@ -650,6 +716,7 @@ std::vector<PlanRow> ParsePlan(const std::string& path) {
         }
     }
     if (rows.empty()) throw UsageError(path + ": the plan holds no module");
+    CheckPlanRows(rows);
     return rows;
 }
 
@@ -663,8 +730,8 @@ int CmdRead(const Words& words) {
     Args args(words,
               {{"mac", true}, {"ip", true}, {"json", false}, {"wait", true}, {"verbose", false}});
     NoPositional(args);
-    CheckSelector(args, "read");
-    const int waitMs = static_cast<int>(args.GetInt("wait", 3000, 0, 600000));
+    CheckSelector(args);
+    const int waitMs = static_cast<int>(args.GetInt("wait", 3000, 1, kMaxWaitMs));
     LanSession lan(args.Has("verbose"), true);
     const HeardModule& m = Select(lan, args, waitMs);
     if (m.AnswersDiffer()) throw CommandError(SplitMacText(m));
@@ -710,9 +777,9 @@ int CmdApply(const Words& words) {
                            {"wait", true},
                            {"verbose", false}},
                           kSetCodeOptions));
-    if (args.Positional().size() != 1) throw UsageError("apply needs one PLAN file");
+    if (args.Positional().size() != 1) throw UsageError("needs one PLAN file");
     const std::vector<PlanRow> plan = ParsePlan(args.Positional().front());
-    const int waitMs = static_cast<int>(args.GetInt("wait", 3000, 0, 600000));
+    const int waitMs = static_cast<int>(args.GetInt("wait", 3000, 1, kMaxWaitMs));
     const WriteOptions w = WriteOptionsFrom(args);
 
     LanSession lan(args.Has("verbose"), true);

@@ -2,9 +2,7 @@
 // serial transactions of the operations layer on a plain event loop; a command ends as soon as
 // the answer is complete.
 #include <cstdio>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include "cli/commands.h"
@@ -135,13 +133,8 @@ int ReadOrSet(const Words& rest, bool set) {
     // Every value is checked before the port is opened.
     ParamEdits edits;
     if (set) {
-        if (auto file = args.Get("params")) {
-            std::ifstream in(*file, std::ios::binary);
-            if (!in) throw UsageError("--params: cannot read " + *file);
-            std::ostringstream text;
-            text << in.rdbuf();
-            edits = ParamEditsFromJson(text.str(), *file);
-        }
+        if (auto file = args.Get("params"))
+            edits = ParamEditsFromJson(ReadOptionFile(*file, "--params"), *file);
         ParamEdits fromOptions = ParamEditsFromArgs(args);
         edits.insert(edits.end(), fromOptions.begin(), fromOptions.end());
         if (edits.empty()) throw UsageError("set needs parameter options or --params FILE");

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 
 #include "core/files_folder.h"
 #include "net/udp_endpoint.h"
@@ -28,6 +27,8 @@ std::string StripCr(const std::string& s) {
         if (c != '\r') out.push_back(c);
     return out;
 }
+
+constexpr const char* kSetCodeRule = "six printable ASCII characters, no blanks";
 
 bool ValidSetCode(const std::string& code) {
     if (code.size() != kDefaultSetCode.size()) return false;
@@ -290,27 +291,40 @@ std::string WindowSettingsPath() {
 }
 
 std::string ResolveSetCode(const Args& args) {
+    args.RefuseTogether("set-code", "set-code-file");
+    args.RefuseTogether("set-code", "settings");
+    args.RefuseTogether("set-code-file", "settings");
     if (auto code = args.Get("set-code")) {
-        if (!ValidSetCode(*code))
-            throw UsageError("--set-code needs exactly six printable characters");
+        if (!ValidSetCode(*code)) throw UsageError("--set-code needs " + std::string(kSetCodeRule));
         return *code;
     }
     if (auto file = args.Get("set-code-file")) {
-        std::ifstream in(*file);
-        std::string code;
-        if (!in || !std::getline(in, code))
-            throw UsageError("--set-code-file: cannot read " + *file);
+        const std::string text = ReadOptionFile(*file, "--set-code-file");
+        std::string code = text.substr(0, text.find('\n'));
         if (!code.empty() && code.back() == '\r') code.pop_back();
+        const std::string where = "--set-code-file " + *file + ": ";
         if (!ValidSetCode(code))
-            throw UsageError("--set-code-file: the first line of " + *file +
-                             " must be the six-character set code");
+            throw UsageError(where +
+                             (text.empty()   ? "the file is empty"
+                              : code.empty() ? "the first line is empty"
+                                             : "the first line is not a set code") +
+                             "; the first line must be the set code, " + kSetCodeRule);
         return code;
     }
-    std::string path = args.GetOr("settings", "");
-    if (!path.empty() && access(path.c_str(), R_OK) != 0)
-        throw UsageError("--settings: cannot read " + path);
-    if (path.empty()) path = WindowSettingsPath();
-    return ReadSetCode(TIniFile(path));
+    if (auto file = args.Get("settings")) {
+        // A file the user named must hold the code: falling back to the factory code would
+        // make the set fail later as "wrong set code".
+        const IniDocument ini = IniDocument::Parse(ReadOptionFile(*file, "--settings"));
+        const std::string where = "--settings " + *file + ": ";
+        auto code = ini.Find(kSectionSystem, "SetCode");
+        if (!code) throw UsageError(where + "no key SetCode in section [System]");
+        if (!ValidSetCode(*code))
+            throw UsageError(where + "[System] SetCode is not a set code: " + kSetCodeRule);
+        return *code;
+    }
+    // The window's own file, found implicitly, follows the window's rule: a missing or bad
+    // code is the factory code.
+    return ReadSetCode(TIniFile(WindowSettingsPath()));
 }
 
 }  // namespace brenik::cli

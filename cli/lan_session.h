@@ -125,7 +125,9 @@ class LanSession {
 std::uint32_t IpNumberOf(const IpField& field);
 
 // The set code of network set frames: --set-code, --set-code-file, or [System] SetCode of the
-// settings file (--settings FILE, or the one the window uses); the factory code when none.
+// settings file (--settings FILE, or the one the window uses). At most one of the three may be
+// given, and a file given must hold a valid code (UsageError naming the file); only the
+// window's own file falls back to the factory code, as the window does.
 std::string ResolveSetCode(const Args& args);
 // The window's settings file as the command line finds it.
 std::string WindowSettingsPath();

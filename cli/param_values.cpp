@@ -1,8 +1,11 @@
 #include "cli/param_values.h"
 
 #include <cctype>
+#include <set>
 
 #include "core/json.h"
+#include "params/param_form.h"
+#include "params/params_json.h"
 
 namespace brenik::cli {
 
@@ -81,6 +84,9 @@ void Apply(const ParamEdit& e, TModuleParams& p) {
         }
         case FieldKind::Choice: {
             int i = ChoiceIndex(f, e.value);
+            std::uint32_t n = 0;
+            // From a JSON file: a work mode no name stands for, as its number.
+            if (i < 0 && f.anyByte && StrictNumber(e.value, 0xFF, &n)) i = static_cast<int>(n);
             if (i >= 0) SetFieldNumber(f, p, static_cast<std::uint32_t>(i));
             break;
         }
@@ -90,12 +96,14 @@ void Apply(const ParamEdit& e, TModuleParams& p) {
     }
 }
 
-// A JSON value as the text an option would carry.
-std::optional<std::string> OptionText(const JsonValue& v) {
-    if (v.IsString()) return std::get<std::string>(v.v);
-    if (v.IsBool()) return std::string(std::get<bool>(v.v) ? "on" : "off");
-    if (auto n = JsonInteger(v, 0, 0xFFFFFFFFL)) return std::to_string(*n);
-    return std::nullopt;
+// The value of one field as the text an option carries: an item by its name (by its number
+// where no name stands for it).
+std::string EditText(const ParamField& f, const TModuleParams& p) {
+    if (f.kind == FieldKind::Choice) {
+        const std::uint32_t i = FieldNumber(f, p);
+        return i < f.names.size() ? std::string(f.names[i]) : std::to_string(i);
+    }
+    return FieldText(f, p);
 }
 
 }  // namespace
@@ -136,12 +144,19 @@ ParamEdits ParamEditsFromArgs(const Args& args) {
     return edits;
 }
 
+void RefuseRepeatedKeys(const JsonObject& object, const std::string& where) {
+    std::set<std::string_view> seen;
+    for (const auto& [key, value] : object)
+        if (!seen.insert(key).second) throw UsageError(where + ": \"" + key + "\" is given twice");
+}
+
 ParamEdits ParamEditsFromJson(std::string_view json, const std::string& where) {
     std::string error;
     auto doc = ParseJson(json, &error);
     if (!doc) throw UsageError(where + ": not JSON (" + error + ")");
     const JsonObject* obj = doc->Object();
     if (obj == nullptr) throw UsageError(where + ": needs a JSON object of parameters");
+    RefuseRepeatedKeys(*obj, where);
     // The output of `read --json`: the parameters are in "params".
     for (const auto& [key, value] : *obj) {
         if (key == "params" && value.Object() != nullptr) {
@@ -154,15 +169,17 @@ ParamEdits ParamEditsFromJson(std::string_view json, const std::string& where) {
 
 ParamEdits ParamEditsFromObject(const JsonObject& object, const std::string& where,
                                 std::string_view skip) {
+    RefuseRepeatedKeys(object, where);
     ParamEdits edits;
     for (const auto& [key, value] : object) {
         if (!skip.empty() && key == skip) continue;
         const ParamField* f = FindFieldByJsonKey(key);
         if (f == nullptr) throw UsageError(where + ": unknown parameter \"" + key + "\"");
-        auto text = OptionText(value);
-        std::string why = text ? CheckParamValue(*f, *text) : Rule(*f);
-        if (!why.empty()) throw UsageError(where + ": \"" + key + "\": " + why);
-        edits.push_back({f, *text});
+        // The types the JSON writer writes, no others (params/params_json.h).
+        TModuleParams read = DefaultModuleParams();
+        std::string why;
+        if (!ParamFromJson(*f, value, read, &why)) throw UsageError(where + ": " + why);
+        edits.push_back({f, EditText(*f, read)});
     }
     return edits;
 }

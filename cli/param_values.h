@@ -1,7 +1,8 @@
 // Parameter values given on the command line or in a file, checked strictly before anything is
 // sent: an address is exactly four decimal numbers 0..255, a number is decimal digits within
-// its field's range, a choice one of its names, a switch on or off. Every field comes from the
-// parameter field table.
+// its field's range, a choice one of its names, a switch on or off. In JSON each value has the
+// type the JSON writer gives it (ParamFromJson). Every field comes from the parameter field
+// table.
 #pragma once
 
 #include <string>
@@ -30,11 +31,16 @@ std::string CheckParamValue(const ParamField& field, std::string_view value);
 // rule).
 ParamEdits ParamEditsFromArgs(const Args& args);
 // A JSON document of parameters: the object `brenikctl read --json` prints (its "params") or a
-// parameters object with any of the keys. UsageError naming `where` and the key on a bad value.
+// parameters object with any of the keys. UsageError naming `where` and the key on a bad value
+// or a key given twice.
 ParamEdits ParamEditsFromJson(std::string_view json, const std::string& where);
-// The same for one parsed object; keys in `skip` (e.g. "mac" of a plan row) are left out.
+// The same for one parsed object; the key `skip` (e.g. "mac" of a plan row) is left out.
 ParamEdits ParamEditsFromObject(const JsonObject& object, const std::string& where,
                                 std::string_view skip = {});
+
+// UsageError naming `where` and the key when a key appears twice in `object` (no later value
+// silently wins).
+void RefuseRepeatedKeys(const JsonObject& object, const std::string& where);
 
 // `base` with the edits applied (they were checked when made).
 TModuleParams ApplyEdits(const ParamEdits& edits, TModuleParams base);

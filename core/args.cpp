@@ -1,7 +1,12 @@
 #include "core/args.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
+
+#include "core/sys_error.h"
 
 namespace brenik {
 
@@ -38,8 +43,16 @@ Args::Args(const std::vector<std::string>& words, const std::vector<OptionSpec>&
         } else if (value) {
             throw UsageError("option --" + name + " takes no value");
         }
-        values_[name] = value.value_or("");
+        auto [it, fresh] = values_.try_emplace(name, value.value_or(""));
+        if (!fresh && s->takesValue)
+            throw UsageError("--" + name + " is given twice ('" + it->second + "', then '" +
+                             *value + "'); give it once");
     }
+}
+
+void Args::RefuseTogether(const std::string& a, const std::string& b) const {
+    if (Has(a) && Has(b))
+        throw UsageError("--" + a + " and --" + b + " contradict each other; give one of them");
 }
 
 std::optional<std::string> Args::Get(const std::string& name) const {
@@ -74,6 +87,36 @@ std::string NormalizeMacOption(const std::string& text) {
     }
     if (digits.size() != 12) throw UsageError("MAC '" + text + "' needs 12 hex digits");
     return digits;
+}
+
+std::string_view WithoutByteOrderMark(std::string_view text) {
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    return text;
+}
+
+std::string ReadOptionFile(const std::string& path, const std::string& label) {
+    auto fail = [&](int err) {
+        return UsageError((label.empty() ? "" : label + " ") + path +
+                          ": cannot read: " + ErrnoText(err));
+    };
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw fail(errno);
+    std::string text;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n > 0) {
+            text.append(buf, static_cast<std::size_t>(n));
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            const int err = errno;
+            ::close(fd);
+            throw fail(err);  // EISDIR for a folder
+        }
+    }
+    ::close(fd);
+    return std::string(WithoutByteOrderMark(text));
 }
 
 }  // namespace brenik

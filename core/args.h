@@ -1,11 +1,12 @@
 // The command-line parser of brenikctl and brenik-sim: positional words, "--name value",
-// "--name=value" and flags.
+// "--name=value" and flags; and the text files that options name.
 #pragma once
 
 #include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace brenik {
@@ -30,7 +31,8 @@ struct OptionSpec {
 
 class Args {
   public:
-    // Throws UsageError on an unknown option or a missing value.
+    // Throws UsageError on an unknown option, a missing value, or an option with a value given
+    // twice (no later value silently wins); a flag given twice is the same flag.
     Args(const std::vector<std::string>& words, const std::vector<OptionSpec>& spec);
 
     bool Has(const std::string& name) const { return values_.count(name) != 0; }
@@ -39,6 +41,8 @@ class Args {
     // Integer within [min, max] (base 10, or 0 for C-style 0x.. hex); UsageError otherwise.
     long GetInt(const std::string& name, long def, long min, long max, int base = 10) const;
     const std::vector<std::string>& Positional() const { return positional_; }
+    // UsageError naming both when options `a` and `b` were both given.
+    void RefuseTogether(const std::string& a, const std::string& b) const;
 
   private:
     std::map<std::string, std::string> values_;
@@ -48,5 +52,14 @@ class Args {
 // A MAC given on the command line: 12 hex digits, optionally separated by ':', '-' or spaces.
 // Returns the 12 upper-case digits; UsageError otherwise.
 std::string NormalizeMacOption(const std::string& text);
+
+// The text without one leading UTF-8 byte-order mark (EF BB BF), which spreadsheet programs
+// and some editors put at the start of the files they save.
+std::string_view WithoutByteOrderMark(std::string_view text);
+
+// The whole text of a file named on the command line (a plan, a parameter file, a set code
+// file), without a leading byte-order mark; a pipe such as <(...) works too. UsageError
+// "LABEL PATH: cannot read: REASON" otherwise (LABEL is the option, or empty).
+std::string ReadOptionFile(const std::string& path, const std::string& label);
 
 }  // namespace brenik

@@ -81,6 +81,9 @@ class JsonReader {
         double d = std::strtod(num.c_str(), &end);
         if (end == nullptr || *end != '\0') return Fail("bad number");
         out.v = d;
+        const std::size_t digits = num[0] == '-' ? 1 : 0;
+        out.integer =
+            num.size() > digits && num.find_first_not_of("0123456789", digits) == std::string::npos;
         return true;
     }
     static void PutUtf8(std::string& out, unsigned cp) {
@@ -276,7 +279,7 @@ std::optional<JsonValue> ParseJson(std::string_view text, std::string* error) {
 }
 
 std::optional<long> JsonInteger(const JsonValue& v, long min, long max) {
-    if (!v.IsNumber()) return std::nullopt;
+    if (!v.IsNumber() || !v.integer) return std::nullopt;
     double d = std::get<double>(v.v);
     if (d < static_cast<double>(min) || d > static_cast<double>(max) ||
         d != static_cast<double>(static_cast<long>(d)))

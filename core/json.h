@@ -28,6 +28,9 @@ struct JsonValue {
     std::variant<std::nullptr_t, bool, double, std::string, std::shared_ptr<JsonArray>,
                  std::shared_ptr<JsonObject>>
         v;
+    // A number written as an integer: digits with an optional leading '-', no fraction or
+    // exponent.
+    bool integer = false;
     bool IsString() const { return std::holds_alternative<std::string>(v); }
     bool IsNumber() const { return std::holds_alternative<double>(v); }
     bool IsBool() const { return std::holds_alternative<bool>(v); }
@@ -45,7 +48,7 @@ struct JsonValue {
 // nullopt with *error set (the reason and the offset) when the text is not JSON.
 std::optional<JsonValue> ParseJson(std::string_view text, std::string* error);
 
-// A whole number within min..max.
+// A number written as an integer (not 1e3 or 4001.0) within min..max.
 std::optional<long> JsonInteger(const JsonValue& v, long min, long max);
 
 }  // namespace brenik

@@ -30,47 +30,57 @@ bool Fail(std::string* error, const std::string& text) {
     return false;
 }
 
-// Applies one key's value to `p`.
-bool ReadFieldJson(const ParamField& f, const JsonValue& v, TModuleParams& p, std::string* error) {
+// Exactly four decimal numbers 0..255 separated by dots, as the writer writes an address.
+std::optional<IpField> StrictIpText(std::string_view text) {
+    IpField field{};
+    std::size_t part = 0, start = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != '.') continue;
+        auto v = i - start <= 3 ? ParseDecimal(text.substr(start, i - start), 255) : std::nullopt;
+        if (!v || part >= 4) return std::nullopt;
+        field[3 - part++] = static_cast<std::uint8_t>(*v);  // the field keeps the last part first
+        start = i + 1;
+    }
+    if (part != 4) return std::nullopt;
+    return field;
+}
+
+}  // namespace
+
+bool ParamFromJson(const ParamField& f, const JsonValue& v, TModuleParams& p, std::string* error) {
     auto bad = [&](const std::string& expected) {
         return Fail(error, "\"" + std::string(f.jsonKey) + "\": expected " + expected);
     };
     switch (f.kind) {
         case FieldKind::Ip: {
-            auto b = v.IsString() ? IpTextToBytes(std::get<std::string>(v.v)) : std::nullopt;
+            auto b = v.IsString() ? StrictIpText(std::get<std::string>(v.v)) : std::nullopt;
             if (!b) return bad("an IPv4 address text");
             p.*f.ip = *b;
             return true;
         }
         case FieldKind::Number: {
             auto n = JsonInteger(v, 0, f.max);
-            if (!n) return bad("a number 0.." + std::to_string(f.max));
+            if (!n) return bad("an integer 0.." + std::to_string(f.max) + " (digits, no quotes)");
             SetFieldNumber(f, p, static_cast<std::uint32_t>(*n));
             return true;
         }
         case FieldKind::Choice: {
-            const long count = static_cast<long>(f.items.size());
             if (f.jsonNumber) {
+                const long count = static_cast<long>(f.items.size());
                 auto n = JsonInteger(v, f.numberBase, f.numberBase + count - 1);
-                if (!n) return bad(ChoiceNamesText(f));
+                if (!n) return bad(ChoiceNamesText(f) + " (no quotes)");
                 SetFieldNumber(f, p, static_cast<std::uint32_t>(*n - f.numberBase));
                 return true;
             }
-            if (v.IsString()) {
-                const std::string& text = std::get<std::string>(v.v);
-                int i = ChoiceIndexOf(f, text);
-                // A value without a name is written as its decimal text.
-                if (i < 0 && f.anyByte && !text.empty() && text.size() <= 3 &&
-                    text.find_first_not_of("0123456789") == std::string::npos &&
-                    std::stoi(text) <= 255)
-                    i = std::stoi(text);
-                if (i < 0) return bad(ChoiceNamesText(f));
-                SetFieldNumber(f, p, static_cast<std::uint32_t>(i));
-                return true;
-            }
-            auto n = f.anyByte ? JsonInteger(v, 0, 0xFF) : std::nullopt;
-            if (!n) return bad(f.anyByte ? "a name or a number 0..255" : ChoiceNamesText(f));
-            SetFieldNumber(f, p, static_cast<std::uint32_t>(*n));
+            const std::string* text = std::get_if<std::string>(&v.v);
+            int i = text != nullptr ? ChoiceIndexOf(f, *text) : -1;
+            // A value no name stands for is written as its decimal text.
+            if (i < 0 && text != nullptr && f.anyByte && text->size() <= 3)
+                if (auto n = ParseDecimal(*text, 0xFF)) i = static_cast<int>(*n);
+            if (i < 0)
+                return bad(ChoiceNamesText(f) +
+                           (f.anyByte ? ", or a number \"0\"..\"255\" as text" : ""));
+            SetFieldNumber(f, p, static_cast<std::uint32_t>(i));
             return true;
         }
         case FieldKind::Flag:
@@ -80,8 +90,6 @@ bool ReadFieldJson(const ParamField& f, const JsonValue& v, TModuleParams& p, st
     }
     return false;
 }
-
-}  // namespace
 
 std::string ParamsToJson(const TModuleParams& p) {
     std::string s = "{";
@@ -101,13 +109,20 @@ std::optional<TModuleParams> ParamsFromJsonValue(const JsonValue& object, const 
         return std::nullopt;
     }
     TModuleParams p = base;
-    for (const auto& [key, value] : *obj) {
+    for (auto it = obj->begin(); it != obj->end(); ++it) {
+        const auto& [key, value] = *it;
         const ParamField* f = FindFieldByJsonKey(key);
         if (f == nullptr) {
             Fail(error, "unknown parameter \"" + key + "\"");
             return std::nullopt;
         }
-        if (!ReadFieldJson(*f, value, p, error)) return std::nullopt;
+        for (auto earlier = obj->begin(); earlier != it; ++earlier) {
+            if (earlier->first == key) {
+                Fail(error, "\"" + key + "\" is given twice");
+                return std::nullopt;
+            }
+        }
+        if (!ParamFromJson(*f, value, p, error)) return std::nullopt;
     }
     return p;
 }

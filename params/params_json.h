@@ -19,9 +19,18 @@ namespace brenik {
 // data and stop bits as the numbers 5..8 and 1..2.
 std::string ParamsToJson(const TModuleParams& p);
 
+struct ParamField;
+
+// One field's value, read with the types ParamsToJson writes and no others: an address as a
+// text of four decimal numbers, a number as a JSON integer (not "4001", 1e3 or 4001.0), work
+// mode and parity by name (a work mode no name stands for as its decimal text), data and stop
+// bits as numbers, a switch as true or false. Sets the field in `p`; false with *error set
+// ("\"dest_port\": expected ...") otherwise.
+bool ParamFromJson(const ParamField& f, const JsonValue& v, TModuleParams& p, std::string* error);
+
 // A JSON object with any of those keys; keys not given keep their values in `base`. Reads
-// what ParamsToJson writes (and a work mode as a number 0..255). nullopt with *error set for
-// text that is not JSON, an unknown key or a value out of its range.
+// what ParamsToJson writes, as ParamFromJson says. nullopt with *error set for text that is
+// not JSON, an unknown key, a key given twice or a value of another type or out of its range.
 std::optional<TModuleParams> ParamsFromJson(std::string_view json, const TModuleParams& base,
                                             std::string* error);
 // The same for an object inside a larger document (state files).

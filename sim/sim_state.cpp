@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/args.h"
 #include "core/atomic_file.h"
 #include "core/sys_error.h"
 #include "params/param_form.h"
@@ -60,7 +61,7 @@ std::optional<TModuleParams> LoadParamsFile(const std::string& path, std::string
     auto text = ReadWholeFile(path, error);
     if (!text) return std::nullopt;
     std::string why;
-    auto p = ParseParamsJson(*text, &why);
+    auto p = ParseParamsJson(std::string(WithoutByteOrderMark(*text)), &why);
     if (!p) SetError(error, path + ": " + why);
     return p;
 }

@@ -46,8 +46,8 @@ TEST(ParamsJson, KeysNotGivenKeepTheBase) {
     TModuleParams base = DefaultModuleParams();
     base.ID = 42;
     std::string error;
-    auto p =
-        ParamsFromJson(R"({"parity":"odd","data_bits":7,"work_mode":3,"link":true})", base, &error);
+    auto p = ParamsFromJson(
+        R"({"parity":"odd","data_bits":7,"work_mode":"tcp-server","link":true})", base, &error);
     ASSERT_TRUE(p) << error;
     TModuleParams want = base;
     want.P = 1;
@@ -57,23 +57,38 @@ TEST(ParamsJson, KeysNotGivenKeepTheBase) {
     EXPECT_EQ(*p, want);
 }
 
+// Each value only with the type the writer gives it: no number as a text or with an exponent,
+// no choice as a number, no switch as 0 or 1; an address only as four numbers.
 TEST(ParamsJson, RefusedValues) {
+    const std::string workModes =
+        "\"work_mode\": expected udp, tcp-client, udp-server or tcp-server, or a number "
+        "\"0\"..\"255\" as text";
     struct Case {
         const char* json;
-        const char* error;
+        std::string error;
     } cases[] = {
         {R"({"colour":1})", "unknown parameter \"colour\""},
         {R"({"mask":"1.2.3.256"})", "\"mask\": expected an IPv4 address text"},
-        {R"({"dest_port":65536})", "\"dest_port\": expected a number 0..65535"},
-        {R"({"baud_rate":1.5})", "\"baud_rate\": expected a number 0..16777215"},
+        {R"({"mask":"255.255.255"})", "\"mask\": expected an IPv4 address text"},
+        {R"({"module_ip":"10.71.1 .5"})", "\"module_ip\": expected an IPv4 address text"},
+        {R"({"dest_port":65536})",
+         "\"dest_port\": expected an integer 0..65535 (digits, no quotes)"},
+        {R"({"dest_port":"4001"})",
+         "\"dest_port\": expected an integer 0..65535 (digits, no quotes)"},
+        {R"({"dest_port":1e3})", "\"dest_port\": expected an integer 0..65535 (digits, no quotes)"},
+        {R"({"dest_port":4001.0})",
+         "\"dest_port\": expected an integer 0..65535 (digits, no quotes)"},
+        {R"({"baud_rate":1.5})",
+         "\"baud_rate\": expected an integer 0..16777215 (digits, no quotes)"},
         {R"({"parity":"odd "})", "\"parity\": expected none, odd, even, mark or space"},
         {R"({"parity":1})", "\"parity\": expected none, odd, even, mark or space"},
-        {R"({"data_bits":9})", "\"data_bits\": expected 5, 6, 7 or 8"},
-        {R"({"stop_bits":"1"})", "\"stop_bits\": expected 1 or 2"},
-        {R"({"work_mode":"tcp"})",
-         "\"work_mode\": expected udp, tcp-client, udp-server or tcp-server"},
-        {R"({"work_mode":256})", "\"work_mode\": expected a name or a number 0..255"},
+        {R"({"data_bits":9})", "\"data_bits\": expected 5, 6, 7 or 8 (no quotes)"},
+        {R"({"stop_bits":"1"})", "\"stop_bits\": expected 1 or 2 (no quotes)"},
+        {R"({"work_mode":"tcp"})", workModes},
+        {R"({"work_mode":"256"})", workModes},
+        {R"({"work_mode":3})", workModes},
         {R"({"rs485":1})", "\"rs485\": expected true or false"},
+        {R"({"id":1,"id":2})", "\"id\" is given twice"},
         {R"([1])", "expected a JSON object of parameters"},
     };
     for (const auto& c : cases) {
