@@ -74,12 +74,13 @@ bool ParamFromJson(const ParamField& f, const JsonValue& v, TModuleParams& p, st
             }
             const std::string* text = std::get_if<std::string>(&v.v);
             int i = text != nullptr ? ChoiceIndexOf(f, *text) : -1;
-            // A value no name stands for is written as its decimal text.
+            // A value no name stands for is written as its decimal text; earlier versions
+            // wrote it as a number, and files keep those.
             if (i < 0 && text != nullptr && f.anyByte && text->size() <= 3)
                 if (auto n = ParseDecimal(*text, 0xFF)) i = static_cast<int>(*n);
-            if (i < 0)
-                return bad(ChoiceNamesText(f) +
-                           (f.anyByte ? ", or a number \"0\"..\"255\" as text" : ""));
+            if (i < 0 && text == nullptr && f.anyByte)
+                if (auto n = JsonInteger(v, 0, 0xFF)) i = static_cast<int>(*n);
+            if (i < 0) return bad(ChoiceNamesText(f) + (f.anyByte ? ", or a number 0..255" : ""));
             SetFieldNumber(f, p, static_cast<std::uint32_t>(i));
             return true;
         }

@@ -46,8 +46,8 @@ TEST(ParamsJson, KeysNotGivenKeepTheBase) {
     TModuleParams base = DefaultModuleParams();
     base.ID = 42;
     std::string error;
-    auto p = ParamsFromJson(
-        R"({"parity":"odd","data_bits":7,"work_mode":"tcp-server","link":true})", base, &error);
+    auto p =
+        ParamsFromJson(R"({"parity":"odd","data_bits":7,"work_mode":3,"link":true})", base, &error);
     ASSERT_TRUE(p) << error;
     TModuleParams want = base;
     want.P = 1;
@@ -61,8 +61,7 @@ TEST(ParamsJson, KeysNotGivenKeepTheBase) {
 // no choice as a number, no switch as 0 or 1; an address only as four numbers.
 TEST(ParamsJson, RefusedValues) {
     const std::string workModes =
-        "\"work_mode\": expected udp, tcp-client, udp-server or tcp-server, or a number "
-        "\"0\"..\"255\" as text";
+        "\"work_mode\": expected udp, tcp-client, udp-server or tcp-server, or a number 0..255";
     struct Case {
         const char* json;
         std::string error;
@@ -86,7 +85,8 @@ TEST(ParamsJson, RefusedValues) {
         {R"({"stop_bits":"1"})", "\"stop_bits\": expected 1 or 2 (no quotes)"},
         {R"({"work_mode":"tcp"})", workModes},
         {R"({"work_mode":"256"})", workModes},
-        {R"({"work_mode":3})", workModes},
+        {R"({"work_mode":256})", workModes},
+        {R"({"work_mode":3.0})", workModes},
         {R"({"rs485":1})", "\"rs485\": expected true or false"},
         {R"({"id":1,"id":2})", "\"id\" is given twice"},
         {R"([1])", "expected a JSON object of parameters"},
