@@ -56,7 +56,7 @@ int CmdFrame(const Words& words) {
         if (!mac) throw UsageError("net-set needs --mac MAC");
         std::string macText = NormalizeMacOption(*mac);
         std::string code = args.GetOr("set-code", std::string(kDefaultSetCode));
-        if (code.size() != 6) throw UsageError("--set-code needs exactly six characters");
+        if (!IsSetCode(code)) throw UsageError("--set-code needs " + std::string(kSetCodeRule));
         CheckForm(form);
         auto macBytes = MacBytesFromText(macText);
         auto params = ReadParamsFromControls(form).params;

@@ -28,15 +28,6 @@ std::string StripCr(const std::string& s) {
     return out;
 }
 
-constexpr const char* kSetCodeRule = "six printable ASCII characters, no blanks";
-
-bool ValidSetCode(const std::string& code) {
-    if (code.size() != kDefaultSetCode.size()) return false;
-    for (char c : code)
-        if (c <= ' ' || c >= 0x7F) return false;
-    return true;
-}
-
 }  // namespace
 
 std::string HeardModule::VariantIpsText() const {
@@ -295,7 +286,7 @@ std::string ResolveSetCode(const Args& args) {
     args.RefuseTogether("set-code", "settings");
     args.RefuseTogether("set-code-file", "settings");
     if (auto code = args.Get("set-code")) {
-        if (!ValidSetCode(*code)) throw UsageError("--set-code needs " + std::string(kSetCodeRule));
+        if (!IsSetCode(*code)) throw UsageError("--set-code needs " + std::string(kSetCodeRule));
         return *code;
     }
     if (auto file = args.Get("set-code-file")) {
@@ -303,7 +294,7 @@ std::string ResolveSetCode(const Args& args) {
         std::string code = text.substr(0, text.find('\n'));
         if (!code.empty() && code.back() == '\r') code.pop_back();
         const std::string where = "--set-code-file " + *file + ": ";
-        if (!ValidSetCode(code))
+        if (!IsSetCode(code))
             throw UsageError(where +
                              (text.empty()   ? "the file is empty"
                               : code.empty() ? "the first line is empty"
@@ -318,7 +309,7 @@ std::string ResolveSetCode(const Args& args) {
         const std::string where = "--settings " + *file + ": ";
         auto code = ini.Find(kSectionSystem, "SetCode");
         if (!code) throw UsageError(where + "no key SetCode in section [System]");
-        if (!ValidSetCode(*code))
+        if (!IsSetCode(*code))
             throw UsageError(where + "[System] SetCode is not a set code: " + kSetCodeRule);
         return *code;
     }

@@ -19,6 +19,14 @@ inline constexpr std::uint16_t ConfigPort = 1500;
 inline constexpr std::string_view SearchText = "0123456789012345678901234567890123456789";
 // Factory value of the set code; the program reads the one in use from the settings file.
 inline constexpr std::string_view kDefaultSetCode = "482913";
+// A set code as modules take it and as the tools accept it.
+inline constexpr const char* kSetCodeRule = "six printable ASCII characters, no blanks";
+constexpr bool IsSetCode(std::string_view code) {
+    if (code.size() != kDefaultSetCode.size()) return false;
+    for (char c : code)
+        if (c <= ' ' || c >= 0x7F) return false;
+    return true;
+}
 
 inline constexpr std::size_t kSearchRequestLen = 40;
 inline constexpr std::size_t kSearchReplyLen = 35;

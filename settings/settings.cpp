@@ -92,9 +92,7 @@ void WriteLanguageSetting(TIniFile& file, bool chinese) {
 
 std::string ReadSetCode(const IniDocument& ini) {
     std::string code = ini.ReadString(kSectionSystem, "SetCode", "");
-    bool ok = code.size() == kDefaultSetCode.size();
-    for (char c : code) ok = ok && c > ' ' && c < 0x7F;
-    return ok ? code : std::string(kDefaultSetCode);
+    return IsSetCode(code) ? code : std::string(kDefaultSetCode);
 }
 
 std::string ReadSetCode(const TIniFile& file) {

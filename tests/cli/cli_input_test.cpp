@@ -15,12 +15,6 @@ namespace {
 
 using namespace brenik::test;
 
-#define SKIP_WITHOUT_LAB()                                                   \
-    do {                                                                     \
-        std::string why = NetLabUnavailableReason();                         \
-        if (!why.empty()) GTEST_SKIP() << "no private network lab: " << why; \
-    } while (0)
-
 const std::string kX = "024254004A01", kY = "024254004A02";
 const std::string kBom = "\xEF\xBB\xBF";
 const std::string kCode = "111111";  // the simulated modules' set code

@@ -23,12 +23,6 @@ namespace {
 
 using namespace brenik::test;
 
-#define SKIP_WITHOUT_LAB()                                                   \
-    do {                                                                     \
-        std::string why = NetLabUnavailableReason();                         \
-        if (!why.empty()) GTEST_SKIP() << "no private network lab: " << why; \
-    } while (0)
-
 const std::string kX = "024254001A01", kY = "024254001C01";
 
 std::vector<std::string> Sim(const std::string& mac, const std::string& ip,

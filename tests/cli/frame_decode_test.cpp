@@ -59,6 +59,10 @@ TEST(BrenikctlFrame, BadValuesPrintNoFrame) {
         {{"frame", "net-set"}, 2, "--mac"},
         {{"frame", "net-set", "--mac", "0011223344"}, 2, "12 hex digits"},
         {{"frame", "net-set", "--mac", "001122334455", "--set-code", "123"}, 2, "six"},
+        // Six bytes, three characters: not a code a module takes.
+        {{"frame", "net-set", "--mac", "001122334455", "--set-code", "\xC3\xA9\xC3\xA9\xC3\xA9"},
+         2,
+         "six printable ASCII"},
         {{"frame", "com-set", "--bogus", "1"}, 2, "--bogus"},
     };
     for (const auto& c : cases) {

@@ -31,12 +31,6 @@ std::vector<std::string> With(std::vector<std::string> a, const std::vector<std:
     return a;
 }
 
-#define SKIP_WITHOUT_LAB()                                                   \
-    do {                                                                     \
-        std::string why = NetLabUnavailableReason();                         \
-        if (!why.empty()) GTEST_SKIP() << "no private network lab: " << why; \
-    } while (0)
-
 // (MAC, local address) -> number of rows.
 std::map<std::pair<std::string, std::string>, int> RowsByMacAndLocal(const Bench& b) {
     std::map<std::pair<std::string, std::string>, int> m;

@@ -24,6 +24,13 @@ namespace brenik::test {
 // Empty when network namespaces can be made here; otherwise why not (for GTEST_SKIP).
 std::string NetLabUnavailableReason();
 
+// Skips the calling test, saying why, where no lab can be built.
+#define SKIP_WITHOUT_LAB()                                                     \
+    do {                                                                       \
+        std::string why_ = ::brenik::test::NetLabUnavailableReason();          \
+        if (!why_.empty()) GTEST_SKIP() << "no private network lab: " << why_; \
+    } while (0)
+
 // The folder of the built programs (BRENIK_BIN_DIR, set by CTest), ending in '/'.
 std::string BinDir();
 
