@@ -1,6 +1,6 @@
 # make run    installs what is missing, builds the three programs, starts the desktop program
 # make test   installs what is missing, builds, runs every test (normal and sanitizer builds)
-.PHONY: all deps deps-run build run test test-default test-asan test-fuzz test-tsan fuzz demo \
+.PHONY: all deps deps-run build install run test test-default test-asan test-fuzz test-tsan fuzz demo \
 	bench clean format check-readme package package-check
 
 PROGRAMS = brenik-setup brenikctl brenik-sim
@@ -32,6 +32,13 @@ build: deps-run build/default/build.ninja
 
 run: build
 	./build/default/app/brenik-setup
+
+# The programs with their manual pages, completion and desktop files, without a package:
+# make install PREFIX=~/.local
+PREFIX ?= /usr/local
+install: build
+	cmake --build --preset default --target brenik_package_files
+	cmake --install build/default --prefix "$(PREFIX)"
 
 test: deps
 	cmake --preset default
