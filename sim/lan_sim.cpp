@@ -56,7 +56,7 @@ const char* kHelp =
     "02:42:54:00:00:01)\n"
     "  --ip-base A.B.C.D   IP of the first module; the others count up (default: the module\n"
     "                      IP of the parameters)\n"
-    "  --version V         firmware version byte, 0x4D, 77 or 4.13 (default 0x4D)\n"
+    "  --firmware V        firmware version byte, 0x4D, 77 or 4.13 (default 0x4D)\n"
     "  --params FILE       starting parameters as JSON (keys as in brenikctl --json)\n"
     "  --reply broadcast|unicast\n"
     "                      answer to 255.255.255.255 (default) or to the sender\n"
@@ -97,23 +97,23 @@ void Log(const char* fmt, ...) {
 }
 
 std::uint8_t ParseVersion(const Args& args) {
-    auto text = args.Get("version");
+    auto text = args.Get("firmware");
     if (!text) return 0x4D;
     auto dot = text->find('.');
     if (dot != std::string::npos) {
         auto hi = ParseDecimal(text->substr(0, dot), 15);
         auto lo = ParseDecimal(text->substr(dot + 1), 15);
-        if (!hi || !lo) throw UsageError("--version: '" + *text + "' is not like 4.13");
+        if (!hi || !lo) throw UsageError("--firmware: '" + *text + "' is not like 4.13");
         return static_cast<std::uint8_t>((*hi << 4) | *lo);
     }
-    return static_cast<std::uint8_t>(args.GetInt("version", 0x4D, 0, 255, 0));
+    return static_cast<std::uint8_t>(args.GetInt("firmware", 0x4D, 0, 255, 0));
 }
 
 Options ParseOptions(const std::vector<std::string>& words) {
     Args args(words, {{"count"},
                       {"mac-base"},
                       {"ip-base"},
-                      {"version"},
+                      {"firmware"},
                       {"params"},
                       {"reply"},
                       {"set-code"},

@@ -16,7 +16,9 @@ int main(int argc, char** argv) {
             "'brenik-sim lan --help' and 'brenik-sim serial --help' list the options.\n");
         return 0;
     }
-    if (!words.empty() && words[0] == "--version") {
+    // Also after the mode word: brenik-sim lan --version.
+    const bool modeFirst = !words.empty() && (words[0] == "lan" || words[0] == "serial");
+    if (words.size() > (modeFirst ? 1u : 0u) && words[modeFirst ? 1 : 0] == "--version") {
         std::printf("brenik-sim %s\n", BRENIK_VERSION);
         return 0;
     }

@@ -310,7 +310,11 @@ CommandResult RunExample(const std::string& line) {
 TEST(Brenikctl, HelpAndVersion) {
     // The GNU form, the same for every program.
     EXPECT_EQ(Ctl({"--version"}).out, "brenikctl 5.0.3.8\n");
-    EXPECT_EQ(RunProgram({"sim/brenik-sim", "--version"}).out, "brenik-sim 5.0.3.8\n");
+    for (auto args : std::vector<std::vector<std::string>>{
+             {"--version"}, {"lan", "--version"}, {"serial", "--version"}}) {
+        args.insert(args.begin(), "sim/brenik-sim");
+        EXPECT_EQ(RunProgram(args).out, "brenik-sim 5.0.3.8\n") << args[1];
+    }
     for (auto args : std::vector<std::vector<std::string>>{
              {"--help"}, {"frame", "--help"}, {"decode", "--help"}}) {
         auto r = Ctl(args);
