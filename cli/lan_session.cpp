@@ -65,7 +65,8 @@ LanSession::LanSession(bool verbose, bool progress)
             throw CommandError("UDP port " + std::to_string(net_.Port()) + " is already in use" +
                                (where.empty() ? std::string() : " on " + where) +
                                ": another program holds it, most likely a running copy of the "
-                               "window (brenik-setup) or of brenikctl; close it and try again");
+                               "window (brenik-setup), of brenikctl or a simulator (brenik-sim) "
+                               "in this network namespace; close it and try again");
         throw CommandError(std::string("cannot open the UDP endpoints: ") + e.what());
     }
     if (net_.Endpoints().empty()) throw CommandError("no local IPv4 address to search from");

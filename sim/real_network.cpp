@@ -136,7 +136,9 @@ std::string RealNetworkRefusal(const NetworkPlace& place) {
         "network they would pose as modules to every configuration tool on it.";
     const char* how =
         "Run it inside a private network namespace (for example: ip netns add lab; ip netns "
-        "exec lab brenik-sim ...), or give --allow-real-network if that is really meant.";
+        "exec lab brenik-sim ...), with the configuration tool in a second namespace linked to "
+        "it (scripts/lan-lab.sh in the source tree builds such a lab), or give "
+        "--allow-real-network if that is really meant.";
     std::string where;
     if (!place.defaultRouteInterfaces.empty()) {
         where = "a default route leaves by " + Join(place.defaultRouteInterfaces) +
