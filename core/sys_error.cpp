@@ -1,5 +1,6 @@
 #include "core/sys_error.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace brenik {
@@ -12,6 +13,12 @@ std::string ErrnoText(int err) {
     std::string s = "error ";
     s += std::to_string(err);
     return s;
+}
+
+std::string FileReadErrorText(int err) {
+    if (err == EINVAL) return "not a regular file";
+    if (err == EFBIG) return "the file is too large";
+    return ErrnoText(err);
 }
 
 }  // namespace brenik

@@ -7,5 +7,8 @@ namespace brenik {
 
 // A short English text for an errno value, as strerror would give it, never empty.
 std::string ErrnoText(int err);
+// The same for reading a whole file (ReadWholeFile's results): EINVAL is "not a regular file",
+// EFBIG "the file is too large".
+std::string FileReadErrorText(int err);
 
 }  // namespace brenik

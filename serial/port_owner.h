@@ -46,4 +46,8 @@ std::optional<PortOwner> FindPortOwner(const std::string& devicePath,
 // "in use by PID 1234 (minicom)".
 std::string PortOwnerText(const PortOwner& owner);
 
+// The process id a lock file holds: ASCII digits (HDB style, "%10d\n") or a binary int of
+// four bytes (older programs); 0 when neither or the file cannot be read.
+pid_t LockFilePid(const std::string& path);
+
 }  // namespace brenik

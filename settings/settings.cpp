@@ -103,10 +103,7 @@ std::string SettingsReadProblem(const TIniFile& file) {
     std::string bytes;
     const int err = ReadWholeFile(file.FileName(), bytes);
     if (err == 0 || err == ENOENT) return {};
-    std::string why = err == EINVAL  ? std::string("not a regular file")
-                      : err == EFBIG ? std::string("the file is too large")
-                                     : ErrnoText(err);
-    return file.FileName() + ": " + why;
+    return file.FileName() + ": " + FileReadErrorText(err);
 }
 
 }  // namespace brenik

@@ -17,6 +17,7 @@
 #include <QTreeWidget>
 #include <optional>
 
+#include "core/sys_error.h"
 #include "lang/lang.h"
 #include "present/window_rules.h"
 #include "protocol/params.h"
@@ -232,9 +233,10 @@ void Tfrm_Main::WireCommands() {
 // Creation and closing
 
 void Tfrm_Main::ReportError(const std::exception& e) {
-    // A language file error carries the system's text only: say which file.
+    // A language file error carries the system's text only: say which file, in the words
+    // the settings file's errors use.
     if (const auto* file = dynamic_cast<const LangFileError*>(&e)) {
-        ShowMessage(Q(file->path() + ": " + e.what()), true);
+        ShowMessage(Q(file->path() + ": " + FileReadErrorText(file->error())), true);
         return;
     }
     ShowMessage(Q(e.what()), true);
@@ -254,11 +256,13 @@ void Tfrm_Main::FormCreate() {
             CreateLanguageTable();
             languageTableCreated_ = true;
             presenter_->SetTexts(LanguageTable());
-        } catch (...) {
-            // The table is installed with its built-in layer even when the file failed.
+        } catch (const std::exception& e) {
+            // The table is installed with its built-in layer even when the file failed. The
+            // failure is said and start-up goes on: without the settings the form would stay
+            // empty and the user's values would not be saved at the end.
             languageTableCreated_ = LanguageTable() != nullptr;
             presenter_->SetTexts(LanguageTable());
-            throw;
+            ReportError(e);
         }
         // 3. The settings: language, help switch, port, parameters; then the texts.
         settingsFile_ = std::make_unique<TIniFile>(SettingsFilePath());

@@ -53,36 +53,6 @@ std::vector<std::string> LockNames(const std::string& devicePath) {
     return names;
 }
 
-// The process id a lock file holds: ten ASCII digits (HDB style) or a binary int (older
-// programs); 0 when neither.
-pid_t LockFilePid(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return 0;
-    struct stat st {};
-    char buf[kLockFileMax + 1] = {};
-    ssize_t n = -1;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) n = ::read(fd, buf, kLockFileMax);
-    ::close(fd);
-    if (n <= 0) return 0;
-    std::size_t i = 0;
-    const auto len = static_cast<std::size_t>(n);
-    while (i < len && (buf[i] == ' ' || buf[i] == '\t')) ++i;
-    if (i < len && std::isdigit(static_cast<unsigned char>(buf[i]))) {
-        long v = 0;
-        while (i < len && std::isdigit(static_cast<unsigned char>(buf[i])) && v < 100000000) {
-            v = v * 10 + (buf[i] - '0');
-            ++i;
-        }
-        return static_cast<pid_t>(v);
-    }
-    if (len == sizeof(int)) {
-        int v = 0;
-        std::memcpy(&v, buf, sizeof v);
-        return static_cast<pid_t>(v);
-    }
-    return 0;
-}
-
 bool IsNumber(const char* s) {
     if (*s == '\0') return false;
     for (; *s != '\0'; ++s)
@@ -201,6 +171,39 @@ std::optional<PortOwner> HolderOf(const std::string& devicePath, const std::stri
 }
 
 }  // namespace
+
+pid_t LockFilePid(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return 0;
+    struct stat st {};
+    char buf[kLockFileMax + 1] = {};
+    ssize_t n = -1;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) n = ::read(fd, buf, kLockFileMax);
+    ::close(fd);
+    if (n <= 0) return 0;
+    std::size_t i = 0;
+    const auto len = static_cast<std::size_t>(n);
+    while (i < len && (buf[i] == ' ' || buf[i] == '\t')) ++i;
+    if (i < len && std::isdigit(static_cast<unsigned char>(buf[i]))) {
+        long v = 0;
+        while (i < len && std::isdigit(static_cast<unsigned char>(buf[i])) && v < 100000000) {
+            v = v * 10 + (buf[i] - '0');
+            ++i;
+        }
+        // Text only when nothing but white space follows: the bytes of a binary int may
+        // begin with a digit (pid 14901 is "5:\0\0").
+        std::size_t rest = i;
+        while (rest < len && std::isspace(static_cast<unsigned char>(buf[rest]))) ++rest;
+        if (rest == len || len != sizeof(int)) return static_cast<pid_t>(v);
+    }
+    if (len == sizeof(int)) {
+        int v = 0;
+        std::memcpy(&v, buf, sizeof v);
+        // Linux never gives a process id above 2^22.
+        return v > 0 && v <= (1 << 22) ? static_cast<pid_t>(v) : 0;
+    }
+    return 0;
+}
 
 PortDeviceKind PortDeviceKindOf(const std::string& devicePath, const std::string& proc) {
     struct stat st {};

@@ -182,6 +182,30 @@ TEST(PortOwner, LockFilesAndOpenDescriptorsOfOtherProcesses) {
     }
 }
 
+// The two forms of lock files, told apart also when a binary int begins with digit bytes.
+TEST(PortOwner, LockFilePidTextOrBinary) {
+    LockFolder locks;
+    auto binary = [](int pid) { return std::string(reinterpret_cast<const char*>(&pid), 4); };
+    const struct {
+        const char* name;
+        std::string bytes;
+        pid_t pid;
+    } rows[] = {
+        {"text, ten columns", "     14901\n", 14901},
+        {"text without a line end", "42", 42},
+        {"binary", binary(4242), 4242},
+        {"binary whose first byte is a digit", binary(14901), 14901},  // "5:\0\0"
+        {"four bytes of text", "123\n", 123},
+        {"four bytes no process id can be", "pid?", 0},
+        {"empty", "", 0},
+    };
+    for (const auto& r : rows) {
+        const std::string path = (locks.dir / "LCK..x").string();
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << r.bytes;
+        EXPECT_EQ(LockFilePid(path), r.pid) << r.name;
+    }
+}
+
 // Which character devices are terminals of their own comes from the kernel's list of terminal
 // drivers; here a list of one line, for the pseudo-terminal's numbers or near them.
 TEST(PortDeviceKind, TakenFromTheListOfTerminalDrivers) {

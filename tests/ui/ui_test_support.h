@@ -90,8 +90,9 @@ struct TestWindow {
     Tfrm_Main* operator->() { return window.get(); }
     Tfrm_Main& operator*() { return *window; }
 
-    std::unique_ptr<Tfrm_Main> window;
+    // Before the window: messages of its last close, in its destructor, still have a place.
     std::vector<Message> messages;
+    std::unique_ptr<Tfrm_Main> window;
 };
 
 // Turns the event loop until `done` holds or `ms` have passed; returns `done()`.

@@ -696,23 +696,47 @@ TEST_F(WindowTest, UnwritableLanguageFolderIsReportedAndTheWindowGoesOn) {
     std::ofstream(blocker) << "x";
     TestWindow w(blocker + "/");
     w->FormCreate();
-    ASSERT_EQ(w.messages.size(), 1U);
+    // Both files are named; the later steps still ran (the settings with their defaults, the
+    // search object), and the window shows the built-in texts.
+    const QString settingsPath = QString::fromStdString(blocker + "/QeltCfg.ini");
+    ASSERT_EQ(w.messages.size(), 2U);
     EXPECT_TRUE(w.messages[0].isError);
     EXPECT_EQ(w.messages[0].text, QString::fromStdString(blocker + "/QeltLang.txt: ") +
                                       QStringLiteral("Not a directory"));
-    // The later steps did not run; the window still shows the built-in texts.
-    EXPECT_FALSE(w->SettingsLoaded());
-    EXPECT_EQ(w->Net(), nullptr);
+    EXPECT_EQ(w.messages[1].text, settingsPath + QStringLiteral(": Not a directory"));
+    EXPECT_TRUE(w->SettingsLoaded());
+    EXPECT_NE(w->Net(), nullptr);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Brenik-Tavrix-Setup V5.0.3.8"));
     EXPECT_EQ(Caption(*w, "btn_NetScan"), QStringLiteral("Search in LAN"));
-    // The language switch and saving work without a settings file; closing uses nothing
-    // that does not exist, and a second close does nothing.
-    w->findChild<QAction*>(QStringLiteral("English2"))->trigger();
-    w->TriggerButton(QStringLiteral("btn_Ini"));
+    // Saving says that it could not write, once per attempt; a second close does nothing.
+    Find<QPushButton>(*w, "btn_Ini")->click();
+    ASSERT_EQ(w.messages.size(), 3U);
+    EXPECT_EQ(w.messages[2].text, QStringLiteral("Unable to write to ") + settingsPath);
     w->close();
     w->FormClose();
-    EXPECT_EQ(w.messages.size(), 1U);
+    EXPECT_EQ(w.messages.size(), 4U);
     EXPECT_EQ(LanguageTable(), nullptr);
+}
+
+// A language file that cannot be read costs its texts only: the settings are on the window and
+// are saved at the end.
+TEST_F(WindowTest, LanguageFileErrorKeepsTheSettings) {
+    std::ofstream(folder.Slash() + "QeltCfg.ini", std::ios::binary) << "[Param]\r\nDePort=4321\r\n";
+    ASSERT_EQ(::mkfifo((folder.Slash() + "QeltLang.txt").c_str(), 0600), 0);
+    {
+        TestWindow w(folder.Slash());
+        w->FormCreate();
+        ASSERT_EQ(w.messages.size(), 1u);
+        EXPECT_TRUE(w->SettingsLoaded());
+        EXPECT_EQ(Find<QLineEdit>(*w, "edt_DePort")->text(), QStringLiteral("4321"));
+        Find<QLineEdit>(*w, "edt_DePort")->setText(QStringLiteral("4400"));
+        w->FormClose();
+        EXPECT_EQ(w.messages.size(), 1u);
+    }
+    std::ifstream saved(folder.Slash() + "QeltCfg.ini", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(saved)),
+                           std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("DePort=4400"), std::string::npos) << text;
 }
 
 TEST_F(WindowTest, TakenPortIsReportedAndTheWindowGoesOnWithoutSearchObject) {
