@@ -47,4 +47,13 @@ std::string NoDisplayText(const std::string& program) {
            "needs no display ('brenikctl --help').\n";
 }
 
+std::string DisplayUnusableText(const std::string& program) {
+    return program +
+           ": the window cannot be shown: the display could not be opened (see the lines "
+           "above).\n"
+           "Check that the display named by DISPLAY or WAYLAND_DISPLAY is running and reachable, "
+           "or use brenikctl, the command-line tool, which needs no display ('brenikctl "
+           "--help').\n";
+}
+
 }  // namespace brenik

@@ -19,4 +19,8 @@ bool DisplayMissing(int argc, const char* const* argv, const EnvLookup& env);
 // The text printed when no display was found.
 std::string NoDisplayText(const std::string& program);
 
+// The text printed when Qt could not start its platform (a display that is named but cannot be
+// reached, a missing platform plugin), after Qt's own lines on what it tried.
+std::string DisplayUnusableText(const std::string& program);
+
 }  // namespace brenik

@@ -113,8 +113,24 @@ int RunBrenikSetup(int argc, char** argv) {
         return 1;
     }
 
-    // 1. The application.
+    // 1. The application. Where its platform cannot start (a display that is named but not
+    // reachable), Qt ends the process with an abort and a hint to reinstall; say what is wrong
+    // and end with the exit code of every other start-up failure instead.
+    static QtMessageHandler qtHandler = nullptr;
+    qtHandler = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+            if (type == QtFatalMsg) {
+                std::fputs(DisplayUnusableText("brenik-setup").c_str(), stderr);
+                std::_Exit(1);
+            }
+            if (qtHandler != nullptr)
+                qtHandler(type, context, text);
+            else
+                std::fprintf(stderr, "%s\n",
+                             qFormatLogMessage(type, context, text).toLocal8Bit().constData());
+        });
     QApplication app(argc, argv);
+    qInstallMessageHandler(qtHandler);
     QApplication::setApplicationName(QStringLiteral("brenik-setup"));
     QApplication::setApplicationVersion(QString::fromStdString(GetVersionText()));
     QGuiApplication::setDesktopFileName(QStringLiteral("brenik-setup"));

@@ -529,4 +529,12 @@ TEST_F(ProgramGuardTest, WithoutADisplayItSaysSoAndPointsToBrenikctl) {
     EXPECT_NE(err.find("no display found"), std::string::npos) << err;
     EXPECT_NE(err.find("brenikctl"), std::string::npos) << err;
     EXPECT_FALSE(std::filesystem::exists(root.Slash() + "bin/QeltCfg.ini"));
+
+    // A display that is named but does not answer: said plainly, exit code 1, no abort.
+    display = {"DISPLAY=:187", "QT_QPA_PLATFORM=xcb"};
+    const pid_t unreachable = Start(root.Slash() + "unreachable.err");
+    EXPECT_EQ(WaitExit(unreachable, 15000), 1);
+    const std::string said = ReadAll(root.Slash() + "unreachable.err");
+    EXPECT_NE(said.find("the window cannot be shown"), std::string::npos) << said;
+    EXPECT_NE(said.find("brenikctl"), std::string::npos) << said;
 }
