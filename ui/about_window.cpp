@@ -101,17 +101,35 @@ QImage Tfrm_About::BuiltinPicture() {
 }
 
 QImage Tfrm_About::Picture() const {
-    MakeBuiltinPicture();
+    MakePicture();
     return picture_;
 }
 
-void Tfrm_About::SetBuiltinPictureLater() {
+bool Tfrm_About::ShowsFilePicture() const {
+    MakePicture();
+    return filePicture_;
+}
+
+void Tfrm_About::SetBuiltinPictureLater() const {
     builtinPending_ = true;
     picture_ = QImage();
     img_About->resize(JpegSize(kBuiltinAboutJpeg, kBuiltinAboutJpegSize));
 }
 
-void Tfrm_About::MakeBuiltinPicture() const {
+void Tfrm_About::MakePicture() const {
+    if (!pendingFile_.isEmpty()) {
+        const QByteArray bytes = std::move(pendingFile_);
+        pendingFile_.clear();
+        QImage image = DecodeJpeg(reinterpret_cast<const unsigned char*>(bytes.constData()),
+                                  static_cast<std::size_t>(bytes.size()));
+        if (!image.isNull()) {
+            SetPicture(image);
+            return;
+        }
+        // Its header was fine, the rest not: the built-in picture after all.
+        filePicture_ = false;
+        SetBuiltinPictureLater();
+    }
     if (!builtinPending_) return;
     builtinPending_ = false;
     picture_ = BuiltinPicture();
@@ -119,7 +137,7 @@ void Tfrm_About::MakeBuiltinPicture() const {
     img_About->resize(picture_.size());
 }
 
-void Tfrm_About::SetPicture(const QImage& image) {
+void Tfrm_About::SetPicture(const QImage& image) const {
     builtinPending_ = false;
     picture_ = image;
     img_About->setPixmap(QPixmap::fromImage(image));
@@ -132,10 +150,15 @@ void Tfrm_About::FormCreate(const QString& folder) {
     const QString dir = folder.isEmpty() ? QString::fromStdString(FilesFolder()) : folder;
     const QString path = dir + QStringLiteral("About.jpg");
     if (QFileInfo(path).isFile()) {
-        QImage image = LoadJpegFile(path);
-        if (!image.isNull()) {
-            SetPicture(image);
+        QByteArray bytes = ReadJpegFile(path);
+        const QSize size = JpegSize(reinterpret_cast<const unsigned char*>(bytes.constData()),
+                                    static_cast<std::size_t>(bytes.size()));
+        if (!size.isEmpty()) {
+            pendingFile_ = std::move(bytes);
             filePicture_ = true;
+            builtinPending_ = false;
+            picture_ = QImage();
+            img_About->resize(size);
         }
     }
 }
@@ -157,7 +180,7 @@ bool Tfrm_About::OpenWebsite() {
 }
 
 void Tfrm_About::showEvent(QShowEvent* event) {
-    MakeBuiltinPicture();
+    MakePicture();
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect avail = screen->availableGeometry();
         move(avail.center() - QPoint(width() / 2, height() / 2));

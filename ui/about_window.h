@@ -2,6 +2,7 @@
 // start-up, shown from the Help menu, hidden (not destroyed) by its OK button.
 #pragma once
 
+#include <QByteArray>
 #include <QDialog>
 #include <QImage>
 #include <QString>
@@ -30,7 +31,8 @@ class Tfrm_About : public QDialog {
     // Opens the website label's text when it is an http or https address.
     bool OpenWebsite();
 
-    bool ShowsFilePicture() const { return filePicture_; }
+    // Whether About.jpg is shown (it is decoded here when the window was not shown yet).
+    bool ShowsFilePicture() const;
     QImage Picture() const;
 
     // The built-in picture.
@@ -40,11 +42,12 @@ class Tfrm_About : public QDialog {
     void showEvent(QShowEvent* event) override;
 
   private:
-    void SetPicture(const QImage& image);
-    // The built-in picture is decoded when the window is first shown (or asked for it), not
-    // at start-up: most sessions never open the About window, or have an About.jpg.
-    void SetBuiltinPictureLater();
-    void MakeBuiltinPicture() const;
+    void SetPicture(const QImage& image) const;
+    // The picture is decoded when the window is first shown (or asked for it), not at
+    // start-up: most sessions never open the About window, and a large or many-scan About.jpg
+    // would hold up the main window. Its place is sized from the JPEG header meanwhile.
+    void SetBuiltinPictureLater() const;
+    void MakePicture() const;
 
     QLabel* img_About = nullptr;
     QLabel *lbl_SoftName = nullptr, *lbl_About_version = nullptr, *lbl_version = nullptr,
@@ -55,7 +58,8 @@ class Tfrm_About : public QDialog {
     QPushButton* btn_About_Yes = nullptr;
     mutable QImage picture_;
     mutable bool builtinPending_ = false;
-    bool filePicture_ = false;
+    mutable QByteArray pendingFile_;  // About.jpg, read but not decoded yet
+    mutable bool filePicture_ = false;
 };
 
 }  // namespace brenik

@@ -162,12 +162,17 @@ QImage DecodeJpeg(const unsigned char* data, std::size_t size) {
     return copy;
 }
 
-QImage LoadJpegFile(const QString& path) {
+QByteArray ReadJpegFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
     if (file.size() > kMaxJpegFileBytes) return {};
     QByteArray bytes = file.read(kMaxJpegFileBytes + 1);
     if (bytes.size() > kMaxJpegFileBytes) return {};
+    return bytes;
+}
+
+QImage LoadJpegFile(const QString& path) {
+    const QByteArray bytes = ReadJpegFile(path);
     return DecodeJpeg(reinterpret_cast<const unsigned char*>(bytes.constData()),
                       static_cast<std::size_t>(bytes.size()));
 }

@@ -3,6 +3,7 @@
 // image; it never ends the program.
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -25,5 +26,7 @@ QImage DecodeJpeg(const unsigned char* data, std::size_t size);
 QSize JpegSize(const unsigned char* data, std::size_t size);
 // Null when the file is missing, unreadable, too large or does not decode.
 QImage LoadJpegFile(const QString& path);
+// The bytes of a JPEG file, empty when it cannot be read or is larger than kMaxJpegFileBytes.
+QByteArray ReadJpegFile(const QString& path);
 
 }  // namespace brenik

@@ -231,6 +231,10 @@ TEST_F(AboutTest, PictureFromAboutJpgOrBuiltin) {
     {
         Tfrm_About about;
         about.FormCreate();
+        // Not decoded at creation: its place is sized from the header.
+        auto* img = about.findChild<QLabel*>("img_About");
+        EXPECT_TRUE(img->pixmap().isNull());
+        EXPECT_EQ(img->size(), QSize(120, 90));
         EXPECT_TRUE(about.ShowsFilePicture());
         EXPECT_EQ(about.Picture().size(), QSize(120, 90));
         EXPECT_EQ(about.findChild<QWidget*>("img_About")->size(), QSize(120, 90));
