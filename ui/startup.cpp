@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QIcon>
 #include <QMessageBox>
 #include <QSocketNotifier>
@@ -169,6 +170,12 @@ int RunBrenikSetup(int argc, char** argv) {
     }
 
     if (!filesFolder.isEmpty()) {
+        const QFileInfo existing(filesFolder);
+        if (existing.exists() && !existing.isDir()) {
+            std::fprintf(stderr, "brenik-setup: --files-folder %s is not a folder\n",
+                         filesFolder.toLocal8Bit().constData());
+            return 1;
+        }
         if (!QDir().mkpath(filesFolder)) {
             std::fprintf(stderr, "brenik-setup: cannot create the files folder %s\n",
                          filesFolder.toLocal8Bit().constData());
