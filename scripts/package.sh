@@ -108,11 +108,29 @@ check() {
     appstreamcli validate --no-net --pedantic "$r"/usr/share/metainfo/*.metainfo.xml
 
     echo "package: manual pages"
-    local p
+    local p q page src forms synopsis first tags
     for p in brenik-setup brenikctl brenik-sim; do
-        [[ -f "$r/usr/share/man/man1/$p.1.gz" ]] || die "no manual page for $p"
+        page="$r/usr/share/man/man1/$p.1.gz"
+        [[ -f "$page" ]] || die "no manual page for $p"
         MANWIDTH=80 man -M "$r/usr/share/man" "$p" 2>/dev/null | grep -q "^NAME" ||
             die "man $p shows no page"
+        # What help2man made of the help text: every usage form of --help in SYNOPSIS, text
+        # (not a stray usage or option line) first in DESCRIPTION, no option running into
+        # its description as one tag; SEE ALSO naming the other two pages.
+        src="$(zcat "$page")"
+        forms="$(isolated "$r/usr/bin/$p" --help | grep -cE "^(Usage: |  or: |       $p )")"
+        synopsis="$(awk '/^\.SH/ { on = $2 == "SYNOPSIS"; next } on && /^\.B /' <<<"$src" | wc -l)"
+        ((forms == synopsis)) ||
+            die "man $p: $synopsis usage line(s) in SYNOPSIS, --help has $forms"
+        first="$(awk '/^\.SH DESCRIPTION/ { getline; print; exit }' <<<"$src")"
+        [[ -n "$first" && "$first" != .* ]] || die "man $p: DESCRIPTION starts with '$first'"
+        tags="$(awk '/^\.TP/ { getline; if (NF > 2) print }' <<<"$src")"
+        [[ -z "$tags" ]] || die "man $p: an option runs into its description: $tags"
+        for q in brenik-setup brenikctl brenik-sim; do
+            [[ "$q" == "$p" ]] && continue
+            awk '/^\.SH/ { on = $0 ~ /SEE ALSO/; next } on' <<<"$src" | grep -q "^\.BR $q (1)" ||
+                die "man $p: SEE ALSO does not name $q(1)"
+        done
     done
     MANWIDTH=80 man -M "$r/usr/share/man" brenikctl | grep -q -- '--baud-rate' ||
         die "man brenikctl does not describe the command options"
