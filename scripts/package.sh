@@ -106,6 +106,13 @@ check() {
     echo "package: desktop-file-validate, appstreamcli validate"
     desktop-file-validate "$r/usr/share/applications/brenik-setup.desktop"
     appstreamcli validate --no-net --pedantic "$r"/usr/share/metainfo/*.metainfo.xml
+    # One license name: the copyright file's and the metadata's.
+    local license project_license
+    license="$(sed -n 's/^License: *//p' "$r/usr/share/doc/brenik-tavrix-setup/copyright")"
+    project_license="$(sed -n 's|.*<project_license>\(.*\)</project_license>.*|\1|p' \
+        "$r"/usr/share/metainfo/*.metainfo.xml)"
+    [[ -n "$license" && "$license" == "$project_license" ]] ||
+        die "the copyright file names the license '$license', the metadata '$project_license'"
 
     echo "package: manual pages"
     local p q page src forms synopsis first tags
