@@ -68,11 +68,21 @@ int main(int argc, char** argv) {
         std::printf("brenikctl %s\n", BRENIK_VERSION);
         return kExitOk;
     }
+    // The options, one a line, for the shell completion: here those of brenikctl itself,
+    // below those of a command (every command takes --help as well).
+    if (first == kListOptionsWord) {
+        std::printf("--help\n--version\n");
+        return kExitOk;
+    }
     for (const auto& c : kCommands) {
         if (first != c.name) continue;
         Words rest(words.begin() + 1, words.end());
         try {
             return c.run(rest);
+        } catch (const OptionListWanted& e) {
+            std::printf("--help\n");
+            for (const auto& o : e.options) std::printf("--%s\n", o.name.c_str());
+            return kExitOk;
         } catch (const UsageError& e) {
             std::fprintf(stderr, "brenikctl %s: %s\n(see 'brenikctl %s --help')\n", c.name,
                          e.what(), c.name);

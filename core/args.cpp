@@ -16,6 +16,10 @@ Args::Args(const std::vector<std::string>& words, const std::vector<OptionSpec>&
             if (s.name == name) return &s;
         return nullptr;
     };
+    for (const auto& w : words) {
+        if (w == "--") break;
+        if (w == kListOptionsWord) throw OptionListWanted(spec);
+    }
     bool onlyPositional = false;
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string& w = words[i];

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace brenik {
@@ -29,10 +30,25 @@ struct OptionSpec {
     bool takesValue = true;
 };
 
+// The word that asks a command for the options it takes instead of running it (brenikctl
+// answers it for the shell completion).
+inline constexpr std::string_view kListOptionsWord = "--list-options";
+
+// Thrown by Args, before anything is parsed, when the words hold kListOptionsWord: carries the
+// options the command takes. A program that does not answer it reports it as what it is there,
+// an unknown option.
+struct OptionListWanted : UsageError {
+    explicit OptionListWanted(std::vector<OptionSpec> taken)
+        : UsageError("unknown option " + std::string(kListOptionsWord)),
+          options(std::move(taken)) {}
+    std::vector<OptionSpec> options;
+};
+
 class Args {
   public:
     // Throws UsageError on an unknown option, a missing value, or an option with a value given
-    // twice (no later value silently wins); a flag given twice is the same flag.
+    // twice (no later value silently wins); a flag given twice is the same flag. Throws
+    // OptionListWanted when a word (before "--") is kListOptionsWord.
     Args(const std::vector<std::string>& words, const std::vector<OptionSpec>& spec);
 
     bool Has(const std::string& name) const { return values_.count(name) != 0; }

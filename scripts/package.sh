@@ -66,10 +66,20 @@ check_programs() {
     done
 }
 
+# Runs "$@" without a network (a namespace of its own) where that can be had: the checks run
+# the packaged programs, which must reach no module while they do.
+isolated() {
+    if unshare -n true 2>/dev/null; then
+        unshare -n "$@"
+    else
+        "$@"
+    fi
+}
+
 # Completing "$@" (the words typed, the last one being completed) with the completion of $1.
 complete_words() {
     local completion="$1"; shift
-    bash -c '
+    isolated bash -c '
         source "$1"; shift
         COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); COMP_LINE="$*"; COMP_POINT=${#COMP_LINE}
         _brenikctl
@@ -96,13 +106,38 @@ check() {
     echo "package: desktop-file-validate, appstreamcli validate"
     desktop-file-validate "$r/usr/share/applications/brenik-setup.desktop"
     appstreamcli validate --no-net --pedantic "$r"/usr/share/metainfo/*.metainfo.xml
+    # One license name: the copyright file's and the metadata's.
+    local license project_license
+    license="$(sed -n 's/^License: *//p' "$r/usr/share/doc/brenik-tavrix-setup/copyright")"
+    project_license="$(sed -n 's|.*<project_license>\(.*\)</project_license>.*|\1|p' \
+        "$r"/usr/share/metainfo/*.metainfo.xml)"
+    [[ -n "$license" && "$license" == "$project_license" ]] ||
+        die "the copyright file names the license '$license', the metadata '$project_license'"
 
     echo "package: manual pages"
-    local p
+    local p q page src forms synopsis first tags
     for p in brenik-setup brenikctl brenik-sim; do
-        [[ -f "$r/usr/share/man/man1/$p.1.gz" ]] || die "no manual page for $p"
+        page="$r/usr/share/man/man1/$p.1.gz"
+        [[ -f "$page" ]] || die "no manual page for $p"
         MANWIDTH=80 man -M "$r/usr/share/man" "$p" 2>/dev/null | grep -q "^NAME" ||
             die "man $p shows no page"
+        # What help2man made of the help text: every usage form of --help in SYNOPSIS, text
+        # (not a stray usage or option line) first in DESCRIPTION, no option running into
+        # its description as one tag; SEE ALSO naming the other two pages.
+        src="$(zcat "$page")"
+        forms="$(isolated "$r/usr/bin/$p" --help | grep -cE "^(Usage: |  or: |       $p )")"
+        synopsis="$(awk '/^\.SH/ { on = $2 == "SYNOPSIS"; next } on && /^\.B /' <<<"$src" | wc -l)"
+        ((forms == synopsis)) ||
+            die "man $p: $synopsis usage line(s) in SYNOPSIS, --help has $forms"
+        first="$(awk '/^\.SH DESCRIPTION/ { getline; print; exit }' <<<"$src")"
+        [[ -n "$first" && "$first" != .* ]] || die "man $p: DESCRIPTION starts with '$first'"
+        tags="$(awk '/^\.TP/ { getline; if (NF > 2) print }' <<<"$src")"
+        [[ -z "$tags" ]] || die "man $p: an option runs into its description: $tags"
+        for q in brenik-setup brenikctl brenik-sim; do
+            [[ "$q" == "$p" ]] && continue
+            awk '/^\.SH/ { on = $0 ~ /SEE ALSO/; next } on' <<<"$src" | grep -q "^\.BR $q (1)" ||
+                die "man $p: SEE ALSO does not name $q(1)"
+        done
     done
     MANWIDTH=80 man -M "$r/usr/share/man" brenikctl | grep -q -- '--baud-rate' ||
         die "man brenikctl does not describe the command options"
@@ -110,20 +145,47 @@ check() {
     echo "package: bash completion of brenikctl"
     local c="$r/usr/share/bash-completion/completions/brenikctl" ctl="$r/usr/bin/brenikctl"
     [[ -f "$c" ]] || die "no bash completion for brenikctl"
+    # expect_completion "OFFERED ..." "NOT OFFERED ..." WORD...: completing the words offers
+    # each word of the first list, none of the second, and no word twice.
     expect_completion() {
-        local want="$1"; shift
-        local got
+        local want="$1" refuse="$2"; shift 2
+        local got twice
         got="$(complete_words "$c" "$ctl" "$@" | sort | tr '\n' ' ')"
         for w in $want; do
             [[ " $got" == *" $w "* ]] || die "completing '$*' offers '$got', not $w"
         done
+        for w in $refuse; do
+            [[ " $got" != *" $w "* ]] || die "completing '$*' offers $w, which it refuses"
+        done
+        twice="$(tr ' ' '\n' <<<"$got" | sed '/^$/d' | uniq -d | tr '\n' ' ')"
+        [[ -z "$twice" ]] || die "completing '$*' offers $twice more than once"
     }
-    expect_completion "search set serial" s
-    expect_completion "--help --version" --
-    expect_completion "list read set" serial ""
-    expect_completion "--port --timeout --json --baud-rate" serial set --port /dev/ttyUSB0 --
-    expect_completion "net-set com-set search com-read" frame ""
-    expect_completion "--mac --set-code --verify" set --
+    expect_completion "search set serial" "" s
+    expect_completion "--help --version" "" --
+    expect_completion "list read set" "" serial ""
+    expect_completion "--port --timeout --json --baud-rate --help" "--mac --set-code" \
+        serial set --port /dev/ttyUSB0 --
+    expect_completion "--port --timeout --json --verbose --help" \
+        "--baud-rate --parity --params --no-verify" serial read --
+    expect_completion "--help" "--json --port" serial --
+    expect_completion "net-set com-set search com-read" "" frame ""
+    expect_completion "--help" "--mac --set-code --baud-rate" frame search --
+    expect_completion "--mac --set-code --work-mode --help" "" frame net-set --
+    expect_completion "--work-mode --help" "--mac --set-code" frame com-set --
+    expect_completion "--mac --set-code --verify --settings --params --parity --help" \
+        "--json --port --timeout --force" set --
+    expect_completion "--mac --set-code --verify --help" "--params --parity --json" reset --
+    expect_completion "--dry-run --set-code --help" "--mac --verify --parity" apply plan.csv --
+    expect_completion "--json --help" "--mac --dest-port" decode --
+    expect_completion "--force --help" "" lang-file /tmp/QeltLang.txt --
+    # The values of an option with a fixed set of choices.
+    expect_completion "udp tcp-client udp-server tcp-server" "" set --work-mode ""
+    expect_completion "none odd even mark space" "" serial set --parity ""
+    expect_completion "odd" "even" frame com-set --parity o
+    expect_completion "on off" "" set --rs485 ""
+    expect_completion "on off" "" frame net-set --rfc2217 ""
+    expect_completion "table json csv" "" search --format ""
+    expect_completion "5 6 7 8" "" set --data-bits ""
 
     echo "package: the programs in the package"
     check_programs "$r/usr/bin"

@@ -11,8 +11,11 @@ int main(int argc, char** argv) {
     std::vector<std::string> words(argv + 1, argv + argc);
     if (!words.empty() && (words[0] == "--help" || words[0] == "-h")) {
         std::printf(
-            "Usage: brenik-sim [lan] [options]     simulated modules on the LAN\n"
-            "       brenik-sim serial [options]    a simulated module on a serial line\n"
+            "Usage: brenik-sim [lan] [options]\n"
+            "  or:  brenik-sim serial [options]\n"
+            "Simulated Brenik-Tavrix modules for tests and demonstrations.\n"
+            "  lan     simulated modules on the LAN (the default)\n"
+            "  serial  a simulated module on a serial line\n"
             "'brenik-sim lan --help' and 'brenik-sim serial --help' list the options.\n");
         return 0;
     }

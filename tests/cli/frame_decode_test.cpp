@@ -336,5 +336,34 @@ TEST(Brenikctl, HelpAndVersion) {
     EXPECT_EQ(Ctl({"nonsense"}).code, 2);
 }
 
+// What the shell completion offers: the options the command's own parser takes, --help with
+// them, nothing from other commands' usage lines or from examples.
+TEST(Brenikctl, ListsTheOptionsACommandTakes) {
+    auto list = [](std::vector<std::string> args) {
+        args.push_back("--list-options");
+        auto r = Ctl(args);
+        EXPECT_EQ(r.code, 0) << r.err;
+        return r.out;
+    };
+    EXPECT_EQ(list({}), "--help\n--version\n");
+    EXPECT_EQ(list({"decode"}), "--help\n--json\n");
+    EXPECT_EQ(list({"lang-file", "PATH"}), "--help\n--force\n");
+    EXPECT_EQ(list({"serial", "read"}), "--help\n--port\n--timeout\n--json\n--verbose\n");
+    EXPECT_EQ(list({"serial", "list"}), "--help\n--json\n");
+    const std::string netSet = list({"frame", "net-set"});
+    const std::string comSet = list({"frame", "com-set"});
+    EXPECT_NE(netSet.find("--mac\n"), std::string::npos);
+    EXPECT_EQ(comSet.find("--mac\n"), std::string::npos);
+    for (const auto& out : {netSet, comSet})
+        EXPECT_NE(out.find("\n--work-mode\n"), std::string::npos) << out;
+    // After "--" it is a word like any other; brenik-sim does not answer it.
+    auto word = Ctl({"decode", "--", "--list-options"});
+    EXPECT_EQ(word.code, 2);
+    EXPECT_EQ(word.out, "");
+    auto sim = RunProgram({"sim/brenik-sim", "serial", "--list-options"});
+    EXPECT_EQ(sim.code, 2);
+    EXPECT_NE(sim.err.find("unknown option --list-options"), std::string::npos) << sim.err;
+}
+
 }  // namespace
 }  // namespace brenik::test

@@ -426,6 +426,20 @@ TEST_F(ProgramGuardTest, SystemProgramFolderNeverHoldsTheFiles) {
     EXPECT_FALSE(std::filesystem::exists(bin + "/QeltCfg.ini"));
 }
 
+// The help, and the manual page made from it, names every case in which the files leave the
+// program's folder.
+TEST_F(ProgramGuardTest, HelpSaysWhereTheFilesGo) {
+    std::string help;
+    if (std::FILE* out = ::popen((program + " --help").c_str(), "r")) {
+        char buf[256];
+        while (std::fgets(buf, sizeof buf, out) != nullptr) help += buf;
+        EXPECT_EQ(::pclose(out), 0);
+    }
+    for (const char* part : {"beside the program", "~/.config/brenik-tavrix-setup/",
+                             "under a system folder such as /usr or /opt", "not writable"})
+        EXPECT_NE(help.find(part), std::string::npos) << part << "\n" << help;
+}
+
 // Temporary files of saves that were killed are removed at start; one that a save may still
 // be writing (recent) is left.
 TEST_F(ProgramGuardTest, StaleTemporariesOfKilledSavesAreRemovedAtStart) {
