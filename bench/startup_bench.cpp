@@ -1,6 +1,6 @@
 // Start-up benchmark: time from starting the process to its window being shown (painted), and
 // peak memory (ru_maxrss), for brenik-setup and for a minimal Qt Widgets program built in the
-// same tree; prints both and their ratio. Not a test.
+// same tree, run in turns; prints both and their ratio. Not a test.
 //
 // startup_bench [runs] [--x11] [--program PATH]
 //   offscreen by default; --x11 uses $DISPLAY, e.g. Xvfb; --program measures another build of
@@ -26,6 +26,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -116,29 +117,45 @@ struct Figures {
     int failed = 0;
 };
 
-Figures Measure(const std::string& program, const std::vector<std::string>& args,
-                const std::vector<std::string>& env, int runs) {
+struct Samples {
     std::vector<double> ms, cpu, rss;
-    Figures f;
-    RunOnce(program, args, env);  // warm-up: file cache, first-start files
-    for (int i = 0; i < runs; ++i) {
-        Run r = RunOnce(program, args, env);
+    int failed = 0;
+    void Add(const Run& r) {
         if (r.shownMs < 0 || r.status != 0) {
-            ++f.failed;
-            continue;
+            ++failed;
+            return;
         }
         ms.push_back(r.shownMs);
         cpu.push_back(r.cpuMs);
         rss.push_back(static_cast<double>(r.maxRssKiB) / 1024.0);
     }
-    if (!ms.empty()) {
-        f.medianMs = Median(ms);
-        f.minMs = *std::min_element(ms.begin(), ms.end());
-        f.maxMs = *std::max_element(ms.begin(), ms.end());
-        f.medianCpuMs = Median(cpu);
-        f.medianRssMiB = Median(rss);
+    Figures Summary() const {
+        Figures f;
+        f.failed = failed;
+        if (!ms.empty()) {
+            f.medianMs = Median(ms);
+            f.minMs = *std::min_element(ms.begin(), ms.end());
+            f.maxMs = *std::max_element(ms.begin(), ms.end());
+            f.medianCpuMs = Median(cpu);
+            f.medianRssMiB = Median(rss);
+        }
+        return f;
     }
-    return f;
+};
+
+// The two programs in turns (a run of one, then a run of the other), so that a machine that
+// gets slower or faster meanwhile weighs on both alike.
+std::pair<Figures, Figures> MeasurePair(const std::string& a, const std::vector<std::string>& aArgs,
+                                        const std::string& b, const std::vector<std::string>& bArgs,
+                                        const std::vector<std::string>& env, int runs) {
+    RunOnce(a, aArgs, env);  // warm-up: file cache, first-start files
+    RunOnce(b, bArgs, env);
+    Samples sa, sb;
+    for (int i = 0; i < runs; ++i) {
+        sa.Add(RunOnce(a, aArgs, env));
+        sb.Add(RunOnce(b, bArgs, env));
+    }
+    return {sa.Summary(), sb.Summary()};
 }
 
 }  // namespace
@@ -189,8 +206,8 @@ int main(int argc, char** argv) {
             env.push_back(std::string("XAUTHORITY=") + auth);
     }
 
-    const Figures app = Measure(setup, {"--exit-when-shown"}, env, runs);
-    const Figures minimal = Measure(BRENIK_MINIMAL_PATH, {}, env, runs);
+    const auto [app, minimal] =
+        MeasurePair(setup, {"--exit-when-shown"}, BRENIK_MINIMAL_PATH, {}, env, runs);
     std::filesystem::remove_all(root);
 
     std::printf("start-up to window shown, %d runs each, platform %s\n", runs,

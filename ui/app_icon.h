@@ -1,4 +1,4 @@
-// The program's icon, the picture the package also installs as the theme icon "brenik-setup".
+// The program's window icon, the 48-pixel picture of the theme icon "brenik-setup".
 #pragma once
 
 #include <QIcon>

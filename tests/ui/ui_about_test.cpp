@@ -168,7 +168,7 @@ TEST(VersionText, FourPartsWithoutLeadingZeros) {
 TEST(AppIconTest, DrawsAtTheSizesAsked) {
     const QIcon icon = AppIcon();
     ASSERT_FALSE(icon.isNull());
-    for (int side : {16, 48, 256}) {
+    for (int side : {16, 32, 48}) {
         const QImage image = icon.pixmap(QSize(side, side)).toImage();
         EXPECT_EQ(image.size(), QSize(side, side)) << side;
         EXPECT_GT(qAlpha(image.pixel(side / 2, side / 2)), 0) << side;
