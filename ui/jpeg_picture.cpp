@@ -49,6 +49,22 @@ extern "C" void JpegProgress(j_common_ptr cinfo) {
 
 extern "C" void JpegOutputMessage(j_common_ptr) {}
 
+// A zeroed decompressor whose errors (and the warnings above) jump back to `err.jump`.
+void StartDecompressor(jpeg_decompress_struct& cinfo, ErrorJump& err) {
+    std::memset(&cinfo, 0, sizeof cinfo);
+    cinfo.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = JpegErrorExit;
+    err.mgr.emit_message = JpegEmitMessage;
+    err.mgr.output_message = JpegOutputMessage;
+}
+
+// A picture this program takes: neither side empty nor above the limits.
+bool SizeAccepted(const jpeg_decompress_struct& cinfo) {
+    return cinfo.image_width != 0 && cinfo.image_height != 0 && cinfo.image_width <= kMaxJpegSide &&
+           cinfo.image_height <= kMaxJpegSide &&
+           static_cast<unsigned long>(cinfo.image_width) * cinfo.image_height <= kMaxJpegPixels;
+}
+
 struct RawPicture {
     unsigned char* pixels = nullptr;  // RGB, 3 bytes per pixel, malloc'ed
     unsigned width = 0;
@@ -62,11 +78,7 @@ bool DecodeRaw(const unsigned char* data, unsigned long size, RawPicture* out) {
     ErrorJump err;
     jpeg_progress_mgr progress;
     unsigned char* volatile pixels = nullptr;
-    std::memset(&cinfo, 0, sizeof cinfo);
-    cinfo.err = jpeg_std_error(&err.mgr);
-    err.mgr.error_exit = JpegErrorExit;
-    err.mgr.emit_message = JpegEmitMessage;
-    err.mgr.output_message = JpegOutputMessage;
+    StartDecompressor(cinfo, err);
     if (setjmp(err.jump) != 0) {
         jpeg_destroy_decompress(&cinfo);
         std::free(pixels);
@@ -77,10 +89,7 @@ bool DecodeRaw(const unsigned char* data, unsigned long size, RawPicture* out) {
     progress.progress_monitor = JpegProgress;
     cinfo.progress = &progress;
     jpeg_mem_src(&cinfo, data, size);
-    if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK || cinfo.image_width == 0 ||
-        cinfo.image_height == 0 || cinfo.image_width > kMaxJpegSide ||
-        cinfo.image_height > kMaxJpegSide ||
-        static_cast<unsigned long>(cinfo.image_width) * cinfo.image_height > kMaxJpegPixels) {
+    if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK || !SizeAccepted(cinfo)) {
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
@@ -117,22 +126,14 @@ bool DecodeRaw(const unsigned char* data, unsigned long size, RawPicture* out) {
 bool ReadSize(const unsigned char* data, unsigned long size, unsigned* width, unsigned* height) {
     jpeg_decompress_struct cinfo;
     ErrorJump err;
-    std::memset(&cinfo, 0, sizeof cinfo);
-    cinfo.err = jpeg_std_error(&err.mgr);
-    err.mgr.error_exit = JpegErrorExit;
-    err.mgr.emit_message = JpegEmitMessage;
-    err.mgr.output_message = JpegOutputMessage;
+    StartDecompressor(cinfo, err);
     if (setjmp(err.jump) != 0) {
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, data, size);
-    const bool ok =
-        jpeg_read_header(&cinfo, TRUE) == JPEG_HEADER_OK && cinfo.image_width != 0 &&
-        cinfo.image_height != 0 && cinfo.image_width <= kMaxJpegSide &&
-        cinfo.image_height <= kMaxJpegSide &&
-        static_cast<unsigned long>(cinfo.image_width) * cinfo.image_height <= kMaxJpegPixels;
+    const bool ok = jpeg_read_header(&cinfo, TRUE) == JPEG_HEADER_OK && SizeAccepted(cinfo);
     *width = cinfo.image_width;
     *height = cinfo.image_height;
     jpeg_destroy_decompress(&cinfo);

@@ -14,25 +14,14 @@
 
 #include "core/atomic_file.h"
 #include "core/files_folder.h"
+#include "tests/support/temp_dir.h"
 
 namespace brenik {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct TempDir {
-    fs::path dir;
-    TempDir() {
-        char name[] = "/tmp/brenik-files-XXXXXX";
-        dir = ::mkdtemp(name);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(dir, ec);
-    }
-    std::string operator/(const std::string& name) const { return (dir / name).string(); }
-};
+using test::TempDir;
 
 std::string Read(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
@@ -90,7 +79,7 @@ void CheckWritesOnThisFileSystem() {
         EXPECT_EQ(fs::is_symlink(path), c.viaLink);
         std::vector<std::string> names = {"QeltCfg.ini"};
         if (c.viaLink) names.push_back("link.ini");
-        EXPECT_TRUE(Leftovers(d.dir, names).empty());
+        EXPECT_TRUE(Leftovers(d.Dir(), names).empty());
     }
 }
 
@@ -130,17 +119,17 @@ TEST(WriteFileAtomically, WritesWithoutHardLinksOrPermissionBits) {
 
 TEST(WriteFileAtomically, LinkedFileInAnotherFolderIsReplacedThere) {
     TempDir d;
-    fs::create_directory(d.dir / "files");
-    fs::create_directory(d.dir / "real");
+    fs::create_directory(d.Dir() / "files");
+    fs::create_directory(d.Dir() / "real");
     Write(d / "real/QeltLang.txt", "old");
-    fs::create_symlink("../real/QeltLang.txt", d.dir / "files/QeltLang.txt");
+    fs::create_symlink("../real/QeltLang.txt", d.Dir() / "files/QeltLang.txt");
     ::chmod((d / "real/QeltLang.txt").c_str(), 0640);
     EXPECT_EQ(WriteFileAtomically(d / "files/QeltLang.txt", "new"), 0);
-    EXPECT_TRUE(fs::is_symlink(d.dir / "files/QeltLang.txt"));
+    EXPECT_TRUE(fs::is_symlink(d.Dir() / "files/QeltLang.txt"));
     EXPECT_EQ(Read(d / "real/QeltLang.txt"), "new");
-    EXPECT_EQ(fs::status(d.dir / "real/QeltLang.txt").permissions() & fs::perms::all,
+    EXPECT_EQ(fs::status(d.Dir() / "real/QeltLang.txt").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    EXPECT_TRUE(Leftovers(d.dir / "real", {"QeltLang.txt"}).empty());
+    EXPECT_TRUE(Leftovers(d.Dir() / "real", {"QeltLang.txt"}).empty());
     EXPECT_EQ(LinkTarget(d / "files/QeltLang.txt"), d / "files/../real/QeltLang.txt");
 }
 
@@ -150,7 +139,7 @@ TEST(WriteFileAtomically, WritableFileInAFolderThatIsNotIsRewrittenInPlace) {
     Write(file, "a much longer old content\n");
     // Root writes anywhere: check as an ordinary user in a child process.
     ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
-    ASSERT_EQ(::chmod(d.dir.c_str(), 0555), 0);
+    ASSERT_EQ(::chmod(d.Dir().c_str(), 0555), 0);
     EXPECT_EXIT(
         {
             if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
@@ -158,27 +147,27 @@ TEST(WriteFileAtomically, WritableFileInAFolderThatIsNotIsRewrittenInPlace) {
         },
         testing::ExitedWithCode(0), "");
     EXPECT_EQ(Read(file), "new\n");
-    EXPECT_TRUE(Leftovers(d.dir, {"QeltCfg.ini"}).empty());
+    EXPECT_TRUE(Leftovers(d.Dir(), {"QeltCfg.ini"}).empty());
 }
 
 TEST(WriteFileAtomically, OnlyRegularFilesAreReplaced) {
     TempDir d;
-    fs::create_symlink("/dev/null", d.dir / "null.ini");
+    fs::create_symlink("/dev/null", d.Dir() / "null.ini");
     ASSERT_EQ(::mkfifo((d / "fifo.ini").c_str(), 0600), 0);
     EXPECT_EQ(WriteFileAtomically(d / "null.ini", "x"), EINVAL);
     EXPECT_EQ(WriteFileAtomically(d / "fifo.ini", "x"), EINVAL);
-    EXPECT_TRUE(fs::is_symlink(d.dir / "null.ini"));
-    EXPECT_TRUE(fs::is_fifo(d.dir / "fifo.ini"));
+    EXPECT_TRUE(fs::is_symlink(d.Dir() / "null.ini"));
+    EXPECT_TRUE(fs::is_fifo(d.Dir() / "fifo.ini"));
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
 TEST(ReadWholeFile, RegularFilesOnlyWithoutBlockingAndWithinTheCap) {
     TempDir d;
     Write(d / "plain", "text");
-    fs::create_symlink("/dev/zero", d.dir / "zero");
+    fs::create_symlink("/dev/zero", d.Dir() / "zero");
     ASSERT_EQ(::mkfifo((d / "fifo").c_str(), 0600), 0);  // nobody writes: open would block
     { std::ofstream huge(d / "huge"); }
-    fs::resize_file(d.dir / "huge", 100u << 20);  // sparse
+    fs::resize_file(d.Dir() / "huge", 100u << 20);  // sparse
     struct Case {
         const char* name;
         std::string path;
@@ -188,7 +177,7 @@ TEST(ReadWholeFile, RegularFilesOnlyWithoutBlockingAndWithinTheCap) {
         {"regular file", d / "plain", 0, "text"},
         {"link to an endless device", d / "zero", EINVAL, ""},
         {"FIFO without a writer", d / "fifo", EINVAL, ""},
-        {"folder", d.dir.string(), EISDIR, ""},
+        {"folder", d.Dir().string(), EISDIR, ""},
         {"100 MB", d / "huge", EFBIG, ""},
         {"missing", d / "missing", ENOENT, ""},
     };
@@ -225,7 +214,7 @@ TEST(RemoveStaleTemporaries, OnlyOurOwnOldUnlockedTemporaries) {
     std::vector<int> locks;
     for (const auto& c : cases) {
         Write(d / c.name, "partial");
-        if (c.old) fs::last_write_time(d.dir / c.name, old);
+        if (c.old) fs::last_write_time(d.Dir() / c.name, old);
         if (c.locked) {
             int fd = ::open((d / c.name).c_str(), O_RDONLY | O_CLOEXEC);
             ASSERT_EQ(::flock(fd, LOCK_EX), 0);
@@ -235,7 +224,7 @@ TEST(RemoveStaleTemporaries, OnlyOurOwnOldUnlockedTemporaries) {
     int expected = 0;
     for (const auto& c : cases) expected += c.removed ? 1 : 0;
     EXPECT_EQ(RemoveStaleTemporaries(d / "QeltCfg.ini"), expected);
-    for (const auto& c : cases) EXPECT_EQ(fs::exists(d.dir / c.name), !c.removed) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(fs::exists(d.Dir() / c.name), !c.removed) << c.name;
     EXPECT_EQ(Read(d / "QeltCfg.ini"), "settings");
     for (int fd : locks) ::close(fd);
 }

@@ -16,24 +16,14 @@
 #include <thread>
 
 #include "core/instance_guard.h"
+#include "tests/support/temp_dir.h"
 
 namespace brenik {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct TempDir {
-    fs::path dir;
-    TempDir() {
-        char name[] = "/tmp/brenik-guard-XXXXXX";
-        dir = ::mkdtemp(name);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    std::string operator/(const std::string& name) const { return (dir / name).string(); }
-};
+using test::TempDir;
 
 // Sets or clears an environment variable for the lifetime of the object.
 class EnvVar {
@@ -61,12 +51,12 @@ class EnvVar {
 
 TEST(GuardSocketFolder, PrivateToThisUser) {
     TempDir d;
-    fs::create_directory(d.dir / "runtime");
+    fs::create_directory(d.Dir() / "runtime");
     ::chmod((d / "runtime").c_str(), 0700);
-    fs::create_directory(d.dir / "shared");
+    fs::create_directory(d.Dir() / "shared");
     ::chmod((d / "shared").c_str(), 01777);
-    fs::create_directory(d.dir / "tmp");
-    fs::create_directory(d.dir / "taken");
+    fs::create_directory(d.Dir() / "tmp");
+    fs::create_directory(d.Dir() / "taken");
     const std::string taken = d / ("taken/brenik-setup-" + std::to_string(::geteuid()));
     fs::create_directory(taken);
     ASSERT_EQ(::chown(taken.c_str(), 65534, 65534), 0);  // another user made it first
@@ -99,9 +89,9 @@ TEST(GuardSocketFolder, PrivateToThisUser) {
 
 TEST(GuardSocketName, OneNamePerFolderHoweverItIsWritten) {
     TempDir d;
-    fs::create_directories(d.dir / "files");
-    fs::create_directories(d.dir / "other");
-    fs::create_directory_symlink("files", d.dir / "link");
+    fs::create_directories(d.Dir() / "files");
+    fs::create_directories(d.Dir() / "other");
+    fs::create_directory_symlink("files", d.Dir() / "link");
     const std::string name = GuardSocketName(d / "files");
     EXPECT_EQ(GuardSocketName(d / "files/"), name);
     EXPECT_EQ(GuardSocketName(d / "link"), name);
@@ -110,13 +100,13 @@ TEST(GuardSocketName, OneNamePerFolderHoweverItIsWritten) {
     EXPECT_NE(name.find(kInstanceGuardGuid), std::string::npos);
     // A folder of any length gives a name of the same short length.
     const std::string deep =
-        d.dir.string() + "/" + std::string(200, 'd') + "/" + std::string(200, 'e');
+        d.Dir().string() + "/" + std::string(200, 'd') + "/" + std::string(200, 'e');
     EXPECT_EQ(GuardSocketName(deep).size(), name.size());
 }
 
 TEST(InstanceGuard, SecondGuardOfAFolderFindsTheFirst) {
     TempDir sockets, files;
-    InstanceGuard first(sockets.dir.string(), files.dir.string());
+    InstanceGuard first(sockets.Dir().string(), files.Dir().string());
     ASSERT_EQ(first.Acquire(1000), InstanceGuard::Outcome::First) << first.ErrorText();
     // Answers one raise request from a thread of its own.
     std::thread server([&] {
@@ -135,7 +125,7 @@ TEST(InstanceGuard, SecondGuardOfAFolderFindsTheFirst) {
         InstanceGuard::AnswerRaise(peer);
         ::close(peer);
     });
-    InstanceGuard second(sockets.dir.string(), files / ".");
+    InstanceGuard second(sockets.Dir().string(), files / ".");
     EXPECT_EQ(second.Acquire(3000), InstanceGuard::Outcome::Running);
     EXPECT_TRUE(second.Answered());
     EXPECT_FALSE(second.Listening());
@@ -145,8 +135,8 @@ TEST(InstanceGuard, SecondGuardOfAFolderFindsTheFirst) {
 TEST(InstanceGuard, AnswerOnlyFromASocketOfThisUser) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to play another user";
     TempDir sockets, files;
-    ::chmod(sockets.dir.c_str(), 0777);
-    InstanceGuard probe(sockets.dir.string(), files.dir.string());
+    ::chmod(sockets.Dir().c_str(), 0777);
+    InstanceGuard probe(sockets.Dir().string(), files.Dir().string());
     const std::string path = probe.SocketPath();
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
@@ -169,7 +159,7 @@ TEST(InstanceGuard, AnswerOnlyFromASocketOfThisUser) {
     }
     char c = 0;
     ASSERT_EQ(::read(ready[0], &c, 1), 1);
-    InstanceGuard guard(sockets.dir.string(), files.dir.string());
+    InstanceGuard guard(sockets.Dir().string(), files.Dir().string());
     EXPECT_EQ(guard.Acquire(2000), InstanceGuard::Outcome::First) << guard.ErrorText();
     EXPECT_TRUE(guard.Listening());
     ::kill(other, SIGKILL);
@@ -191,7 +181,7 @@ TEST(InstanceGuard, SetUpFailuresAreReported) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.socketFolder == longFolder) fs::create_directories(longFolder);
-        InstanceGuard guard(c.socketFolder, files.dir.string());
+        InstanceGuard guard(c.socketFolder, files.Dir().string());
         EXPECT_EQ(guard.Acquire(500), InstanceGuard::Outcome::Failed);
         EXPECT_FALSE(guard.Listening());
         EXPECT_FALSE(guard.ErrorText().empty());

@@ -12,7 +12,7 @@
 #include "core/sys_error.h"
 #include "lang/lang.h"
 #include "tests/cli/run_command.h"
-#include "tests/lang/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 using namespace brenik;
 using brenik::test::ReadFile;

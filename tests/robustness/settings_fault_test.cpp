@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "settings/settings.h"
-#include "tests/lang/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 using namespace brenik;
 using brenik::test::ReadFile;

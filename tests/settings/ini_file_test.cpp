@@ -7,7 +7,7 @@
 
 #include "core/gbk.h"
 #include "settings/ini_file.h"
-#include "tests/lang/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 using namespace brenik;
 using brenik::test::ReadFile;

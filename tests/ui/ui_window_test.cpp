@@ -435,17 +435,26 @@ TEST_F(WindowTest, LanguageFileRowsOverrideAndBuiltinLineBreakSignsStay) {
     EXPECT_EQ(Caption(*w, "grp_Param"), QStringLiteral("参数设置区"));
 }
 
+namespace {
+
+// `path` made a file that reading never ends: a FIFO nobody writes, or a link to /dev/zero.
+bool MakeEndlessFile(const std::string& path, bool fifo) {
+    std::filesystem::remove(path);
+    if (fifo) return ::mkfifo(path.c_str(), 0600) == 0;
+    std::error_code ec;
+    std::filesystem::create_symlink("/dev/zero", path, ec);
+    return !ec;
+}
+
+}  // namespace
+
 // A language file that cannot be read as one (a device, a FIFO nobody writes) does not stall
 // the start; the error box names the file.
 TEST_F(WindowTest, LanguageFileErrorAtStartNamesTheFile) {
     const std::string path = folder.Slash() + "QeltLang.txt";
     for (const bool fifo : {false, true}) {
         SCOPED_TRACE(fifo ? "FIFO" : "link to /dev/zero");
-        std::filesystem::remove(path);
-        if (fifo)
-            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-        else
-            std::filesystem::create_symlink("/dev/zero", path);
+        ASSERT_TRUE(MakeEndlessFile(path, fifo));
         TestWindow w(folder.Slash());
         w->FormCreate();
         ASSERT_EQ(w.messages.size(), 1u);
@@ -461,11 +470,7 @@ TEST_F(WindowTest, SettingsFileThatCannotBeReadIsNamedAndTheDefaultsUsed) {
     const std::string path = folder.Slash() + "QeltCfg.ini";
     for (const bool fifo : {false, true}) {
         SCOPED_TRACE(fifo ? "FIFO" : "link to /dev/zero");
-        std::filesystem::remove(path);
-        if (fifo)
-            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-        else
-            std::filesystem::create_symlink("/dev/zero", path);
+        ASSERT_TRUE(MakeEndlessFile(path, fifo));
         TestWindow w(folder.Slash());
         w->FormCreate();
         ASSERT_GE(w.messages.size(), 1u);

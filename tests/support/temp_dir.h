@@ -29,6 +29,8 @@ class TempDir {
 
     // The folder, ending in '/'.
     const std::string& path() const { return path_; }
+    // The folder as a path, without the last '/'.
+    std::filesystem::path Dir() const { return path_.substr(0, path_.size() - 1); }
     std::string operator/(const std::string& name) const { return path_ + name; }
 
   private:
