@@ -31,6 +31,7 @@
 
 #include "core/args.h"
 #include "core/sys_error.h"
+#include "net/send_from.h"
 #include "params/param_form.h"
 #include "protocol/frames.h"
 #include "sim/real_network.h"
@@ -293,15 +294,8 @@ class LanSim {
             msg.msg_controllen = sizeof control;
             ssize_t n = recvmsg(fd_, &msg, MSG_DONTWAIT);
             if (n < 0) continue;
-            int ifindex = 0;
-            for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
-                if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
-                    in_pktinfo info{};
-                    std::memcpy(&info, CMSG_DATA(c), sizeof info);
-                    ifindex = info.ipi_ifindex;
-                }
-            }
-            Handle(ByteView(buf.data(), static_cast<std::size_t>(n)), from, ifindex);
+            Handle(ByteView(buf.data(), static_cast<std::size_t>(n)), from,
+                   static_cast<int>(ArrivedOn(msg)));
         }
     }
 
@@ -393,40 +387,18 @@ class LanSim {
     }
 
     bool SendFrom(const IpField& source, const sockaddr_in& to, int ifindex, ByteView bytes) {
-        iovec iov{const_cast<std::uint8_t*>(bytes.data()), bytes.size()};
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
-        msghdr msg{};
-        msg.msg_name = const_cast<sockaddr_in*>(&to);
-        msg.msg_namelen = sizeof to;
-        msg.msg_iov = &iov;
-        msg.msg_iovlen = 1;
-        msg.msg_control = control;
-        msg.msg_controllen = sizeof control;
-        cmsghdr* c = CMSG_FIRSTHDR(&msg);
-        c->cmsg_level = IPPROTO_IP;
-        c->cmsg_type = IP_PKTINFO;
-        c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
-        in_pktinfo info{};
-        info.ipi_ifindex = ifindex;
-        info.ipi_spec_dst.s_addr = htonl(IpToNumber(source));
-        std::memcpy(CMSG_DATA(c), &info, sizeof info);
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            ssize_t n = sendmsg(fd_, &msg, MSG_NOSIGNAL);
-            if (n == static_cast<ssize_t>(bytes.size())) return true;
-            int err = n < 0 ? errno : EIO;
-            if (attempt == 0 && (err == EINVAL || err == EADDRNOTAVAIL || err == EPERM)) {
-                // The module address is not usable as a source here: use the interface's.
-                if (!warnedSource_)
-                    Log("cannot send from %s (%s); replying from the interface address",
-                        IpBytesToText(source).c_str(), ErrnoText(err).c_str());
-                warnedSource_ = true;
-                info.ipi_spec_dst.s_addr = 0;
-                std::memcpy(CMSG_DATA(c), &info, sizeof info);
-                continue;
-            }
-            Log("send failed: %s", ErrnoText(err).c_str());
-            return false;
+        const auto index = static_cast<unsigned>(ifindex);
+        int err = brenik::SendFrom(fd_, to, htonl(IpToNumber(source)), index, bytes);
+        if (err == EINVAL || err == EADDRNOTAVAIL || err == EPERM) {
+            // The module address is not usable as a source here: use the interface's.
+            if (!warnedSource_)
+                Log("cannot send from %s (%s); replying from the interface address",
+                    IpBytesToText(source).c_str(), ErrnoText(err).c_str());
+            warnedSource_ = true;
+            err = brenik::SendFrom(fd_, to, 0, index, bytes);
         }
+        if (err == 0) return true;
+        Log("send failed: %s", ErrnoText(err).c_str());
         return false;
     }
 

@@ -16,6 +16,7 @@
 
 #include "core/sys_error.h"
 #include "net/local_ips.h"
+#include "net/send_from.h"
 
 namespace brenik {
 
@@ -38,18 +39,6 @@ void BigReceiveBuffer(int fd, int bytes) {
     // Raising past rmem_max needs CAP_NET_ADMIN; otherwise take what the system allows.
     if (setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof bytes) != 0)
         setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
-}
-
-// The index of the interface a received datagram arrived on (IP_PKTINFO), 0 when unknown.
-unsigned ArrivedOn(msghdr& msg) {
-    for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
-        if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
-            in_pktinfo info{};
-            std::memcpy(&info, CMSG_DATA(c), sizeof info);
-            return static_cast<unsigned>(info.ipi_ifindex);
-        }
-    }
-    return 0;
 }
 
 sockaddr_in MakeAddr(in_addr_t addr, std::uint16_t port) {
@@ -255,31 +244,11 @@ void UdpEndpoint::Send(std::string_view host, std::uint16_t port, ByteView bytes
     if (bytes.size() > 65507) throw ESocketError("datagram too large");
     sockaddr_in sa = MakeAddr(dst.s_addr, port);
 
-    iovec iov{const_cast<std::uint8_t*>(bytes.data()), bytes.size()};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
-    msghdr msg{};
-    msg.msg_name = &sa;
-    msg.msg_namelen = sizeof sa;
-    msg.msg_iov = &iov;
-    msg.msg_iovlen = 1;
-    if (ifindex_ != 0) {
-        msg.msg_control = control;
-        msg.msg_controllen = sizeof control;
-        cmsghdr* c = CMSG_FIRSTHDR(&msg);
-        c->cmsg_level = IPPROTO_IP;
-        c->cmsg_type = IP_PKTINFO;
-        c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
-        in_pktinfo info{};
-        info.ipi_ifindex = static_cast<int>(ifindex_);
-        inet_pton(AF_INET, localIp_.c_str(), &info.ipi_spec_dst);
-        std::memcpy(CMSG_DATA(c), &info, sizeof info);
-    }
-    ssize_t n;
-    do {
-        n = sendmsg(addrFd_, &msg, MSG_NOSIGNAL);
-    } while (n < 0 && errno == EINTR);
-    if (n < 0) throw ESocketError("send: " + ErrnoText(errno));
-    if (static_cast<std::size_t>(n) != bytes.size()) throw ESocketError("send: datagram cut");
+    in_addr source{};
+    inet_pton(AF_INET, localIp_.c_str(), &source);
+    const int err = SendFrom(addrFd_, sa, source.s_addr, ifindex_, bytes);
+    if (err == EIO) throw ESocketError("send: datagram cut");
+    if (err != 0) throw ESocketError("send: " + ErrnoText(err));
 }
 
 std::uint64_t UdpEndpoint::Dropped() const {
