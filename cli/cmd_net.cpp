@@ -87,7 +87,13 @@ const char* kSetHelp =
     "  settings file, else 482913.\n"
     "Every value is checked before anything is sent (exit code 2 naming the option); an\n"
     "option given twice, or options that contradict each other, are refused the same way.\n"
-    "Exit codes: 0 done (or nothing to change), 1 failed, 2 usage error.\n\n"
+    "  --any-baud           take any baud rate above 0, not only the standard rates\n"
+    "Every value is checked before anything is sent: also a baud rate no serial line uses,\n"
+    "a module IP that is no address of a module (0.0.0.0, broadcast, loopback, multicast, or\n"
+    "the network or broadcast address of its subnet); a gateway outside the module's subnet\n"
+    "or a module IP outside every subnet of this machine is a warning on standard error.\n"
+    "Exit codes: 0 done (or nothing to change), 1 failed, 2 usage error, 4 sent, not\n"
+    "confirmed (--no-verify).\n\n"
     "Examples:\n"
     "  brenikctl set --mac 02:42:54:00:0a:02 --dest-port 4321\n"
     "  brenikctl set --ip 192.168.0.7 --module-ip 10.71.1.20 --gateway 10.71.1.1\n"
@@ -97,28 +103,9 @@ const char* kResetHelp =
     "Usage: brenikctl reset (--mac MAC | --ip A.B.C.D) [--no-verify | --verify-timeout MS]\n"
     "                       [--wait MS] [--dry-run] [set code options] [--verbose]\n"
     "Searches, then writes the factory default parameters into that module and verifies them.\n"
-    "Options as for 'brenikctl set'.\n\n"
+    "Options as for 'brenikctl set'; exit code 4 when sent, not confirmed (--no-verify).\n\n"
     "Example:\n"
     "  brenikctl reset --mac 02:42:54:00:0a:02\n";
-
-const char* kApplyHelp =
-    "Usage: brenikctl apply PLAN [--dry-run] [--no-verify | --verify-timeout MS] [--wait MS]\n"
-    "                       [set code options] [--verbose]\n"
-    "Carries out a plan of changes, module by module: search, set, verify, one result line\n"
-    "each, then a summary. A plan is CSV or JSON, one row per MAC with the fields to change:\n"
-    "  CSV:  a header line 'mac,module_ip,gateway,...' (JSON keys or option names), then one\n"
-    "        line per module; an empty cell changes nothing; lines starting with # are skipped\n"
-    "  JSON: [{\"mac\":\"0242540000a1\",\"module_ip\":\"10.71.1.21\"}, ...] with the values\n"
-    "        typed as 'brenikctl read --json' prints them (\"dest_port\":4001, \"rs485\":true)\n"
-    "Every row is checked before anything is sent: one row per MAC, no module_ip for two\n"
-    "modules, every CSV line as many cells as the header has columns.\n"
-    "  --dry-run   search and show each module's changes and frame; send nothing\n"
-    "Exit codes: 0 every module done, 1 some failed (named in the summary), 2 usage error.\n\n"
-    "Example (plan.csv):\n"
-    "  mac,module_ip,dest_port\n"
-    "  02:42:54:00:0a:01,10.71.1.21,4001\n"
-    "  02:42:54:00:0a:02,10.71.1.22,4001\n"
-    "  brenikctl apply plan.csv --dry-run && brenikctl apply plan.csv\n";
 
 const std::vector<OptionSpec> kSetCodeOptions = {
     {"set-code", true}, {"set-code-file", true}, {"settings", true}};
@@ -230,6 +217,14 @@ std::string WorkModeText(const TModuleParams& p) {
     return FieldText(*FindFieldByJsonKey("work_mode"), p);
 }
 
+// 02:42:54:00:0A:01: spreadsheets keep it as text (024254000A01 may become a number).
+std::string ColonMac(const std::string& mac) {
+    std::string out;
+    for (std::size_t i = 0; i < mac.size(); ++i)
+        out += (i != 0 && i % 2 == 0 ? ":" : "") + mac.substr(i, 1);
+    return out;
+}
+
 std::string CsvCell(std::string s) {
     if (s.find_first_of(",\"\n") == std::string::npos) return s;
     std::string out = "\"";
@@ -251,13 +246,6 @@ std::string SharedNote(const std::vector<const HeardModule*>& list) {
                    " different sets of values (module IPs " + m->VariantIpsText() +
                    "): two modules may share this MAC\n";
     return out;
-}
-
-// Why nothing is read from or written to a MAC that answers with different values.
-std::string SplitMacText(const HeardModule& m) {
-    return "MAC " + m.Mac() + " answers with " + std::to_string(m.Variants.size()) +
-           " different sets of values (module IPs " + m.VariantIpsText() +
-           "): two modules share this MAC; give one of them another MAC first";
 }
 
 }  // namespace
@@ -337,6 +325,7 @@ int CmdSearch(const Words& words) {
     } else if (quiet) {
         for (const HeardModule* m : list) out += m->Mac() + "\n";
     } else if (format == "csv") {
+        // The columns and value forms of an apply plan: an export edited is a plan.
         out = "ip,mac,version,local_ips,work_mode,module_port";
         if (longForm)
             for (const ParamField& f : kParamFields)
@@ -345,26 +334,34 @@ int CmdSearch(const Words& words) {
         out += "\n";
         for (const HeardModule* m : list) {
             const TModuleParams& p = m->Last.Decoded.Params;
-            out += m->Ip() + "," + m->Mac() + "," + m->Last.Decoded.VersionText() + "," +
-                   CsvCell(Joined(m->HeardOn, " ")) + "," + CsvCell(WorkModeText(p)) + "," +
+            out += m->Ip() + "," + ColonMac(m->Mac()) + "," + m->Last.Decoded.VersionText() + "," +
+                   CsvCell(Joined(m->HeardOn, " ")) + "," +
+                   CsvCell(FieldPlanText(*FindFieldByJsonKey("work_mode"), p)) + "," +
                    std::to_string(p.ModulePort);
             if (longForm)
                 for (const ParamField& f : kParamFields)
                     if (f.jsonKey != "work_mode" && f.jsonKey != "module_port")
-                        out += "," + CsvCell(FieldText(f, p));
+                        out += "," + CsvCell(FieldPlanText(f, p));
             out += "\n";
         }
     } else if (!list.empty()) {
-        char line[256];
-        std::snprintf(line, sizeof line, "%-15s  %-12s  %-7s  %-10s  %5s  %s\n", "IP", "MAC",
-                      "VERSION", "MODE", "PORT", "HEARD ON");
+        // PORT is the module's own port; --long adds where it sends to.
+        char line[320];
+        std::snprintf(line, sizeof line, "%-15s  %-12s  %-7s  %-10s  %11s  %s%s\n", "IP", "MAC",
+                      "VERSION", "MODE", "MODULE PORT", longForm ? "DESTINATION            " : "",
+                      "HEARD ON");
         out = line;
         for (const HeardModule* m : list) {
             const TModuleParams& p = m->Last.Decoded.Params;
-            std::snprintf(line, sizeof line, "%-15s  %-12s  %-7s  %-10s  %5u  %s\n",
+            std::string dest;
+            if (longForm) {
+                dest = IpBytesToText(p.DeIP) + ":" + std::to_string(p.DePort);
+                dest.resize(std::max<std::size_t>(dest.size() + 2, 23), ' ');
+            }
+            std::snprintf(line, sizeof line, "%-15s  %-12s  %-7s  %-10s  %11u  %s%s\n",
                           m->Ip().c_str(), m->Mac().c_str(), m->Last.Decoded.VersionText().c_str(),
                           WorkModeText(p).c_str(), static_cast<unsigned>(p.ModulePort),
-                          Joined(m->HeardOn, ", ").c_str());
+                          dest.c_str(), Joined(m->HeardOn, ", ").c_str());
             out += line;
             if (longForm) out += Indent(ParamsText(p));
         }
@@ -528,7 +525,8 @@ int SetOrReset(const Words& words, bool reset) {
                                          {"verbose", false},
                                          {"verify-timeout", true}},
                                         kSetCodeOptions);
-    if (!reset) spec = Join(Join(spec, ParamOptionSpecs()), {{"params", true}});
+    if (!reset)
+        spec = Join(Join(spec, ParamOptionSpecs()), {{"params", true}, {"any-baud", false}});
     Args args(words, spec);
     NoPositional(args);
     // Everything is checked before anything is sent.
@@ -541,6 +539,7 @@ int SetOrReset(const Words& words, bool reset) {
         ParamEdits fromOptions = ParamEditsFromArgs(args);
         edits.insert(edits.end(), fromOptions.begin(), fromOptions.end());
         if (edits.empty()) throw UsageError("needs parameter options or --params FILE");
+        RefuseInsaneEdits(edits, args.Has("any-baud"), "");
     }
     const WriteOptions w = WriteOptionsFrom(args);
 
@@ -548,176 +547,16 @@ int SetOrReset(const Words& words, bool reset) {
     const HeardModule& module = Select(lan, args, waitMs);
     const TModuleParams want =
         reset ? DefaultModuleParams() : ApplyEdits(edits, module.Last.Decoded.Params);
-    Write(lan, module, want, w, "Module " + module.Mac() + " (" + module.Ip() + ")");
-    return kExitOk;
-}
-
-// ---- apply
-
-struct PlanRow {
-    int line = 0;
-    std::string where;  // "plan.csv:3" or "plan.json: module 2", for messages
-    std::string mac;
-    ParamEdits edits;
-};
-
-// The MAC of a plan row; UsageError naming the row otherwise.
-std::string PlanMac(const std::string& text, const std::string& where) {
-    try {
-        return NormalizeMacOption(text);
-    } catch (const UsageError& e) {
-        throw UsageError(where + ": " + e.what());
+    if (!reset) {
+        // The new addresses against the module's own subnet and this machine's.
+        const AddressCheck a = CheckAddresses(edits, want, LocalSubnets());
+        if (!a.error.empty()) throw UsageError(a.error + "; nothing sent");
+        for (const auto& warning : a.warnings)
+            std::fprintf(stderr, "brenikctl set: warning: %s\n", warning.c_str());
     }
-}
-
-// Two rows for one module, or one new address for two modules, would leave the outcome to the
-// order of the rows: refused before anything is sent.
-void CheckPlanRows(const std::vector<PlanRow>& rows) {
-    std::map<std::string, const PlanRow*> byMac, byIp;
-    for (const PlanRow& row : rows) {
-        auto [sameMac, freshMac] = byMac.try_emplace(row.mac, &row);
-        if (!freshMac)
-            throw UsageError(row.where + ": MAC " + row.mac + " again (first in " +
-                             sameMac->second->where + "); give each module one row");
-        for (const ParamEdit& e : row.edits) {
-            if (e.field->jsonKey != "module_ip") continue;
-            const std::string ip = IpBytesToText(IpTextToBytes(e.value).value_or(IpField{}));
-            auto [sameIp, freshIp] = byIp.try_emplace(ip, &row);
-            if (!freshIp)
-                throw UsageError(row.where + ": module_ip " + ip + " for " + row.mac +
-                                 " is already given to " + sameIp->second->mac + " (" +
-                                 sameIp->second->where + ")");
-        }
-    }
-}
-
-std::vector<std::string> SplitCsv(const std::string& line) {
-    std::vector<std::string> cells(1);
-    bool quoted = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        char c = line[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-                cells.back().push_back('"');
-                ++i;
-            } else if (c == '"') {
-                quoted = false;
-            } else {
-                cells.back().push_back(c);
-            }
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ',') {
-            cells.emplace_back();
-        } else if (c != '\r') {
-            cells.back().push_back(c);
-        }
-    }
-    for (auto& c : cells) {
-        while (!c.empty() && c.back() == ' ') c.pop_back();
-        while (!c.empty() && c.front() == ' ') c.erase(c.begin());
-    }
-    return cells;
-}
-
-const ParamField* ColumnField(const std::string& name) {
-    if (const ParamField* f = FindFieldByJsonKey(name)) return f;
-    return FindFieldByOption(name);
-}
-
-std::vector<PlanRow> ParsePlan(const std::string& path) {
-    const std::string text = ReadOptionFile(path, "");
-    std::vector<PlanRow> rows;
-    std::size_t first = text.find_first_not_of(" \t\r\n");
-    if (first != std::string::npos && (text[first] == '[' || text[first] == '{')) {
-        std::string error;
-        auto doc = ParseJson(text, &error);
-        if (!doc) throw UsageError(path + ": not JSON (" + error + ")");
-        const JsonArray* list = doc->Array();
-        if (list == nullptr && doc->Object() != nullptr) {
-            RefuseRepeatedKeys(*doc->Object(), path);
-            for (const auto& [k, v] : *doc->Object())
-                if (k == "modules") list = v.Array();
-        }
-        if (list == nullptr) throw UsageError(path + ": needs a list of modules");
-        int n = 0;
-        for (const JsonValue& item : *list) {
-            ++n;
-            PlanRow row;
-            row.line = n;
-            row.where = path + ": module " + std::to_string(n);
-            const JsonObject* obj = item.Object();
-            if (obj == nullptr) throw UsageError(row.where + ": needs an object");
-            RefuseRepeatedKeys(*obj, row.where);
-            for (const auto& [k, v] : *obj) {
-                if (k != "mac") continue;
-                if (!v.IsString())
-                    throw UsageError(row.where + ": \"mac\" needs a text such as \"0242540000a1\"");
-                row.mac = PlanMac(std::get<std::string>(v.v), row.where);
-            }
-            if (row.mac.empty()) throw UsageError(row.where + ": needs \"mac\"");
-            row.edits = ParamEditsFromObject(*obj, row.where, "mac");
-            rows.push_back(std::move(row));
-        }
-    } else {
-        std::istringstream in(text);
-        std::string line;
-        std::vector<const ParamField*> columns;
-        int macColumn = -1, number = 0;
-        while (std::getline(in, line)) {
-            ++number;
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            if (line.find_first_not_of(" \t") == std::string::npos || line[0] == '#') continue;
-            auto cells = SplitCsv(line);
-            const std::string where = path + ":" + std::to_string(number);
-            if (macColumn < 0) {
-                for (std::size_t i = 0; i < cells.size(); ++i) {
-                    // A column named twice (also by its JSON key and its option name) would
-                    // leave the value to the column order.
-                    const ParamField* f = cells[i] == "mac" ? nullptr : ColumnField(cells[i]);
-                    for (std::size_t j = 0; j < i; ++j)
-                        if ((cells[i] == "mac" && static_cast<int>(j) == macColumn) ||
-                            (f != nullptr && columns[j] == f))
-                            throw UsageError(where + ": column " + std::to_string(i + 1) + " '" +
-                                             cells[i] + "' names the same field as column " +
-                                             std::to_string(j + 1) + " '" + cells[j] + "'");
-                    if (cells[i] == "mac") {
-                        macColumn = static_cast<int>(i);
-                        columns.push_back(nullptr);
-                        continue;
-                    }
-                    if (f == nullptr)
-                        throw UsageError(where + ": unknown column '" + cells[i] + "'");
-                    columns.push_back(f);
-                }
-                if (macColumn < 0) throw UsageError(where + ": the header needs a 'mac' column");
-                continue;
-            }
-            if (cells.size() != columns.size())
-                throw UsageError(where + ": " + std::to_string(cells.size()) + " cells, but the " +
-                                 "header has " + std::to_string(columns.size()) + " columns");
-            PlanRow row;
-            row.line = number;
-            row.where = where;
-            for (std::size_t i = 0; i < cells.size(); ++i) {
-                if (static_cast<int>(i) == macColumn) {
-                    if (!cells[i].empty()) row.mac = PlanMac(cells[i], where);
-                    continue;
-                }
-                if (cells[i].empty()) continue;
-                std::string why = CheckParamValue(*columns[i], cells[i]);
-                if (!why.empty())
-                    throw UsageError(where + ": " + std::string(columns[i]->jsonKey) + " '" +
-                                     cells[i] + "': " + why);
-                row.edits.push_back({columns[i], cells[i]});
-            }
-            if (row.mac.empty()) throw UsageError(where + ": no MAC");
-            rows.push_back(std::move(row));
-        }
-    }
-    if (rows.empty()) throw UsageError(path + ": the plan holds no module");
-    CheckPlanRows(rows);
-    return rows;
+    const WriteResult r =
+        Write(lan, module, want, w, "Module " + module.Mac() + " (" + module.Ip() + ")");
+    return r == WriteResult::Sent ? kExitSent : kExitOk;
 }
 
 }  // namespace
@@ -764,50 +603,6 @@ int CmdReset(const Words& words) {
         return kExitOk;
     }
     return SetOrReset(words, true);
-}
-
-int CmdApply(const Words& words) {
-    if (WantsHelp(words)) {
-        std::fputs(kApplyHelp, stdout);
-        return kExitOk;
-    }
-    Args args(words, Join({{"dry-run", false},
-                           {"no-verify", false},
-                           {"verify-timeout", true},
-                           {"wait", true},
-                           {"verbose", false}},
-                          kSetCodeOptions));
-    if (args.Positional().size() != 1) throw UsageError("needs one PLAN file");
-    const std::vector<PlanRow> plan = ParsePlan(args.Positional().front());
-    const int waitMs = static_cast<int>(args.GetInt("wait", 3000, 1, kMaxWaitMs));
-    const WriteOptions w = WriteOptionsFrom(args);
-
-    LanSession lan(args.Has("verbose"), true);
-    std::vector<std::string> failed;
-    int done = 0, unchanged = 0;
-    for (const PlanRow& row : plan) {
-        const std::string label = "Module " + row.mac;
-        try {
-            const HeardModule* m = lan.FindByMac(row.mac, waitMs);
-            if (m == nullptr)
-                throw CommandError("did not answer within " + std::to_string(waitMs) + " ms");
-            const TModuleParams want = ApplyEdits(row.edits, m->Last.Decoded.Params);
-            WriteResult r = Write(lan, *m, want, w, label + " (" + m->Ip() + ")");
-            if (r == WriteResult::NothingToChange)
-                ++unchanged;
-            else
-                ++done;
-        } catch (const CommandError& e) {
-            std::printf("%s: FAILED: %s\n", label.c_str(), e.what());
-            failed.push_back(row.mac);
-        }
-        std::fflush(stdout);
-    }
-    std::printf(
-        "Summary: %zu module(s) in the plan: %d %s, %d with nothing to change, %zu failed%s%s\n",
-        plan.size(), done, w.dryRun ? "to change" : "done", unchanged, failed.size(),
-        failed.empty() ? "." : ": ", Joined(failed, " ").c_str());
-    return failed.empty() ? kExitOk : kExitFailed;
 }
 
 }  // namespace brenik::cli

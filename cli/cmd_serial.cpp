@@ -26,7 +26,7 @@ const char* kHelp =
     "Usage: brenikctl serial list [--json]\n"
     "       brenikctl serial read --port NAME|PATH [--json] [--timeout MS] [--verbose]\n"
     "       brenikctl serial set --port NAME|PATH [parameter options] [--params FILE]\n"
-    "                            [--no-verify] [--timeout MS] [--json] [--verbose]\n\n"
+    "                            [--no-verify] [--any-baud] [--timeout MS] [--json] [--verbose]\n\n"
     "Talks to a module whose CFG pin is tied to ground, at 9600 baud 8N1.\n"
     "  list       the serial ports of this machine (names as the port list shows them)\n"
     "  read       send the read request 55 BC and show the module's parameters\n"
@@ -38,8 +38,12 @@ const char* kHelp =
     "  --json            print the result as JSON\n"
     "  --verbose         show the data stream (the window's texts) on stderr\n"
     "  --params FILE     parameters as JSON (what 'read --json' prints; all or some fields)\n"
-    "  --no-verify       do not read back after the \"K\"\n\n"
-    "Every value is checked before the port is opened. Opening a serial port needs membership\n"
+    "  --no-verify       do not read back after the \"K\"\n"
+    "  --any-baud        take any baud rate above 0, not only the standard rates\n\n"
+    "Every value is checked before the port is opened (a baud rate no serial line uses and a\n"
+    "module IP that is no module's address are refused; the network or broadcast address of\n"
+    "the module's subnet is refused once its mask is read, before anything is written). Opening a "
+    "serial port needs membership\n"
     "of the 'dialout' group.\n"
     "Exit codes: 0 done, 1 failed (reason on stderr), 2 usage error.\n\n"
     "Examples:\n"
@@ -120,7 +124,7 @@ int ReadOrSet(const Words& rest, bool set) {
     if (set) {
         auto p = ParamOptionSpecs();
         spec.insert(spec.end(), p.begin(), p.end());
-        spec.insert(spec.end(), {{"params", true}, {"no-verify", false}});
+        spec.insert(spec.end(), {{"params", true}, {"no-verify", false}, {"any-baud", false}});
     }
     Args args(rest, spec);
     if (!args.Positional().empty())
@@ -138,6 +142,7 @@ int ReadOrSet(const Words& rest, bool set) {
         ParamEdits fromOptions = ParamEditsFromArgs(args);
         edits.insert(edits.end(), fromOptions.begin(), fromOptions.end());
         if (edits.empty()) throw UsageError("set needs parameter options or --params FILE");
+        RefuseInsaneEdits(edits, args.Has("any-baud"), "");
     }
 
     EventLoop loop;
@@ -159,6 +164,10 @@ int ReadOrSet(const Words& rest, bool set) {
 
     // Start from what the module holds; change what was given and write it back.
     const TModuleParams want = ApplyEdits(edits, *read.Params);
+    const AddressCheck addresses = CheckAddresses(edits, want, LocalSubnets());
+    if (!addresses.error.empty()) throw UsageError(addresses.error + "; nothing sent");
+    for (const auto& warning : addresses.warnings)
+        std::fprintf(stderr, "brenikctl serial set: warning: %s\n", warning.c_str());
     const auto changes = DescribeChanges(*read.Params, want);
     if (changes.empty()) {
         std::printf("Module on %s: nothing to change; nothing sent.\n", device.c_str());

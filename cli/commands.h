@@ -19,6 +19,10 @@ int CmdRead(const Words& words);      // cmd_net.cpp
 int CmdApply(const Words& words);     // cmd_net.cpp
 int CmdSerial(const Words& words);    // cmd_serial.cpp
 
+// Exit code of a write that was sent but not confirmed (--no-verify): a script must not take
+// it for a verified one.
+inline constexpr int kExitSent = 4;
+
 // True when words hold --help or -h; then the caller prints its help and returns 0.
 bool WantsHelp(const Words& words);
 

@@ -41,6 +41,12 @@ std::string HeardModule::VariantIpsText() const {
     return out;
 }
 
+std::string SplitMacText(const HeardModule& m) {
+    return "MAC " + m.Mac() + " answers with " + std::to_string(m.Variants.size()) +
+           " different sets of values (module IPs " + m.VariantIpsText() +
+           "): two modules share this MAC; give one of them another MAC first";
+}
+
 std::uint32_t IpNumberOf(const IpField& b) {
     return (std::uint32_t{b[3]} << 24) | (std::uint32_t{b[2]} << 16) | (std::uint32_t{b[1]} << 8) |
            b[0];
@@ -112,6 +118,7 @@ void LanSession::OnDatagram(const NetReceived& r) {
     };
     addOnce(m.HeardOn, r.Device->LocalIp);
     addOnce(m.From, r.Device->PeerIp);
+    if (hook_) hook_(*r.Device);
 }
 
 void LanSession::SendSearch() {

@@ -36,6 +36,9 @@ struct HeardModule {
     std::string VariantIpsText() const;
 };
 
+// Why nothing is read from or written to a MAC that answers with different values.
+std::string SplitMacText(const HeardModule& m);
+
 // How long a search goes on: until `done` says so, the quiet gap `idleMs` after the last
 // reply (0: none), or `waitMs`; the request is sent again every `resendMs` (0: once).
 struct SearchPlan {
@@ -102,6 +105,13 @@ class LanSession {
 
     EventLoop& Loop() { return loop_; }
 
+    // Sends one search request from every local address, keeping what was heard (CommandError
+    // when it could not be sent); with the hook below, a caller verifies many modules with
+    // the same searches.
+    void SendSearchOnce() { SendSearch(); }
+    // Called with every decoded reply, after the summary took it in.
+    void SetReplyHook(std::function<void(const FoundDevice&)> hook) { hook_ = std::move(hook); }
+
   private:
     void SendSearch();
     void OnDatagram(const NetReceived& r);
@@ -115,6 +125,7 @@ class LanSession {
     std::unordered_map<std::string, HeardModule> modules_;
     std::size_t replies_ = 0;
     std::function<bool(const HeardModule&)> counts_;
+    std::function<void(const FoundDevice&)> hook_;
     std::size_t counted_ = 0;
     std::chrono::steady_clock::time_point lastReply_{};
     std::vector<std::string> stream_;  // --verbose only

@@ -30,7 +30,7 @@ const Command kCommands[] = {
     {"read", CmdRead, "show the parameters of one module found by search"},
     {"set", CmdSet, "write parameters into one module over the LAN"},
     {"reset", CmdReset, "write the factory defaults into one module over the LAN"},
-    {"apply", CmdApply, "carry out a plan of changes (CSV or JSON), module by module"},
+    {"apply", CmdApply, "carry out a plan of changes (CSV or JSON): one search, then the sets"},
     {"serial", CmdSerial, "list ports, read and set a module over a serial port"},
     {"frame", CmdFrame, "print a set frame as hex text"},
     {"decode", CmdDecode, "decode a frame given as hex text"},
@@ -45,7 +45,8 @@ void PrintUsage(std::FILE* out) {
     std::fprintf(out,
                  "\n'brenikctl COMMAND --help' describes a command.\n"
                  "Exit codes: 0 done, 1 failed (reason on stderr), 2 usage error, 3 search found\n"
-                 "no module.\n");
+                 "no module, 4 sent but not confirmed (set, reset or apply with --no-verify),\n"
+                 "130 interrupted.\n");
 }
 
 }  // namespace

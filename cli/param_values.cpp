@@ -1,9 +1,12 @@
 #include "cli/param_values.h"
 
+#include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <set>
 
 #include "core/json.h"
+#include "net/local_ips.h"
 #include "params/param_form.h"
 #include "params/params_json.h"
 
@@ -96,9 +99,36 @@ void Apply(const ParamEdit& e, TModuleParams& p) {
     }
 }
 
-// The value of one field as the text an option carries: an item by its name (by its number
-// where no name stands for it).
-std::string EditText(const ParamField& f, const TModuleParams& p) {
+// Rates serial lines use (termios and the usual UART clocks).
+constexpr std::uint32_t kStandardBauds[] = {
+    110,    300,    600,     1200,    2400,    4800,    9600,    14400,   19200,   28800,  38400,
+    56000,  57600,  76800,   115200,  128000,  153600,  230400,  250000,  256000,  460800, 500000,
+    576000, 921600, 1000000, 1152000, 1500000, 2000000, 2500000, 3000000, 3500000, 4000000};
+
+std::uint32_t Number(const IpField& b) {
+    return (std::uint32_t{b[3]} << 24) | (std::uint32_t{b[2]} << 16) | (std::uint32_t{b[1]} << 8) |
+           b[0];
+}
+
+std::uint32_t MaskOf(int bits) {
+    return bits <= 0 ? 0 : ~std::uint32_t{0} << (32 - bits);
+}
+
+// The prefix length of a mask, or -1 when its ones are not contiguous.
+int PrefixOf(std::uint32_t mask) {
+    int bits = 0;
+    while (bits < 32 && (mask & (0x80000000U >> bits)) != 0) ++bits;
+    return MaskOf(bits) == mask ? bits : -1;
+}
+
+std::string Dotted(std::uint32_t v) {
+    return std::to_string(v >> 24) + "." + std::to_string((v >> 16) & 0xFF) + "." +
+           std::to_string((v >> 8) & 0xFF) + "." + std::to_string(v & 0xFF);
+}
+
+}  // namespace
+
+std::string FieldPlanText(const ParamField& f, const TModuleParams& p) {
     if (f.kind == FieldKind::Choice) {
         const std::uint32_t i = FieldNumber(f, p);
         return i < f.names.size() ? std::string(f.names[i]) : std::to_string(i);
@@ -106,7 +136,90 @@ std::string EditText(const ParamField& f, const TModuleParams& p) {
     return FieldText(f, p);
 }
 
-}  // namespace
+std::string StandardBaudRatesText() {
+    std::string s;
+    for (std::uint32_t b : kStandardBauds) s += (s.empty() ? "" : " ") + std::to_string(b);
+    return s;
+}
+
+void RefuseInsaneEdits(const ParamEdits& edits, bool anyBaud, const std::string& where) {
+    const std::string at = where.empty() ? "" : where + ": ";
+    for (const ParamEdit& e : edits) {
+        TModuleParams p = ApplyEdits({e}, DefaultModuleParams());
+        if (e.field->jsonKey == "baud_rate") {
+            const std::uint32_t baud = p.BaudRate;
+            const bool standard = std::find(std::begin(kStandardBauds), std::end(kStandardBauds),
+                                            baud) != std::end(kStandardBauds);
+            if (baud == 0) throw UsageError(at + "baud_rate 0: a serial line needs a rate above 0");
+            if (!standard && !anyBaud)
+                throw UsageError(at + "baud_rate " + std::to_string(baud) +
+                                 ": not a rate serial lines use; the standard rates are " +
+                                 StandardBaudRatesText() +
+                                 " (--any-baud takes any other rate above 0)");
+        } else if (e.field->jsonKey == "module_ip") {
+            const std::uint32_t ip = Number(p.ModuleIP);
+            const char* why = ip == 0             ? "no address"
+                              : ip == 0xFFFFFFFFU ? "the broadcast address"
+                              : (ip >> 24) == 127 ? "a loopback address"
+                              : (ip >> 28) == 0xE ? "a multicast address"
+                                                  : nullptr;
+            if (why != nullptr)
+                throw UsageError(at + "module_ip " + Dotted(ip) + " is " + why +
+                                 "; a module needs an address of its own subnet");
+        }
+    }
+}
+
+std::vector<LocalSubnet> LocalSubnets() {
+    std::vector<std::string> ips;
+    GetLocalIpList(ips);
+    std::vector<LocalSubnet> out;
+    for (const std::string& text : ips) {
+        IpField ip{};
+        if (!StrictIp(text, &ip) || (Number(ip) >> 24) == 127) continue;
+        const LocalAddressInfo info = LocalAddressInfoOf(text);
+        out.push_back({Number(ip), info.PrefixBits < 0 ? 24 : info.PrefixBits});
+    }
+    return out;
+}
+
+AddressCheck CheckAddresses(const ParamEdits& edits, const TModuleParams& want,
+                            const std::vector<LocalSubnet>& local) {
+    AddressCheck out;
+    bool ipOrMask = false, gateway = false;
+    for (const ParamEdit& e : edits) {
+        ipOrMask |= e.field->jsonKey == "module_ip" || e.field->jsonKey == "mask";
+        gateway |= e.field->jsonKey == "gateway";
+    }
+    if (!ipOrMask && !gateway) return out;
+    const std::uint32_t ip = Number(want.ModuleIP), mask = Number(want.Mask),
+                        gw = Number(want.Gateway);
+    const int bits = PrefixOf(mask);
+    const std::string subnet = Dotted(ip & mask) + "/" + std::to_string(bits);
+    if (ipOrMask && bits >= 0 && bits <= 30) {
+        if ((ip & ~mask) == 0)
+            out.error = "module_ip " + Dotted(ip) + " is the network address of its subnet " +
+                        subnet + " (mask " + Dotted(mask) + ")";
+        else if ((ip & ~mask) == ~mask)
+            out.error = "module_ip " + Dotted(ip) + " is the broadcast address of its subnet " +
+                        subnet + " (mask " + Dotted(mask) + ")";
+    }
+    if (!out.error.empty()) return out;
+    if (gw != 0 && (gw & mask) != (ip & mask))
+        out.warnings.push_back("gateway " + Dotted(gw) + " is outside the module's subnet " +
+                               (bits >= 0 ? subnet : Dotted(ip & mask)) +
+                               "; the module will not reach it");
+    if (ipOrMask && !local.empty()) {
+        bool reachable = false;
+        for (const LocalSubnet& s : local)
+            reachable |= (s.address & MaskOf(s.prefixBits)) == (ip & MaskOf(s.prefixBits));
+        if (!reachable)
+            out.warnings.push_back("module_ip " + Dotted(ip) +
+                                   " lies outside every subnet of this machine; it will still "
+                                   "answer searches, but nothing here reaches it directly");
+    }
+    return out;
+}
 
 std::string CheckParamValue(const ParamField& f, std::string_view value) {
     bool ok = false;
@@ -179,7 +292,7 @@ ParamEdits ParamEditsFromObject(const JsonObject& object, const std::string& whe
         TModuleParams read = DefaultModuleParams();
         std::string why;
         if (!ParamFromJson(*f, value, read, &why)) throw UsageError(where + ": " + why);
-        edits.push_back({f, EditText(*f, read)});
+        edits.push_back({f, FieldPlanText(*f, read)});
     }
     return edits;
 }

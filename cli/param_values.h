@@ -45,6 +45,37 @@ void RefuseRepeatedKeys(const JsonObject& object, const std::string& where);
 // `base` with the edits applied (they were checked when made).
 TModuleParams ApplyEdits(const ParamEdits& edits, TModuleParams base);
 
+// The value of one field in the form options, plan cells and CSV output share: an address, a
+// decimal number, a choice by its name (by its number where no name stands for it), on or off.
+std::string FieldPlanText(const ParamField& f, const TModuleParams& p);
+
+// The serial rates a module line is set to without --any-baud.
+std::string StandardBaudRatesText();
+
+// Values no module should be given, refused before anything is sent (UsageError naming
+// `where` and the field): a baud rate no serial line uses (any rate above 0 with `anyBaud`);
+// a module IP 0.0.0.0, 255.255.255.255, loopback or multicast.
+void RefuseInsaneEdits(const ParamEdits& edits, bool anyBaud, const std::string& where);
+
+// A local subnet of this machine (loopback left out), for the warnings below.
+struct LocalSubnet {
+    std::uint32_t address = 0;
+    int prefixBits = 0;
+};
+// The subnets of the machine's IPv4 addresses that are up.
+std::vector<LocalSubnet> LocalSubnets();
+
+// What `want` (the module's block with the edits applied) does with the addresses the edits
+// touch: `error` (refused: the module IP is the network or broadcast address of its own
+// subnet) or warnings (a gateway outside the module's subnet, a module IP outside every
+// subnet of `local`).
+struct AddressCheck {
+    std::string error;
+    std::vector<std::string> warnings;
+};
+AddressCheck CheckAddresses(const ParamEdits& edits, const TModuleParams& want,
+                            const std::vector<LocalSubnet>& local);
+
 // "module_ip: 10.71.1.5 -> 10.71.1.9" for every field that differs.
 std::vector<std::string> DescribeChanges(const TModuleParams& from, const TModuleParams& to);
 

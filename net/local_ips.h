@@ -24,6 +24,7 @@ struct LocalAddressInfo {
     // interface without broadcast (loopback, point-to-point), a /32, or one equal to
     // 255.255.255.255, which every endpoint hears anyway.
     std::string SubnetBroadcast;
+    int PrefixBits = -1;  // length of the address's netmask; -1 when unknown
 };
 LocalAddressInfo LocalAddressInfoOf(const std::string& ip);
 

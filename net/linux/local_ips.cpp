@@ -64,6 +64,9 @@ LocalAddressInfo LocalAddressInfoOf(const std::string& ip) {
     ForEachIpv4([&](const std::string& addr, const std::string& name, const ifaddrs& entry) {
         if (addr != ip) return true;
         info.InterfaceIndex = IndexOfName(name);
+        if (entry.ifa_netmask != nullptr && entry.ifa_netmask->sa_family == AF_INET)
+            info.PrefixBits = __builtin_popcount(
+                reinterpret_cast<const sockaddr_in*>(entry.ifa_netmask)->sin_addr.s_addr);
         if ((entry.ifa_flags & IFF_BROADCAST) == 0) return false;
         const in_addr_t own = reinterpret_cast<const sockaddr_in*>(entry.ifa_addr)->sin_addr.s_addr;
         in_addr_t broadcast = 0;

@@ -113,7 +113,7 @@ TEST(CtlFleet, WritesAreReportedAsTheyHappened) {
         {"not verified",
          {},
          {"--dest-port", "4321", "--no-verify"},
-         0,
+         4,
          "not confirmed",
          true,
          true},
@@ -135,7 +135,7 @@ TEST(CtlFleet, WritesAreReportedAsTheyHappened) {
         args.insert(args.end(), c.args.begin(), c.args.end());
         EXPECT_EQ(ctl(args), c.code) << ctl.out << ctl.err;
         EXPECT_TRUE(Has(ctl.out + ctl.err, c.says)) << ctl.out << ctl.err;
-        if (c.code != 0) {
+        if (c.code == 1) {
             EXPECT_FALSE(Has(ctl.out, "done")) << ctl.out;
         }
         // A set sent without verifying may still be on its way to the simulator's state file.
