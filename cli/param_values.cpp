@@ -51,6 +51,18 @@ bool StrictIp(std::string_view s, IpField* out) {
 int ChoiceIndex(const ParamField& f, std::string_view value) {
     int i = ChoiceIndexOf(f, value);
     if (i >= 0) return i;
+    // The window's text of an item, in any case ("TCP Client", "NONE"): plans edited from
+    // older exports and spreadsheets carry them.
+    auto same = [](std::string_view a, std::string_view b) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t k = 0; k < a.size(); ++k)
+            if (std::tolower(static_cast<unsigned char>(a[k])) !=
+                std::tolower(static_cast<unsigned char>(b[k])))
+                return false;
+        return true;
+    };
+    for (std::size_t k = 0; k < f.items.size(); ++k)
+        if (same(f.items[k], value) || same(f.names[k], value)) return static_cast<int>(k);
     std::uint32_t n = 0;
     if (!StrictNumber(value, 255, &n)) return -1;
     const auto base = static_cast<std::uint32_t>(f.numberBase);

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <chrono>
 #include <fstream>
@@ -328,6 +331,170 @@ TEST(CtlFleet, SearchEndsAndSaysWhatItSearched) {
     EXPECT_TRUE(Has(ctl.err, "UDP port 1500 is already in use on 10.71.1.1")) << ctl.err;
     EXPECT_TRUE(Has(ctl.err, "brenik-setup")) << ctl.err;
     close(fd);
+}
+
+// The verdict of each result line, in order: a dry run's "would change" stands for the real
+// run's "done"; every other verdict is the same text.
+std::vector<std::string> Verdicts(const std::string& out) {
+    std::vector<std::string> v;
+    std::size_t pos = 0;
+    while ((pos = out.find("Module ", pos)) != std::string::npos) {
+        std::size_t end = out.find('\n', pos);
+        std::string line = out.substr(pos, end - pos);
+        pos = end;
+        if (line.find(": would change") != std::string::npos ||
+            line.find(": done.") != std::string::npos)
+            line = line.substr(0, line.find(": ")) + ": changes";
+        v.push_back(line);
+    }
+    return v;
+}
+
+std::string PlanFile(NetLab& lab, const std::string& name, const std::string& text) {
+    const std::string path = lab.TempDir() + "/" + name;
+    std::ofstream(path) << text;
+    return path;
+}
+
+// Six modules at 10.71.1.21-26: the dry run gives the verdicts of the real run, in its order.
+TEST(CtlFleet, DryRunPredictsTheRealRun) {
+    SKIP_WITHOUT_LAB();
+    struct Case {
+        const char* name;
+        std::string plan;
+        int code;
+        std::vector<std::string> says;  // in the real run's stdout, in this order
+    };
+    const Case cases[] = {
+        {"shift up by one onto a module outside the plan: every row fails, saying why",
+         "mac,module_ip\n024254004A01,10.71.1.22\n024254004A02,10.71.1.23\n"
+         "024254004A03,10.71.1.24\n",
+         1,
+         {"024254004A01 (10.71.1.21): FAILED: module IP 10.71.1.22 is already used by module "
+          "024254004A02, whose row (",
+          "024254004A03 (10.71.1.23): FAILED: module IP 10.71.1.24 is already used by module "
+          "024254004A04, which is not in the plan",
+          "3 failed"}},
+        {"shift of every module, one down",
+         "mac,module_ip\n024254004A01,10.71.1.22\n024254004A02,10.71.1.23\n"
+         "024254004A03,10.71.1.24\n024254004A04,10.71.1.25\n024254004A05,10.71.1.26\n"
+         "024254004A06,10.71.1.27\n024254004AFF,10.71.1.40\n",
+         1,
+         {"024254004A06 (10.71.1.26): done", "024254004A05 (10.71.1.25): done",
+          "024254004A01 (10.71.1.21): done",
+          "024254004AFF: FAILED: no module with this MAC was among the 6 module(s) that answered",
+          "6 done"}},
+        {"the plan keeps a module at the IP another row takes",
+         "mac,module_ip,dest_port\n024254004A01,10.71.1.22,\n024254004A02,,4001\n",
+         1,
+         {"is already used by module 024254004A02, which the plan leaves at that IP",
+          "1 done, 0 with nothing to change, 1 failed"}},
+        {"a swap is a ring",
+         "mac,module_ip\n024254004A01,10.71.1.22\n024254004A02,10.71.1.21\n",
+         1,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NetLab lab({"10.71.1.1/24"}, {}, {{'a', 0, "10.71.1.10/24"}});
+        lab.StartSim('a', {"--count", "6", "--mac-base", "024254004A01", "--ip-base", "10.71.1.21",
+                           "--restart-ms", "200"});
+        Ctl ctl(lab);
+        const std::string plan = PlanFile(lab, "plan.csv", c.plan);
+        EXPECT_EQ(ctl({"apply", plan, "--dry-run"}), c.code) << ctl.out << ctl.err;
+        const std::string dry = ctl.out, dryErr = ctl.err;
+        EXPECT_EQ(ctl({"apply", plan}), c.code) << ctl.out << ctl.err;
+        EXPECT_EQ(Verdicts(dry), Verdicts(ctl.out)) << dry << "\n---\n" << ctl.out;
+        std::size_t at = 0;
+        for (const auto& part : c.says) {
+            at = ctl.out.find(part, at);
+            EXPECT_NE(at, std::string::npos) << part << "\n" << ctl.out;
+            if (at == std::string::npos) break;
+        }
+        if (c.says.empty()) {  // refused as a whole: both say which rows, nothing is sent
+            EXPECT_TRUE(Has(dryErr, "in a ring")) << dryErr;
+            EXPECT_TRUE(Has(ctl.err, "plan.csv:2: 024254004A01 10.71.1.21 -> 10.71.1.22"))
+                << ctl.err;
+            EXPECT_FALSE(Has(lab.SimLog('a'), "received set frame")) << lab.SimLog('a');
+        }
+    }
+}
+
+// The README's flow: an export edited is a plan; a re-run has nothing to change; results go to
+// standard error too when standard output is a file; --no-verify counts as sent, exit code 4.
+TEST(CtlFleet, AnExportEditedIsAPlan) {
+    SKIP_WITHOUT_LAB();
+    NetLab lab({"10.71.1.1/24"}, {}, {{'a', 0, "10.71.1.10/24"}});
+    const std::string state = lab.StartSim(
+        'a', {"--count", "3", "--mac-base", "024254005A01", "--ip-base", "10.71.1.21"});
+    Ctl ctl(lab);
+    ASSERT_EQ(ctl({"search", "--format", "csv", "--long"}), 0) << ctl.err;
+    EXPECT_TRUE(Has(ctl.out, ",02:42:54:00:5A:01,")) << ctl.out;
+    std::string plan = ctl.out;
+    for (std::size_t p; (p = plan.find(",10.71.1.22,255.255.255.0")) != std::string::npos;)
+        plan.replace(p, 11, ",10.71.1.42");
+    const std::string file = PlanFile(lab, "modules.csv", plan);
+    EXPECT_EQ(ctl({"apply", file, "--dry-run"}), 0) << ctl.out << ctl.err;
+    EXPECT_TRUE(Has(ctl.out, "024254005A02 (10.71.1.22): would change")) << ctl.out;
+    EXPECT_TRUE(Has(ctl.out, "1 to change, 2 with nothing to change, 0 failed.")) << ctl.out;
+    EXPECT_EQ(ctl({"apply", file}), 0) << ctl.out << ctl.err;
+    EXPECT_TRUE(Has(ctl.out, "1 done, 2 with nothing to change, 0 failed.")) << ctl.out;
+    EXPECT_TRUE(Has(ctl.err, "024254005A02 (10.71.1.22): done.")) << ctl.err;
+    EXPECT_EQ(IpBytesToText(SimModule(state, "024254005A02")->Params.ModuleIP), "10.71.1.42");
+    EXPECT_EQ(ctl({"apply", file}), 0) << ctl.out << ctl.err;
+    EXPECT_TRUE(Has(ctl.out, "0 done, 3 with nothing to change")) << ctl.out;
+
+    const std::string ports = PlanFile(lab, "ports.csv", "MAC;dest_port\r\n024254005A01;4001\r\n");
+    EXPECT_EQ(ctl({"apply", ports, "--no-verify"}), 4) << ctl.out << ctl.err;
+    EXPECT_TRUE(Has(ctl.out, "0 done, 1 sent, not confirmed")) << ctl.out;
+}
+
+// A wrong set code: the dry run cannot tell; the real run stops sending new rows after the
+// first module that kept its values, and says how many were not tried.
+TEST(CtlFleet, AWriteThatIsNotTakenStopsThePlan) {
+    SKIP_WITHOUT_LAB();
+    NetLab lab({"10.71.1.1/24"}, {}, {{'a', 0, "10.71.1.10/24"}});
+    lab.StartSim('a', {"--count", "12", "--mac-base", "024254006A01", "--ip-base", "10.71.1.21",
+                       "--set-code", "111111"});
+    Ctl ctl(lab);
+    std::string text = "mac,dest_port\n";
+    for (int i = 1; i <= 12; ++i) {
+        char mac[16];
+        std::snprintf(mac, sizeof mac, "024254006A%02X", i);
+        text += std::string(mac) + ",4001\n";
+    }
+    const std::string plan = PlanFile(lab, "plan.csv", text);
+    EXPECT_EQ(ctl({"apply", plan, "--dry-run"}), 0) << ctl.out << ctl.err;
+    EXPECT_TRUE(Has(ctl.out, "cannot tell whether the modules take the set code")) << ctl.out;
+    EXPECT_EQ(ctl({"apply", plan}), 1) << ctl.out << ctl.err;
+    EXPECT_TRUE(Has(ctl.out, "did not take the set")) << ctl.out;
+    EXPECT_TRUE(Has(ctl.out, "4 row(s) not tried. --keep-going tries every row.")) << ctl.out;
+    EXPECT_TRUE(Has(ctl.out, "4 not tried, 8 failed")) << ctl.out;
+    EXPECT_EQ(Count(lab.SimLog('a'), "ignored: wrong set code"), 8) << lab.SimLog('a');
+}
+
+// Ctrl-C while modules are being verified: which ones, that their frames were sent; exit 130.
+TEST(CtlFleet, InterruptedApplySaysWhatWasInProgress) {
+    SKIP_WITHOUT_LAB();
+    NetLab lab({"10.71.1.1/24"}, {}, {{'a', 0, "10.71.1.10/24"}});
+    lab.StartSim('a', {"--count", "2", "--mac-base", "024254007A01", "--ip-base", "10.71.1.21",
+                       "--restart-ms", "5000"});
+    const std::string plan =
+        PlanFile(lab, "plan.csv", "mac,dest_port\n024254007A01,4001\n024254007A02,4001\n");
+    const pid_t pid =
+        lab.Start(lab.ToolNs(), {BinDir() + "cli/brenikctl", "apply", plan}, "apply.log");
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    kill(pid, SIGINT);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    std::string log;
+    std::ifstream in(lab.TempDir() + "/apply.log");
+    std::getline(in, log, '\0');
+    EXPECT_TRUE(Has(log, "Module 024254007A01 (10.71.1.21): INTERRUPTED: its set frame was sent"))
+        << log;
+    EXPECT_TRUE(Has(log, "2 module(s) in progress")) << log;
 }
 
 }  // namespace
