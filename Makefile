@@ -1,6 +1,6 @@
 # make run    installs what is missing, builds the three programs, starts the desktop program
 # make test   installs what is missing, builds, runs every test (normal and sanitizer builds)
-.PHONY: all deps deps-run build install run test test-default test-asan test-fuzz test-tsan fuzz demo \
+.PHONY: all deps deps-run build install uninstall run test test-default test-asan test-fuzz test-tsan fuzz demo \
 	bench clean format check-readme package package-check
 
 PROGRAMS = brenik-setup brenikctl brenik-sim
@@ -36,9 +36,29 @@ run: build
 # The programs with their manual pages, completion and desktop files, without a package:
 # make install PREFIX=~/.local
 PREFIX ?= /usr/local
-install: build
+install:
+	@p="$(PREFIX)"; while [ ! -e "$$p" ]; do p="$$(dirname "$$p")"; done; \
+	if [ ! -w "$$p" ]; then \
+		echo "make install: $(PREFIX) is not writable for $$(id -un)." >&2; \
+		echo "  For yourself: make install PREFIX=~/.local   (and add ~/.local/bin to PATH)" >&2; \
+		echo "  For everyone: sudo make install" >&2; \
+		exit 1; \
+	fi
+	$(MAKE) build
 	cmake --build --preset default --target brenik_package_files
 	cmake --install build/default --prefix "$(PREFIX)"
+
+# Removes what the last `make install` from this tree put in place (CMake's list of it).
+uninstall:
+	@m=build/default/install_manifest.txt; \
+	if [ ! -f "$$m" ]; then \
+		echo "make uninstall: no $$m: nothing was installed from this tree (or it was cleaned)" >&2; \
+		exit 1; \
+	fi; \
+	while IFS= read -r f; do \
+		if [ -e "$$f" ] || [ -L "$$f" ]; then rm -f -- "$$f" && echo "removed $$f"; fi; \
+	done < "$$m"; \
+	rm -f "$$m"
 
 test: deps
 	cmake --preset default

@@ -23,6 +23,7 @@ fi
 if [ "$(id -u)" -eq 0 ]; then
     run search_burst 100 1000 10000
     run search_expect 1000
+    run apply_bench
     [ -x "$bench/window_search_burst" ] && run window_search_burst
     run flood_bench 10
 else
