@@ -23,6 +23,12 @@ bool Has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
+int Count(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (auto p = text.find(part); p != std::string::npos; p = text.find(part, p + 1)) ++n;
+    return n;
+}
+
 // Two simulated modules, kX at 10.71.1.100 and kY at 10.71.1.101, with set code kCode (and
 // the parameters `simParams` when given), and brenikctl run beside them.
 struct Bench {
@@ -151,6 +157,42 @@ TEST(CtlInput, MessagesSayWhatIsWrong) {
              {"search", "--filter", "10.9.0/24"},
              {"a MAC prefix (hex digits), an IP A.B.C.D, a subnet A.B.C.D/N or a version"}},
         });
+}
+
+// Values no module should be given are refused in set, apply and serial set before anything is
+// sent; an address that is wrong only for the module's own subnet after its search, with no
+// set frame sent. --any-baud takes a rate off the standard list.
+TEST(CtlInput, InsaneValuesAreRefusedBeforeAnythingIsSent) {
+    SKIP_WITHOUT_LAB();
+    Bench b;
+    const std::string plan = b.File("plan.csv", "mac,baud_rate\n" + kX + ",0\n");
+    const std::string loopback =
+        b.File("loop.json", "[{\"mac\":\"" + kX + "\",\"module_ip\":\"127.0.0.1\"}]");
+    ExpectRefused(
+        b,
+        {
+            {"set, baud rate 0", {"set", "--mac", kX, "--baud-rate", "0"}, {"baud_rate 0"}},
+            {"set, a rate no line uses",
+             {"set", "--mac", kX, "--baud-rate", "12345"},
+             {"not a rate serial lines use", "9600", "--any-baud"}},
+            {"set, multicast module IP",
+             {"set", "--mac", kX, "--module-ip", "239.1.1.1"},
+             {"a multicast address"}},
+            {"apply, baud rate 0", {"apply", plan}, {"plan.csv:2: baud_rate 0"}},
+            {"apply, loopback module IP", {"apply", loopback}, {"module 1: module_ip 127.0.0.1"}},
+            {"serial set, broadcast module IP",
+             {"serial", "set", "--port", "/dev/null", "--module-ip", "255.255.255.255"},
+             {"the broadcast address"}},
+        });
+    EXPECT_EQ(b.Ctl({"set", "--mac", kX, "--module-ip", "10.71.1.255", "--set-code", kCode}), 2)
+        << b.out << b.err;
+    EXPECT_TRUE(Has(b.err, "broadcast address of its subnet 10.71.1.0/24")) << b.err;
+    EXPECT_EQ(b.Ctl({"set", "--mac", kX, "--gateway", "10.9.9.1", "--set-code", kCode,
+                     "--baud-rate", "250001", "--any-baud"}),
+              0)
+        << b.out << b.err;
+    EXPECT_TRUE(Has(b.err, "warning: gateway 10.9.9.1 is outside the module's subnet")) << b.err;
+    EXPECT_EQ(Count(b.lab.SimLog('a'), "received set frame"), 1) << b.lab.SimLog('a');
 }
 
 // A time in which the command cannot do its work is refused before the frame is sent, not
