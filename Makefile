@@ -55,7 +55,7 @@ uninstall:
 		echo "make uninstall: no $$m: nothing was installed from this tree (or it was cleaned)" >&2; \
 		exit 1; \
 	fi; \
-	while IFS= read -r f; do \
+	while IFS= read -r f || [ -n "$$f" ]; do \
 		if [ -e "$$f" ] || [ -L "$$f" ]; then rm -f -- "$$f" && echo "removed $$f"; fi; \
 	done < "$$m"; \
 	rm -f "$$m"
