@@ -156,6 +156,7 @@ class Apply {
           dryRun_(args.Has("dry-run")),
           verify_(!args.Has("no-verify")),
           keepGoing_(args.Has("keep-going")),
+          anyBaud_(args.Has("any-baud")),
           waitMs_(static_cast<int>(args.GetInt("wait", 1000, 1, kMaxWaitMs))),
           verifyMs_(
               static_cast<int>(args.GetInt("verify-timeout", 8000, kMinVerifyMs, kMaxWaitMs))),
@@ -176,6 +177,7 @@ class Apply {
             return 130;
         }
         Check();
+        RefuseInsaneValues();
         Order();  // throws CommandError for a ring
         if (dryRun_)
             DryRun();
@@ -269,6 +271,13 @@ class Apply {
                 }
             }
         }
+    }
+
+    // A value no module should be given, in any row, refuses the whole plan before anything
+    // is sent; a value the module already holds (an exported plan repeats it) does not count.
+    void RefuseInsaneValues() const {
+        for (const Row& r : rows_)
+            if (r.module) RefuseInsaneEdits(r.plan->edits, anyBaud_, r.plan->where, &r.before);
     }
 
     void Order() {
@@ -570,7 +579,7 @@ class Apply {
         return sent > 0 ? kExitSent : kExitOk;
     }
 
-    bool verbose_, dryRun_, verify_, keepGoing_;
+    bool verbose_, dryRun_, verify_, keepGoing_, anyBaud_;
     int waitMs_, verifyMs_;
     std::string setCode_;
     std::vector<Row> rows_;
@@ -604,7 +613,6 @@ int CmdApply(const Words& words) {
     const std::string path = args.Positional().front();
     const std::vector<PlanRow> plan =
         ParsePlan(PlanTextAsUtf8(ReadOptionFile(path, ""), path), path);
-    for (const PlanRow& row : plan) RefuseInsaneEdits(row.edits, args.Has("any-baud"), row.where);
     Apply apply(plan, args);  // checks the remaining options
     struct sigaction sa {};
     sa.sa_handler = OnInterrupt;

@@ -540,9 +540,9 @@ int SetOrReset(const Words& words, bool reset) {
         edits = ParamEditsFromJson(ReadOptionFile(*file, "--params"), *file);
     if (!reset) {
         ParamEdits fromOptions = ParamEditsFromArgs(args);
+        RefuseInsaneEdits(fromOptions, args.Has("any-baud"), "");
         edits.insert(edits.end(), fromOptions.begin(), fromOptions.end());
         if (edits.empty()) throw UsageError("needs parameter options or --params FILE");
-        RefuseInsaneEdits(edits, args.Has("any-baud"), "");
     }
     const WriteOptions w = WriteOptionsFrom(args);
 
@@ -551,7 +551,9 @@ int SetOrReset(const Words& words, bool reset) {
     const TModuleParams want =
         reset ? DefaultModuleParams() : ApplyEdits(edits, module.Last.Decoded.Params);
     if (!reset) {
-        // The new addresses against the module's own subnet and this machine's.
+        // The values of --params that change the module; the new addresses against the
+        // module's own subnet and this machine's.
+        RefuseInsaneEdits(edits, args.Has("any-baud"), "", &module.Last.Decoded.Params);
         const AddressCheck a = CheckAddresses(edits, want, LocalSubnets());
         if (!a.error.empty()) throw UsageError(a.error + "; nothing sent");
         for (const auto& warning : a.warnings)

@@ -140,9 +140,9 @@ int ReadOrSet(const Words& rest, bool set) {
         if (auto file = args.Get("params"))
             edits = ParamEditsFromJson(ReadOptionFile(*file, "--params"), *file);
         ParamEdits fromOptions = ParamEditsFromArgs(args);
+        RefuseInsaneEdits(fromOptions, args.Has("any-baud"), "");
         edits.insert(edits.end(), fromOptions.begin(), fromOptions.end());
         if (edits.empty()) throw UsageError("set needs parameter options or --params FILE");
-        RefuseInsaneEdits(edits, args.Has("any-baud"), "");
     }
 
     EventLoop loop;
@@ -164,6 +164,7 @@ int ReadOrSet(const Words& rest, bool set) {
 
     // Start from what the module holds; change what was given and write it back.
     const TModuleParams want = ApplyEdits(edits, *read.Params);
+    RefuseInsaneEdits(edits, args.Has("any-baud"), "", &*read.Params);
     const AddressCheck addresses = CheckAddresses(edits, want, LocalSubnets());
     if (!addresses.error.empty()) throw UsageError(addresses.error + "; nothing sent");
     for (const auto& warning : addresses.warnings)

@@ -154,9 +154,11 @@ std::string StandardBaudRatesText() {
     return s;
 }
 
-void RefuseInsaneEdits(const ParamEdits& edits, bool anyBaud, const std::string& where) {
+void RefuseInsaneEdits(const ParamEdits& edits, bool anyBaud, const std::string& where,
+                       const TModuleParams* current) {
     const std::string at = where.empty() ? "" : where + ": ";
     for (const ParamEdit& e : edits) {
+        if (current != nullptr && ApplyEdits({e}, *current) == *current) continue;
         TModuleParams p = ApplyEdits({e}, DefaultModuleParams());
         if (e.field->jsonKey == "baud_rate") {
             const std::uint32_t baud = p.BaudRate;

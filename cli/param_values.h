@@ -54,8 +54,11 @@ std::string StandardBaudRatesText();
 
 // Values no module should be given, refused before anything is sent (UsageError naming
 // `where` and the field): a baud rate no serial line uses (any rate above 0 with `anyBaud`);
-// a module IP 0.0.0.0, 255.255.255.255, loopback or multicast.
-void RefuseInsaneEdits(const ParamEdits& edits, bool anyBaud, const std::string& where);
+// a module IP 0.0.0.0, 255.255.255.255, loopback or multicast. With `current` (what the
+// module reported), only edits that change its value count: a file or an exported plan may
+// repeat an odd value the module already holds.
+void RefuseInsaneEdits(const ParamEdits& edits, bool anyBaud, const std::string& where,
+                       const TModuleParams* current = nullptr);
 
 // A local subnet of this machine (loopback left out), for the warnings below.
 struct LocalSubnet {

@@ -169,21 +169,25 @@ TEST(CtlInput, InsaneValuesAreRefusedBeforeAnythingIsSent) {
     const std::string loopback =
         b.File("loop.json", "[{\"mac\":\"" + kX + "\",\"module_ip\":\"127.0.0.1\"}]");
     ExpectRefused(
-        b,
-        {
-            {"set, baud rate 0", {"set", "--mac", kX, "--baud-rate", "0"}, {"baud_rate 0"}},
-            {"set, a rate no line uses",
-             {"set", "--mac", kX, "--baud-rate", "12345"},
-             {"not a rate serial lines use", "9600", "--any-baud"}},
-            {"set, multicast module IP",
-             {"set", "--mac", kX, "--module-ip", "239.1.1.1"},
-             {"a multicast address"}},
-            {"apply, baud rate 0", {"apply", plan}, {"plan.csv:2: baud_rate 0"}},
-            {"apply, loopback module IP", {"apply", loopback}, {"module 1: module_ip 127.0.0.1"}},
-            {"serial set, broadcast module IP",
-             {"serial", "set", "--port", "/dev/null", "--module-ip", "255.255.255.255"},
-             {"the broadcast address"}},
-        });
+        b, {
+               {"set, baud rate 0", {"set", "--mac", kX, "--baud-rate", "0"}, {"baud_rate 0"}},
+               {"set, a rate no line uses",
+                {"set", "--mac", kX, "--baud-rate", "12345"},
+                {"not a rate serial lines use", "9600", "--any-baud"}},
+               {"set, multicast module IP",
+                {"set", "--mac", kX, "--module-ip", "239.1.1.1"},
+                {"a multicast address"}},
+               {"serial set, broadcast module IP",
+                {"serial", "set", "--port", "/dev/null", "--module-ip", "255.255.255.255"},
+                {"the broadcast address"}},
+           });
+    // Plans and --params files are checked against the module: after the search.
+    for (const auto& [file, says] : {std::pair{plan, "plan.csv:2: baud_rate 0"},
+                                     std::pair{loopback, "module 1: module_ip 127.0.0.1"}}) {
+        EXPECT_EQ(b.Ctl({"apply", file, "--dry-run"}), 2) << b.out << b.err;
+        EXPECT_TRUE(Has(b.err, says)) << b.err;
+        EXPECT_EQ(b.Ctl({"apply", file}), 2) << b.out << b.err;
+    }
     EXPECT_EQ(b.Ctl({"set", "--mac", kX, "--module-ip", "10.71.1.255", "--set-code", kCode}), 2)
         << b.out << b.err;
     EXPECT_TRUE(Has(b.err, "broadcast address of its subnet 10.71.1.0/24")) << b.err;

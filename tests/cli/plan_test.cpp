@@ -149,6 +149,11 @@ TEST(Plan, ValuesNoModuleShouldBeGiven) {
     EXPECT_NO_THROW(RefuseInsaneEdits(edits("baud_rate", "12345"), true, ""));
     EXPECT_NO_THROW(RefuseInsaneEdits(edits("baud_rate", "921600"), false, ""));
     EXPECT_THROW(RefuseInsaneEdits(edits("baud_rate", "0"), true, ""), UsageError);
+    // A value the module already holds is no change: an exported plan repeats it.
+    TModuleParams odd = DefaultModuleParams();
+    odd.BaudRate = 12345;
+    EXPECT_NO_THROW(RefuseInsaneEdits(edits("baud_rate", "12345"), false, "", &odd));
+    EXPECT_THROW(RefuseInsaneEdits(edits("baud_rate", "12346"), false, "", &odd), UsageError);
 
     const std::vector<LocalSubnet> local = {{0x0A470101, 24}};  // 10.71.1.1/24
     struct Case {
