@@ -76,11 +76,6 @@ extern "C" void OnInterrupt(int) {
     gInterrupted = 1;
 }
 
-std::string Dotted(std::uint32_t v) {
-    return std::to_string(v >> 24) + "." + std::to_string((v >> 16) & 0xFF) + "." +
-           std::to_string((v >> 8) & 0xFF) + "." + std::to_string(v & 0xFF);
-}
-
 // Result lines on standard output; also on standard error when standard output is not a
 // terminal (a log file) and standard error is another file. A progress line on standard
 // error when it is a terminal.
@@ -263,7 +258,7 @@ class Apply {
                         : holder->verdict == Verdict::Failed
                             ? ", whose row (" + holder->plan->where + ") fails"
                             : ", which the plan leaves at that IP (" + holder->plan->where + ")";
-                    Fail(r, "module IP " + Dotted(r.to) + " is already used by module " +
+                    Fail(r, "module IP " + DottedIp(r.to) + " is already used by module " +
                                 other->Mac() + whose +
                                 "; nothing sent. Give one of them another IP");
                     changed = true;
@@ -290,8 +285,8 @@ class Apply {
         std::string ring;
         for (std::size_t i : order_.cycle) {
             const Row& r = rows_[i];
-            ring += "\n    " + r.plan->where + ": " + r.plan->mac + " " + Dotted(r.from) + " -> " +
-                    Dotted(r.to);
+            ring += "\n    " + r.plan->where + ": " + r.plan->mac + " " + DottedIp(r.from) +
+                    " -> " + DottedIp(r.to);
         }
         throw CommandError(
             "the plan cannot be carried out in any order: these rows take each other's module "
@@ -324,8 +319,8 @@ class Apply {
         return true;
     }
     void Blocked(Row& r, const Row& by) {
-        Fail(r, "not sent: module IP " + Dotted(r.to) + " is still used by module " + by.plan->mac +
-                    " (" + by.plan->where + "), whose change " +
+        Fail(r, "not sent: module IP " + DottedIp(r.to) + " is still used by module " +
+                    by.plan->mac + " (" + by.plan->where + "), whose change " +
                     (by.verdict == Verdict::NotTried ? "was not tried" : "failed"));
     }
 

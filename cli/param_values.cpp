@@ -133,11 +133,6 @@ int PrefixOf(std::uint32_t mask) {
     return MaskOf(bits) == mask ? bits : -1;
 }
 
-std::string Dotted(std::uint32_t v) {
-    return std::to_string(v >> 24) + "." + std::to_string((v >> 16) & 0xFF) + "." +
-           std::to_string((v >> 8) & 0xFF) + "." + std::to_string(v & 0xFF);
-}
-
 }  // namespace
 
 std::string FieldPlanText(const ParamField& f, const TModuleParams& p) {
@@ -146,6 +141,11 @@ std::string FieldPlanText(const ParamField& f, const TModuleParams& p) {
         return i < f.names.size() ? std::string(f.names[i]) : std::to_string(i);
     }
     return FieldText(f, p);
+}
+
+std::string DottedIp(std::uint32_t v) {
+    return std::to_string(v >> 24) + "." + std::to_string((v >> 16) & 0xFF) + "." +
+           std::to_string((v >> 8) & 0xFF) + "." + std::to_string(v & 0xFF);
 }
 
 std::string StandardBaudRatesText() {
@@ -178,7 +178,7 @@ void RefuseInsaneEdits(const ParamEdits& edits, bool anyBaud, const std::string&
                               : (ip >> 28) == 0xE ? "a multicast address"
                                                   : nullptr;
             if (why != nullptr)
-                throw UsageError(at + "module_ip " + Dotted(ip) + " is " + why +
+                throw UsageError(at + "module_ip " + DottedIp(ip) + " is " + why +
                                  "; a module needs an address of its own subnet");
         }
     }
@@ -209,26 +209,26 @@ AddressCheck CheckAddresses(const ParamEdits& edits, const TModuleParams& want,
     const std::uint32_t ip = Number(want.ModuleIP), mask = Number(want.Mask),
                         gw = Number(want.Gateway);
     const int bits = PrefixOf(mask);
-    const std::string subnet = Dotted(ip & mask) + "/" + std::to_string(bits);
+    const std::string subnet = DottedIp(ip & mask) + "/" + std::to_string(bits);
     if (ipOrMask && bits >= 0 && bits <= 30) {
         if ((ip & ~mask) == 0)
-            out.error = "module_ip " + Dotted(ip) + " is the network address of its subnet " +
-                        subnet + " (mask " + Dotted(mask) + ")";
+            out.error = "module_ip " + DottedIp(ip) + " is the network address of its subnet " +
+                        subnet + " (mask " + DottedIp(mask) + ")";
         else if ((ip & ~mask) == ~mask)
-            out.error = "module_ip " + Dotted(ip) + " is the broadcast address of its subnet " +
-                        subnet + " (mask " + Dotted(mask) + ")";
+            out.error = "module_ip " + DottedIp(ip) + " is the broadcast address of its subnet " +
+                        subnet + " (mask " + DottedIp(mask) + ")";
     }
     if (!out.error.empty()) return out;
     if (gw != 0 && (gw & mask) != (ip & mask))
-        out.warnings.push_back("gateway " + Dotted(gw) + " is outside the module's subnet " +
-                               (bits >= 0 ? subnet : Dotted(ip & mask)) +
+        out.warnings.push_back("gateway " + DottedIp(gw) + " is outside the module's subnet " +
+                               (bits >= 0 ? subnet : DottedIp(ip & mask)) +
                                "; the module will not reach it");
     if (ipOrMask && !local.empty()) {
         bool reachable = false;
         for (const LocalSubnet& s : local)
             reachable |= (s.address & MaskOf(s.prefixBits)) == (ip & MaskOf(s.prefixBits));
         if (!reachable)
-            out.warnings.push_back("module_ip " + Dotted(ip) +
+            out.warnings.push_back("module_ip " + DottedIp(ip) +
                                    " lies outside every subnet of this machine; it will still "
                                    "answer searches, but nothing here reaches it directly");
     }

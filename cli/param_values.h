@@ -49,6 +49,9 @@ TModuleParams ApplyEdits(const ParamEdits& edits, TModuleParams base);
 // decimal number, a choice by its name (by its number where no name stands for it), on or off.
 std::string FieldPlanText(const ParamField& f, const TModuleParams& p);
 
+// An address as a number (first part highest) as dotted text.
+std::string DottedIp(std::uint32_t v);
+
 // The serial rates a module line is set to without --any-baud.
 std::string StandardBaudRatesText();
 
