@@ -166,7 +166,8 @@ class Apply {
     int Run() {
         LanSession lan(verbose_, true);
         lan_ = &lan;
-        lan.Search({waitMs_, 0, LanSession::kResendMs, nullptr});
+        // The whole wait (a second module on one MAC must be heard), unless Ctrl-C ends it.
+        lan.Search({waitMs_, 0, LanSession::kResendMs, [] { return gInterrupted != 0; }});
         if (gInterrupted != 0) {
             report_.Line("Interrupted during the search; nothing was sent.\n");
             return 130;
