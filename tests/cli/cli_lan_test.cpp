@@ -234,14 +234,15 @@ TEST(CtlFleet, OneMacAnsweredByTwoModulesAndTakenIpsAreRefused) {
         EXPECT_FALSE(Has(lab.SimLog('a') + lab.SimLog('b'), "received set frame"));
     }
     {
-        // Identical until the set, which only one of them takes.
+        // Identical values: told apart by counting their answers, before anything is sent.
         NetLab lab({"10.71.1.1/24"}, {}, {{'a', 0, "10.71.1.10/24"}, {'b', 0, "10.71.1.11/24"}});
         lab.StartSim('a', Sim(kX, "10.71.1.100", {"--restart-ms", "100"}));
         lab.StartSim('b', Sim(kX, "10.71.1.100", {"--set-code", "111111"}));
         Ctl ctl(lab);
         EXPECT_EQ(ctl({"set", "--mac", kX, "--dest-port", "4321"}), 1) << ctl.out << ctl.err;
         EXPECT_FALSE(Has(ctl.out, "done")) << ctl.out;
-        EXPECT_TRUE(Has(ctl.err, "did not take the set")) << ctl.err;
+        EXPECT_TRUE(Has(ctl.err, "two modules answer for MAC " + kX)) << ctl.err;
+        EXPECT_FALSE(Has(lab.SimLog('a') + lab.SimLog('b'), "received set frame"));
     }
     {
         NetLab lab({"10.71.1.1/24"}, {}, {{'a', 0, "10.71.1.10/24"}});
@@ -251,6 +252,72 @@ TEST(CtlFleet, OneMacAnsweredByTwoModulesAndTakenIpsAreRefused) {
         EXPECT_EQ(ctl({"set", "--mac", kX, "--module-ip", "10.71.1.101"}), 1) << ctl.out;
         EXPECT_TRUE(Has(ctl.err, "10.71.1.101 is already used by module 024254001A02")) << ctl.err;
         EXPECT_FALSE(Has(lab.SimLog('a'), "received set frame")) << lab.SimLog('a');
+    }
+}
+
+// A second module that answers late (a slow module, or one that missed searches) is heard
+// before anything is written: the search before a write listens for its whole wait, and the
+// answers for one MAC are counted against the searches sent, also after the write.
+TEST(CtlFleet, LateSecondModulesAreHeardBeforeAWrite) {
+    SKIP_WITHOUT_LAB();
+    struct Case {
+        const char* name;
+        std::vector<std::string> simA, simB;  // b: none when empty
+        std::vector<std::string> args;
+        int code;
+        std::string says;
+        bool sent;  // a set frame went out
+    };
+    const std::vector<std::string> late = {"--reply-delay-ms", "700"};
+    const Case cases[] = {
+        {"one slow module is one module",
+         Sim(kX, "10.71.1.100", late),
+         {},
+         {"set", "--mac", kX, "--dest-port", "4777"},
+         0,
+         "Verified",
+         true},
+        {"a twin 0.7 s late, same values",
+         Sim(kX, "10.71.1.100"),
+         Sim(kX, "10.71.1.100", late),
+         {"set", "--mac", kX, "--dest-port", "4777"},
+         1,
+         "two modules answer for MAC " + kX,
+         false},
+        {"a twin 0.7 s late is refused to read as well",
+         Sim(kX, "10.71.1.100"),
+         Sim(kX, "10.71.1.100", late),
+         {"read", "--mac", kX},
+         1,
+         "two modules answer for MAC " + kX,
+         false},
+        {"a twin later than the whole wait: both took the set",
+         Sim(kX, "10.71.1.100"),
+         Sim(kX, "10.71.1.100", {"--reply-delay-ms", "1500"}),
+         {"set", "--mac", kX, "--dest-port", "4777"},
+         1,
+         "two modules took this set",
+         true},
+        {"the new IP answers 0.7 s late",
+         Sim(kX, "10.71.1.100"),
+         Sim(kY, "10.71.1.101", late),
+         {"set", "--mac", kX, "--module-ip", "10.71.1.101"},
+         1,
+         "10.71.1.101 is already used by module " + kY,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NetLab lab({"10.71.1.1/24"}, {}, {{'a', 0, "10.71.1.10/24"}, {'b', 0, "10.71.1.11/24"}});
+        lab.StartSim('a', c.simA);
+        if (!c.simB.empty()) lab.StartSim('b', c.simB);
+        Ctl ctl(lab);
+        EXPECT_EQ(ctl(c.args), c.code) << ctl.out << ctl.err;
+        EXPECT_TRUE(Has(ctl.out + ctl.err, c.says)) << ctl.out << ctl.err;
+        if (c.code != 0) {
+            EXPECT_FALSE(Has(ctl.out, "done")) << ctl.out;
+        }
+        EXPECT_EQ(Has(lab.SimLog('a'), "received set frame"), c.sent) << lab.SimLog('a');
     }
 }
 
