@@ -146,6 +146,23 @@ TEST(CtlFleet, WritesAreReportedAsTheyHappened) {
     }
 }
 
+// A set changes only what it names: a module reporting its line byte with bits the tool does not
+// model (C3, or 13: a parity type while parity is off) gets them back as they were.
+TEST(CtlFleet, SetsKeepTheBitsTheyDoNotName) {
+    SKIP_WITHOUT_LAB();
+    for (const char* line : {"C3", "13"}) {
+        SCOPED_TRACE(line);
+        NetLab lab({"10.71.1.1/24"}, {}, {{'a', 0, "10.71.1.10/24"}});
+        lab.StartSim('a', Sim(kX, "10.71.1.100", {"--line-byte", std::string("0x") + line}));
+        Ctl ctl(lab);
+        ASSERT_EQ(ctl({"set", "--mac", kX, "--dest-port", "4001", "--dry-run"}), 0) << ctl.err;
+        EXPECT_EQ(Count(ctl.out, " -> "), 1) << ctl.out;
+        EXPECT_TRUE(Has(ctl.out, " " + std::string(line) + " 00 00 84 ")) << ctl.out;
+        ASSERT_EQ(ctl({"set", "--mac", kX, "--dest-port", "4001"}), 0) << ctl.out << ctl.err;
+        EXPECT_TRUE(Has(lab.SimLog('a'), "line byte " + std::string(line))) << lab.SimLog('a');
+    }
+}
+
 // Bad values end the command with exit code 2, naming the option and the rule, before a single
 // datagram is sent.
 TEST(CtlFleet, BadValuesAreRefusedBeforeAnythingIsSent) {
