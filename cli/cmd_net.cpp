@@ -255,7 +255,7 @@ std::string SharedNote(const std::vector<const HeardModule*>& list) {
     for (const HeardModule* m : list)
         if (m->AnswersDiffer())
             out += "note: MAC " + m->Mac() + " answers with " + std::to_string(m->Variants.size()) +
-                   " different sets of values (module IPs " + m->VariantIpsText() +
+                   " different sets of values (" + m->VariantIpsText() +
                    "): two modules may share this MAC\n";
     return out;
 }
@@ -496,7 +496,7 @@ WriteResult Write(LanSession& lan, const HeardModule& module, const TModuleParam
         }
         case LanSession::Verdict::Split:
             throw CommandError("after the set, modules answer with MAC " + mac +
-                               " and different values (module IPs " + v.answeredFrom +
+                               " and different values (" + v.answeredFrom +
                                "): two modules share this MAC and at least one did not take "
                                "the set as written");
         case LanSession::Verdict::Twins:

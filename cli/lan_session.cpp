@@ -37,8 +37,13 @@ std::string HeardModule::VariantIpsText() const {
         std::string ip = IpBytesToText(p.ModuleIP);
         if (std::find(ips.begin(), ips.end(), ip) == ips.end()) ips.push_back(ip);
     }
-    std::string out;
-    for (const auto& ip : ips) out += (out.empty() ? "" : ", ") + ip;
+    if (ips.size() == 1)
+        return (Variants.size() == 2
+                    ? "both with module IP "
+                    : "all " + std::to_string(Variants.size()) + " with module IP ") +
+               ips.front();
+    std::string out = "module IPs ";
+    for (std::size_t i = 0; i < ips.size(); ++i) out += (i ? ", " : "") + ips[i];
     return out;
 }
 
@@ -156,7 +161,7 @@ bool LanSession::MoreAnswersThanSearches(const std::string& mac) const {
 std::string LanSession::TwinsText(const HeardModule& m) const {
     if (m.AnswersDiffer())
         return "MAC " + m.Mac() + " answers with " + std::to_string(m.Variants.size()) +
-               " different sets of values (module IPs " + m.VariantIpsText() +
+               " different sets of values (" + m.VariantIpsText() +
                "): two modules share this MAC; give one of them another MAC first";
     if (MoreAnswersThanSearches(m.Mac()))
         return "two modules answer for MAC " + m.Mac() + " (" + m.Ip() +
@@ -240,7 +245,11 @@ const HeardModule& LanSession::SearchBeforeWrite(const ModuleChoice& which, int 
         const auto wanted = IpTextToBytes(which.ip);
         std::vector<const HeardModule*> withIp;
         for (const HeardModule* m : Sorted())
-            if (wanted && m->Last.Decoded.Params.ModuleIP == *wanted) withIp.push_back(m);
+            for (const TModuleParams& p : m->Variants)
+                if (wanted && p.ModuleIP == *wanted) {
+                    withIp.push_back(m);
+                    break;
+                }
         if (withIp.empty()) throw CommandError("no module with IP " + which.ip + searched);
         if (withIp.size() > 1) {
             std::string macs;

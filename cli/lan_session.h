@@ -32,7 +32,8 @@ struct HeardModule {
     std::string Mac() const { return Last.Decoded.MacText(); }
     std::string Ip() const { return Last.Decoded.IpText(); }
     bool AnswersDiffer() const { return Variants.size() > 1; }
-    // The module IPs of the variants, e.g. "10.9.0.102, 10.9.0.233".
+    // Where the variants answered from, e.g. "module IPs 10.9.0.102, 10.9.0.233", or "both
+    // with module IP 10.9.0.102" when they differ in other fields only.
     std::string VariantIpsText() const;
 };
 

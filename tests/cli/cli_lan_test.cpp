@@ -251,6 +251,17 @@ TEST(CtlFleet, OneMacAnsweredByTwoModulesAndTakenIpsAreRefused) {
         EXPECT_FALSE(Has(lab.SimLog('a') + lab.SimLog('b'), "received set frame"));
     }
     {
+        // Different values at one IP: the note says that both answered from it.
+        NetLab lab({"10.71.1.1/24"}, {}, {{'a', 0, "10.71.1.10/24"}, {'b', 0, "10.71.1.11/24"}});
+        lab.StartSim('a', Sim(kX, "10.71.1.100"));
+        const std::string params = lab.TempDir() + "/params-b.json";
+        std::ofstream(params) << "{\"dest_port\":4444}";
+        lab.StartSim('b', Sim(kX, "10.71.1.100", {"--params", params}));
+        Ctl ctl(lab);
+        ASSERT_EQ(ctl({"search", "--wait", "600"}), 0) << ctl.err;
+        EXPECT_TRUE(Has(ctl.err, "(both with module IP 10.71.1.100)")) << ctl.err;
+    }
+    {
         // Identical values: told apart by counting their answers, before anything is sent.
         NetLab lab({"10.71.1.1/24"}, {}, {{'a', 0, "10.71.1.10/24"}, {'b', 0, "10.71.1.11/24"}});
         lab.StartSim('a', Sim(kX, "10.71.1.100", {"--restart-ms", "100"}));
