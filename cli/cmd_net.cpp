@@ -55,7 +55,7 @@ const char* kSearchHelp =
 
 const char* kReadHelp =
     "Usage: brenikctl read (--mac MAC | --ip A.B.C.D) [--json] [--wait MS] [--verbose]\n"
-    "Searches for the whole wait (sending again every 300 ms), so that a second module\n"
+    "Searches for the whole wait (sending again every 150 ms), so that a second module\n"
     "answering late with the same MAC or IP is heard too, and shows the parameters the module\n"
     "reported; refused when two modules answer for the MAC.\n"
     "  --mac MAC   12 hex digits; ':', '-', '.' and spaces allowed (aabb.ccdd.eeff too)\n"

@@ -144,7 +144,10 @@ bool LanSession::MoreAnswersThanSearches(const std::string& mac) const {
         return std::find(heardOn.begin(), heardOn.end(), local) != heardOn.end();
     };
     // One module answers each request at most once, and only after it was sent: at no moment
-    // can one local address have heard more of its answers than requests had gone out.
+    // can one local address have heard more of its answers than requests had gone out. A
+    // command run just before this one may leave answers on their way (a slow module): with
+    // requests sent as often as here they make at most one more per round of requests, so
+    // that many are allowed; a second module answering every request soon passes it.
     for (const std::string& local : heardOn) {
         std::size_t heard = 0, sent = 0, next = 0;
         for (const Event& a : answers) {
@@ -152,7 +155,7 @@ bool LanSession::MoreAnswersThanSearches(const std::string& mac) const {
             ++heard;
             for (; next < searchesSent_.size() && searchesSent_[next].first <= a.first; ++next)
                 if (reaching(searchesSent_[next].second)) ++sent;
-            if (heard > sent) return true;
+            if (heard > sent + heardOn.size()) return true;
         }
     }
     return false;
@@ -234,7 +237,7 @@ const HeardModule* LanSession::ByMac(const std::string& mac) const {
 
 const HeardModule& LanSession::SearchBeforeWrite(const ModuleChoice& which, int waitMs) {
     tallying_ = true;
-    Search({waitMs, 0, kResendMs, nullptr});
+    Search({waitMs, 0, kWriteResendMs, nullptr});
     const std::string searched = " answered within " + std::to_string(waitMs) +
                                  " ms (searched from " + LocalAddressesText() + ")";
     const HeardModule* found = nullptr;
@@ -309,7 +312,7 @@ LanSession::Verification LanSession::Verify(const std::string& mac, const TModul
         const int left = timeoutMs - MsSince(start);
         // Every search for the whole wait: a second module with this MAC that answers late
         // must be heard before the set is called done.
-        Search({std::min(left, waitMs), 0, kResendMs, nullptr});
+        Search({std::min(left, waitMs), 0, kWriteResendMs, nullptr});
         const HeardModule* m = ByMac(mac);
         if (MoreAnswersThanSearches(mac)) {
             v.verdict = Verdict::Twins;

@@ -49,6 +49,9 @@ struct SearchPlan {
 class LanSession {
   public:
     static constexpr int kResendMs = 300;
+    // The searches before and after a write send more often: a second module with the same
+    // MAC that answers late is counted sooner.
+    static constexpr int kWriteResendMs = 150;
 
     // Opens one endpoint per local address; CommandError saying who holds the port when it
     // is taken. `verbose`: the window's data-stream texts on stderr at the end. `progress`:
@@ -66,7 +69,7 @@ class LanSession {
     void Search(const SearchPlan& plan);
 
     // The search that precedes every read and write of one module (read, set, reset, apply):
-    // listens for the whole `waitMs`, the request sent again every kResendMs, however early
+    // listens for the whole `waitMs`, the request sent again every kWriteResendMs, however early
     // the module answers (a second module with the same MAC or IP may answer late); nothing
     // shortens it. Then the module chosen by `which` (a MAC of 12 upper-case hex digits, or
     // an IP). CommandError when none answered, when two modules use the IP, or when two
@@ -80,7 +83,8 @@ class LanSession {
     // Why `module` cannot be told apart from another module with its MAC: its replies carry
     // different values, or more replies came for its MAC on one local address than search
     // requests that could have reached it were sent in this session (each module answers each
-    // request once). "" when nothing says so.
+    // request once), beyond what answers left by an earlier command explain. "" when nothing
+    // says so.
     std::string TwinsText(const HeardModule& module) const;
     // The counting part of TwinsText: more answers for `mac` than searches sent.
     bool MoreAnswersThanSearches(const std::string& mac) const;

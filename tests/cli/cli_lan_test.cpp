@@ -347,6 +347,15 @@ TEST(CtlFleet, LateSecondModulesAreHeardBeforeAWrite) {
         }
         EXPECT_EQ(Has(lab.SimLog('a'), "received set frame"), c.sent) << lab.SimLog('a');
     }
+    // Answers of one slow module to the command before arrive in the next one: still one.
+    NetLab lab({"10.71.1.1/24"}, {}, {{'a', 0, "10.71.1.10/24"}});
+    lab.StartSim('a', Sim(kX, "10.71.1.100", {"--reply-delay-ms", "900"}));
+    Ctl ctl(lab);
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        EXPECT_EQ(ctl({"read", "--mac", kX}), 0) << ctl.err;
+    }
+    EXPECT_EQ(ctl({"set", "--mac", kX, "--dest-port", "4778"}), 0) << ctl.out << ctl.err;
 }
 
 // A plan: every present module done, the absent one named, exit code 1; a JSON plan too.
