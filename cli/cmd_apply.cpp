@@ -167,7 +167,7 @@ class Apply {
         LanSession lan(verbose_, true);
         lan_ = &lan;
         // The whole wait (a second module on one MAC must be heard), unless Ctrl-C ends it.
-        lan.Search({waitMs_, 0, LanSession::kResendMs, [] { return gInterrupted != 0; }});
+        lan.SearchBeforeWrites(waitMs_, [] { return gInterrupted != 0; });
         if (gInterrupted != 0) {
             report_.Line("Interrupted during the search; nothing was sent.\n");
             return 130;
@@ -205,8 +205,8 @@ class Apply {
             r.before = m->Last.Decoded.Params;
             r.from = IpNumberOf(r.before.ModuleIP);
             // A set frame names the MAC: every module answering with it would take the set.
-            if (m->AnswersDiffer()) {
-                Fail(r, SplitMacText(*m));
+            if (std::string why = lan_->TwinsText(*m); !why.empty()) {
+                Fail(r, why);
                 continue;
             }
             // The frame is the block the module reported, with the row's fields changed.
@@ -411,6 +411,14 @@ class Apply {
                 }
             } else if (variants.size() == 1) {
                 r->split = 0;
+                if (variants[0] == r->want && lan_->MoreAnswersThanSearches(r->plan->mac)) {
+                    Finish(*r, Verdict::Failed,
+                           "FAILED: two modules took this set: more answers came for MAC " +
+                               r->plan->mac +
+                               " than searches were sent; give one of them "
+                               "another MAC");
+                    continue;
+                }
                 if (variants[0] == r->want) {
                     Finish(*r, Verdict::Done,
                            "done. Verified: a new search shows every value written (" +
@@ -608,7 +616,7 @@ int CmdApply(const Words& words) {
     args.RefuseTogether("no-verify", "verify-timeout");
     const std::string path = args.Positional().front();
     const std::vector<PlanRow> plan =
-        ParsePlan(PlanTextAsUtf8(ReadOptionFile(path, ""), path), path);
+        ParsePlan(PlanTextAsUtf8(ReadOptionFile(path, "", true), path), path);
     Apply apply(plan, args);  // checks the remaining options
     struct sigaction sa {};
     sa.sa_handler = OnInterrupt;

@@ -24,6 +24,8 @@ constexpr int kExitNone = 3;  // search: no module answered
 // restart and a search after it (it waits 300 ms before searching), so less than a second can
 // never confirm a set that was already sent.
 constexpr long kMaxWaitMs = 600000;
+// How long the search before a read or a write listens, whoever answers early.
+constexpr int kDefaultWaitMs = 1000;
 constexpr long kMinVerifyMs = 1000;
 
 const char* kSearchHelp =
@@ -55,11 +57,13 @@ const char* kSearchHelp =
 
 const char* kReadHelp =
     "Usage: brenikctl read (--mac MAC | --ip A.B.C.D) [--json] [--wait MS] [--verbose]\n"
-    "Searches (sending again every 300 ms until the module answers or MS passed) and shows\n"
-    "the parameters the module reported.\n"
+    "Searches for the whole wait (sending again every 150 ms), so that a second module\n"
+    "answering late with the same MAC or IP is heard too, and shows the parameters the module\n"
+    "reported; refused when two modules answer for the MAC.\n"
     "  --mac MAC   12 hex digits; ':', '-', '.' and spaces allowed (aabb.ccdd.eeff too)\n"
     "  --ip IP     the module's IP; refused when two modules answer with it\n"
-    "  --wait MS   how long to search (default 3000)\n"
+    "  --wait MS   how long to search (default 1000); the whole time, however early the module\n"
+    "              answers\n"
     "  --json      one JSON object (brenikctl set --params takes it back)\n\n"
     "Examples:\n"
     "  brenikctl read --mac 02:42:54:00:0a:02\n"
@@ -80,7 +84,10 @@ const char* kSetHelp =
     "  --verify             search again after the restart and compare (the default)\n"
     "  --no-verify          do not search again: the set is reported as sent, not confirmed\n"
     "  --verify-timeout MS  how long verifying may take (1000..600000, default 8000)\n"
-    "  --wait MS            how long to search for the module (default 3000)\n"
+    "  --wait MS            how long each search listens (default 1000), before the write and\n"
+    "                       while verifying; the whole time: two modules answering for the\n"
+    "                       MAC, or another module using the new IP, are refused before\n"
+    "                       anything is sent, and two that took the set are reported (exit 1)\n"
     "  --dry-run            show the changes and the frame; send nothing\n"
     "  --set-code CODE      the module's six-character set code\n"
     "  --set-code-file F    read it from the first line of F (keeps it out of shell history)\n"
@@ -246,7 +253,7 @@ std::string SharedNote(const std::vector<const HeardModule*>& list) {
     for (const HeardModule* m : list)
         if (m->AnswersDiffer())
             out += "note: MAC " + m->Mac() + " answers with " + std::to_string(m->Variants.size()) +
-                   " different sets of values (module IPs " + m->VariantIpsText() +
+                   " different sets of values (" + m->VariantIpsText() +
                    "): two modules may share this MAC\n";
     return out;
 }
@@ -394,30 +401,15 @@ int CmdSearch(const Words& words) {
 
 namespace {
 
-// The module chosen by --mac or --ip; CommandError when it did not answer or the IP is shared.
+// The module chosen by --mac or --ip, after a search of the whole wait; CommandError when it
+// did not answer, the IP is shared or two modules answer for the MAC.
 const HeardModule& Select(LanSession& lan, const Args& args, int waitMs) {
-    if (auto mac = args.Get("mac")) {
-        const std::string m = NormalizeMacOption(*mac);
-        const HeardModule* found = lan.FindByMac(m, waitMs);
-        if (found == nullptr)
-            throw CommandError("no module with MAC " + m + " answered within " +
-                               std::to_string(waitMs) + " ms (searched from " +
-                               lan.LocalAddressesText() + ")");
-        return *found;
-    }
-    const std::string ip = *args.Get("ip");
-    auto found = lan.FindByIp(ip, waitMs);
-    if (found.empty())
-        throw CommandError("no module with IP " + ip + " answered within " +
-                           std::to_string(waitMs) + " ms (searched from " +
-                           lan.LocalAddressesText() + ")");
-    if (found.size() > 1) {
-        std::string macs;
-        for (const HeardModule* m : found) macs += " " + m->Mac();
-        throw CommandError("IP " + ip + " is used by " + std::to_string(found.size()) +
-                           " modules (MAC" + macs + "); choose one with --mac");
-    }
-    return *found.front();
+    LanSession::ModuleChoice which;
+    if (auto mac = args.Get("mac"))
+        which.mac = NormalizeMacOption(*mac);
+    else
+        which.ip = *args.Get("ip");
+    return lan.SearchBeforeWrite(which, waitMs);
 }
 
 void CheckSelector(const Args& args) {
@@ -434,6 +426,7 @@ struct WriteOptions {
     bool verify = true;
     bool dryRun = false;
     int verifyMs = 8000;
+    int waitMs = kDefaultWaitMs;  // each search, before the write and while verifying
     std::string setCode;
 };
 
@@ -445,6 +438,7 @@ WriteOptions WriteOptionsFrom(const Args& args) {
     w.dryRun = args.Has("dry-run");
     w.verifyMs = static_cast<int>(args.GetInt("verify-timeout", 8000, kMinVerifyMs, kMaxWaitMs));
     w.setCode = ResolveSetCode(args);
+    w.waitMs = static_cast<int>(args.GetInt("wait", kDefaultWaitMs, 1, kMaxWaitMs));
     return w;
 }
 
@@ -456,7 +450,7 @@ WriteResult Write(LanSession& lan, const HeardModule& module, const TModuleParam
                   const WriteOptions& w, const std::string& label) {
     const std::string mac = module.Mac();
     // A set frame names the MAC: every module answering with it would take the set.
-    if (module.AnswersDiffer()) throw CommandError(SplitMacText(module));
+    if (std::string why = lan.TwinsText(module); !why.empty()) throw CommandError(why);
     const TModuleParams before = module.Last.Decoded.Params;
     auto changes = DescribeChanges(before, want);
     if (changes.empty()) {
@@ -474,7 +468,8 @@ WriteResult Write(LanSession& lan, const HeardModule& module, const TModuleParam
     if (w.dryRun) {
         std::printf("%s: would change (through %s):\n", label.c_str(), module.Last.LocalIp.c_str());
         for (const auto& c : changes) std::printf("    %s\n", c.c_str());
-        auto frame = BuildNetSetFrame(module.Last.Decoded.Mac, want, w.setCode);
+        auto frame = BuildNetSetFrame(module.Last.Decoded.Mac,
+                                      PatchParamBlock(module.Last.Decoded.Block, want), w.setCode);
         std::printf("    frame: %s\n", frame ? BytesToHexText(*frame).c_str() : "(none)");
         return WriteResult::DryRun;
     }
@@ -485,7 +480,7 @@ WriteResult Write(LanSession& lan, const HeardModule& module, const TModuleParam
                     chosen.Last.LocalIp.c_str());
         return WriteResult::Sent;
     }
-    auto v = lan.Verify(mac, before, want, w.verifyMs);
+    auto v = lan.Verify(mac, before, want, w.verifyMs, w.waitMs);
     switch (v.verdict) {
         case LanSession::Verdict::Confirmed:
             std::printf(
@@ -508,9 +503,18 @@ WriteResult Write(LanSession& lan, const HeardModule& module, const TModuleParam
         }
         case LanSession::Verdict::Split:
             throw CommandError("after the set, modules answer with MAC " + mac +
-                               " and different values (module IPs " + v.answeredFrom +
+                               " and different values (" + v.answeredFrom +
                                "): two modules share this MAC and at least one did not take "
                                "the set as written");
+        case LanSession::Verdict::Twins:
+            throw CommandError(
+                std::string(v.reported == want ? "two modules took this set: " : "") +
+                "after the set, more answers came for MAC " + mac +
+                " than searches were sent: two modules answer with this MAC" +
+                (v.reported == want
+                     ? " and both now hold the values written"
+                     : " (the last answer: module IP " + IpBytesToText(v.reported.ModuleIP) + ")") +
+                "; give one of them another MAC");
         case LanSession::Verdict::Silent:
             break;
     }
@@ -534,10 +538,10 @@ int SetOrReset(const Words& words, bool reset) {
     NoPositional(args);
     // Everything is checked before anything is sent.
     CheckSelector(args);
-    const int waitMs = static_cast<int>(args.GetInt("wait", 3000, 1, kMaxWaitMs));
+    const int waitMs = static_cast<int>(args.GetInt("wait", kDefaultWaitMs, 1, kMaxWaitMs));
     ParamEdits edits;
     if (auto file = args.Get("params"))
-        edits = ParamEditsFromJson(ReadOptionFile(*file, "--params"), *file);
+        edits = ParamEditsFromJson(ReadOptionFile(*file, "--params", true), *file);
     if (!reset) {
         ParamEdits fromOptions = ParamEditsFromArgs(args);
         RefuseInsaneEdits(fromOptions, args.Has("any-baud"), "");
@@ -575,10 +579,9 @@ int CmdRead(const Words& words) {
               {{"mac", true}, {"ip", true}, {"json", false}, {"wait", true}, {"verbose", false}});
     NoPositional(args);
     CheckSelector(args);
-    const int waitMs = static_cast<int>(args.GetInt("wait", 3000, 1, kMaxWaitMs));
+    const int waitMs = static_cast<int>(args.GetInt("wait", kDefaultWaitMs, 1, kMaxWaitMs));
     LanSession lan(args.Has("verbose"), true);
     const HeardModule& m = Select(lan, args, waitMs);
-    if (m.AnswersDiffer()) throw CommandError(SplitMacText(m));
     const SearchReply& reply = m.Last.Decoded;
     if (args.Has("json")) {
         std::printf("{\"ip\":%s,\"mac\":%s,\"version\":%s,\"local_ip\":%s,\"params\":%s}\n",

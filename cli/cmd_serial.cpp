@@ -99,6 +99,7 @@ void ThrowFailure(const SerialResult& r, const std::string& device, int timeoutM
         msg += "; the 32-byte block has a wrong header or checksum";
     if (!set && r.Failure != SerialFailure::BadReply)
         msg += "; a reply must arrive as one block of 32 bytes";
+    if (!r.Note.empty()) msg += "; " + r.Note;
     throw CommandError(msg);
 }
 
@@ -138,7 +139,7 @@ int ReadOrSet(const Words& rest, bool set) {
     ParamEdits edits;
     if (set) {
         if (auto file = args.Get("params"))
-            edits = ParamEditsFromJson(ReadOptionFile(*file, "--params"), *file);
+            edits = ParamEditsFromJson(ReadOptionFile(*file, "--params", true), *file);
         ParamEdits fromOptions = ParamEditsFromArgs(args);
         RefuseInsaneEdits(fromOptions, args.Has("any-baud"), "");
         edits.insert(edits.end(), fromOptions.begin(), fromOptions.end());
@@ -174,7 +175,9 @@ int ReadOrSet(const Words& rest, bool set) {
         std::printf("Module on %s: nothing to change; nothing sent.\n", device.c_str());
         return kExitOk;
     }
-    SerialResult ack = SerialWrite(cm1, loop, *port, want, timeoutMs, trace.Trace());
+    // The block as read, changed only in the fields that change.
+    SerialResult ack =
+        SerialWrite(cm1, loop, *port, PatchParamBlock(*read.Block, want), timeoutMs, trace.Trace());
     if (!ack.ok()) ThrowFailure(ack, device, timeoutMs, true);
     std::string result = "answered K, not read back (--no-verify)";
     if (!args.Has("no-verify")) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "core/files_folder.h"
+#include "core/sys_error.h"
 #include "net/udp_endpoint.h"
 #include "settings/ini_file.h"
 #include "settings/settings.h"
@@ -36,8 +37,13 @@ std::string HeardModule::VariantIpsText() const {
         std::string ip = IpBytesToText(p.ModuleIP);
         if (std::find(ips.begin(), ips.end(), ip) == ips.end()) ips.push_back(ip);
     }
-    std::string out;
-    for (const auto& ip : ips) out += (out.empty() ? "" : ", ") + ip;
+    if (ips.size() == 1)
+        return (Variants.size() == 2
+                    ? "both with module IP "
+                    : "all " + std::to_string(Variants.size()) + " with module IP ") +
+               ips.front();
+    std::string out = "module IPs ";
+    for (std::size_t i = 0; i < ips.size(); ++i) out += (i ? ", " : "") + ips[i];
     return out;
 }
 
@@ -119,10 +125,66 @@ void LanSession::OnDatagram(const NetReceived& r) {
     addOnce(m.HeardOn, r.Device->LocalIp);
     addOnce(m.From, r.Device->PeerIp);
     if (hook_) hook_(*r.Device);
+    if (tallying_) Tally(it->first, r.Device->LocalIp);
+}
+
+void LanSession::Tally(const std::string& mac, const std::string& localIp) {
+    // A reply that comes before this session sent a request answers another one (an earlier
+    // run, another program): it says nothing about how many modules answer ours.
+    if (searchesSent_.empty()) return;
+    std::vector<Event>& list = answers_[mac];
+    if (list.size() < kMostAnswersKept) list.emplace_back(Clock::now(), localIp);
+}
+
+bool LanSession::MoreAnswersThanSearches(const std::string& mac) const {
+    auto it = answers_.find(mac);
+    if (it == answers_.end()) return false;
+    const std::vector<Event>& answers = it->second;
+    // The local addresses that heard the MAC: the requests that can reach the module are
+    // those sent from them (on one network a module answers every endpoint there, and with
+    // broadcast replies each of them hears every answer).
+    std::vector<std::string> heardOn;
+    for (const Event& a : answers)
+        if (std::find(heardOn.begin(), heardOn.end(), a.second) == heardOn.end())
+            heardOn.push_back(a.second);
+    auto reaching = [&](const std::string& local) {
+        return std::find(heardOn.begin(), heardOn.end(), local) != heardOn.end();
+    };
+    // One module answers each request at most once, and only after it was sent: at no moment
+    // can one local address have heard more of its answers than requests had gone out. A
+    // command run just before this one may leave answers on their way (a slow module): with
+    // requests sent as often as here they make at most one more per round of requests, so
+    // that many are allowed; a second module answering every request soon passes it.
+    for (const std::string& local : heardOn) {
+        std::size_t heard = 0, sent = 0, next = 0;
+        for (const Event& a : answers) {
+            if (a.second != local) continue;
+            ++heard;
+            for (; next < searchesSent_.size() && searchesSent_[next].first <= a.first; ++next)
+                if (reaching(searchesSent_[next].second)) ++sent;
+            if (heard > sent + heardOn.size()) return true;
+        }
+    }
+    return false;
+}
+
+std::string LanSession::TwinsText(const HeardModule& m) const {
+    if (m.AnswersDiffer())
+        return "MAC " + m.Mac() + " answers with " + std::to_string(m.Variants.size()) +
+               " different sets of values (" + m.VariantIpsText() +
+               "): two modules share this MAC; give one of them another MAC first";
+    if (MoreAnswersThanSearches(m.Mac()))
+        return "two modules answer for MAC " + m.Mac() + " (" + m.Ip() +
+               "): more answers came than searches were sent (or another program searched at "
+               "the same time); a set frame names only the MAC, so both would take it; give "
+               "one of them another MAC first";
+    return {};
 }
 
 void LanSession::SendSearch() {
     NetSendResult r = net_.SendSearch();
+    if (tallying_)
+        for (const auto& ip : r.Through) searchesSent_.emplace_back(Clock::now(), ip);
     if (verbose_) {
         const std::string hex = TextToHexText(SearchText);
         for (const auto& ip : r.Through) stream_.push_back(UdpSendText(texts_, ip, hex));
@@ -180,33 +242,39 @@ const HeardModule* LanSession::ByMac(const std::string& mac) const {
     return it == modules_.end() ? nullptr : &it->second;
 }
 
-const HeardModule* LanSession::FindByMac(const std::string& mac, int waitMs) {
-    std::optional<Clock::time_point> firstSeen;
-    Search({waitMs, 0, kResendMs, [&] {
-                if (ByMac(mac) == nullptr) return false;
-                if (!firstSeen) firstSeen = Clock::now();
-                return MsSince(*firstSeen) >= kSecondAnswerMs;
-            }});
-    return ByMac(mac);
+void LanSession::SearchBeforeWrites(int waitMs, std::function<bool()> stop) {
+    tallying_ = true;
+    Search({waitMs, 0, kWriteResendMs, std::move(stop)});
 }
 
-std::vector<const HeardModule*> LanSession::FindByIp(const std::string& ip, int waitMs) {
-    const auto wanted = IpTextToBytes(ip);
-    auto withIp = [&] {
-        std::vector<const HeardModule*> out;
-        for (const auto& [mac, m] : modules_)
-            if (wanted && m.Last.Decoded.Params.ModuleIP == *wanted) out.push_back(&m);
-        std::sort(out.begin(), out.end(),
-                  [](const HeardModule* a, const HeardModule* b) { return a->Mac() < b->Mac(); });
-        return out;
-    };
-    std::optional<Clock::time_point> firstSeen;
-    Search({waitMs, 0, kResendMs, [&] {
-                if (withIp().empty()) return false;
-                if (!firstSeen) firstSeen = Clock::now();
-                return MsSince(*firstSeen) >= kSecondAnswerMs;
-            }});
-    return withIp();
+const HeardModule& LanSession::SearchBeforeWrite(const ModuleChoice& which, int waitMs) {
+    SearchBeforeWrites(waitMs);
+    const std::string searched = " answered within " + std::to_string(waitMs) +
+                                 " ms (searched from " + LocalAddressesText() + ")";
+    const HeardModule* found = nullptr;
+    if (!which.mac.empty()) {
+        found = ByMac(which.mac);
+        if (found == nullptr) throw CommandError("no module with MAC " + which.mac + searched);
+    } else {
+        const auto wanted = IpTextToBytes(which.ip);
+        std::vector<const HeardModule*> withIp;
+        for (const HeardModule* m : Sorted())
+            for (const TModuleParams& p : m->Variants)
+                if (wanted && p.ModuleIP == *wanted) {
+                    withIp.push_back(m);
+                    break;
+                }
+        if (withIp.empty()) throw CommandError("no module with IP " + which.ip + searched);
+        if (withIp.size() > 1) {
+            std::string macs;
+            for (const HeardModule* m : withIp) macs += " " + m->Mac();
+            throw CommandError("IP " + which.ip + " is used by " + std::to_string(withIp.size()) +
+                               " modules (MAC" + macs + "); choose one with --mac");
+        }
+        found = withIp.front();
+    }
+    if (std::string why = TwinsText(*found); !why.empty()) throw CommandError(why);
+    return *found;
 }
 
 std::vector<const HeardModule*> LanSession::Sorted() const {
@@ -231,7 +299,9 @@ std::vector<const HeardModule*> LanSession::Sorted() const {
 
 void LanSession::SendSet(const HeardModule& module, const TModuleParams& want,
                          const std::string& setCode) {
-    auto frame = BuildNetSetFrame(module.Last.Decoded.Mac, want, setCode);
+    // Only what changes is written: bits the parameter set does not model stay as reported.
+    auto frame = BuildNetSetFrame(module.Last.Decoded.Mac,
+                                  PatchParamBlock(module.Last.Decoded.Block, want), setCode);
     if (!frame) throw CommandError("the set code must be six characters");
     const std::string via = module.Last.LocalIp;
     NetSendResult sent = net_.SendThrough(via, *frame);
@@ -244,14 +314,25 @@ void LanSession::SendSet(const HeardModule& module, const TModuleParams& want,
 }
 
 LanSession::Verification LanSession::Verify(const std::string& mac, const TModuleParams& before,
-                                            const TModuleParams& want, int timeoutMs) {
+                                            const TModuleParams& want, int timeoutMs, int waitMs) {
     Verification v;
     const auto start = Clock::now();
     int sameAsBefore = 0, split = 0;
     loop_.RunFor(std::min(timeoutMs, 300));  // the module restarts after a set
     while (MsSince(start) < timeoutMs) {
         const int left = timeoutMs - MsSince(start);
-        const HeardModule* m = FindByMac(mac, std::min(left, 700));
+        // Every search for the whole wait: a second module with this MAC that answers late
+        // must be heard before the set is called done.
+        Search({std::min(left, waitMs), 0, kWriteResendMs, nullptr});
+        const HeardModule* m = ByMac(mac);
+        if (MoreAnswersThanSearches(mac)) {
+            v.verdict = Verdict::Twins;
+            if (m != nullptr) {
+                v.reported = m->Last.Decoded.Params;
+                v.answeredFrom = m->VariantIpsText();
+            }
+            return v;
+        }
         if (m != nullptr) {
             v.reported = m->Last.Decoded.Params;
             if (m->AnswersDiffer()) {
@@ -275,7 +356,6 @@ LanSession::Verification LanSession::Verify(const std::string& mac, const TModul
                 v.verdict = Verdict::Different;
             }
         }
-        loop_.RunFor(std::min(200, std::max(0, timeoutMs - MsSince(start))));
     }
     return v;
 }
@@ -298,7 +378,7 @@ std::string ResolveSetCode(const Args& args) {
         return *code;
     }
     if (auto file = args.Get("set-code-file")) {
-        const std::string text = ReadOptionFile(*file, "--set-code-file");
+        const std::string text = ReadOptionFile(*file, "--set-code-file", true);
         std::string code = text.substr(0, text.find('\n'));
         if (!code.empty() && code.back() == '\r') code.pop_back();
         const std::string where = "--set-code-file " + *file + ": ";
@@ -313,8 +393,12 @@ std::string ResolveSetCode(const Args& args) {
     if (auto file = args.Get("settings")) {
         // A file the user named must hold the code: falling back to the factory code would
         // make the set fail later as "wrong set code".
-        const IniDocument ini = IniDocument::Parse(ReadOptionFile(*file, "--settings"));
+        // Read as the window reads its own file (a byte-order mark and all), so that one file
+        // gives one set code whichever way it is named.
         const std::string where = "--settings " + *file + ": ";
+        IniDocument ini;
+        if (int err = TIniFile(*file).Read(ini); err != 0)
+            throw UsageError(where + "cannot read: " + FileReadErrorText(err));
         auto code = ini.Find(kSectionSystem, "SetCode");
         if (!code) throw UsageError(where + "no key SetCode in section [System]");
         if (!IsSetCode(*code))

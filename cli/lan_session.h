@@ -32,7 +32,8 @@ struct HeardModule {
     std::string Mac() const { return Last.Decoded.MacText(); }
     std::string Ip() const { return Last.Decoded.IpText(); }
     bool AnswersDiffer() const { return Variants.size() > 1; }
-    // The module IPs of the variants, e.g. "10.9.0.102, 10.9.0.233".
+    // Where the variants answered from, e.g. "module IPs 10.9.0.102, 10.9.0.233", or "both
+    // with module IP 10.9.0.102" when they differ in other fields only.
     std::string VariantIpsText() const;
 };
 
@@ -51,6 +52,9 @@ struct SearchPlan {
 class LanSession {
   public:
     static constexpr int kResendMs = 300;
+    // The searches before and after a write send more often: a second module with the same
+    // MAC that answers late is counted sooner.
+    static constexpr int kWriteResendMs = 150;
 
     // Opens one endpoint per local address; CommandError saying who holds the port when it
     // is taken. `verbose`: the window's data-stream texts on stderr at the end. `progress`:
@@ -66,16 +70,30 @@ class LanSession {
 
     // Forgets what was heard, then searches as `plan` says.
     void Search(const SearchPlan& plan);
-    // How long a search for one module goes on after the first answer, to hear a second
-    // module answering with the same MAC or IP.
-    static constexpr int kSecondAnswerMs = 500;
 
-    // Searches (sent again every kResendMs) until the module is heard, and kSecondAnswerMs
-    // more, or until `waitMs` passed.
-    const HeardModule* FindByMac(const std::string& mac, int waitMs);
-    // Searches until a module with that IP is heard, and kSecondAnswerMs more; every module
-    // heard with that IP.
-    std::vector<const HeardModule*> FindByIp(const std::string& ip, int waitMs);
+    // The search that precedes every read and write of one module (read, set, reset, apply):
+    // listens for the whole `waitMs`, the request sent again every kWriteResendMs, however early
+    // the module answers (a second module with the same MAC or IP may answer late); nothing
+    // shortens it. Then the module chosen by `which` (a MAC of 12 upper-case hex digits, or
+    // an IP). CommandError when none answered, when two modules use the IP, or when two
+    // modules answer for the MAC (TwinsText): a set frame names only the MAC, so every module
+    // with it would take the set.
+    struct ModuleChoice {
+        std::string mac;  // or
+        std::string ip;
+    };
+    const HeardModule& SearchBeforeWrite(const ModuleChoice& which, int waitMs);
+    // The same search before writes to many modules (a plan), without choosing one: the whole
+    // `waitMs` unless `stop` says so (Ctrl-C); the answers counted for TwinsText from here on.
+    void SearchBeforeWrites(int waitMs, std::function<bool()> stop = nullptr);
+    // Why `module` cannot be told apart from another module with its MAC: its replies carry
+    // different values, or more replies came for its MAC on one local address than search
+    // requests that could have reached it were sent in this session (each module answers each
+    // request once), beyond what answers left by an earlier command explain. "" when nothing
+    // says so.
+    std::string TwinsText(const HeardModule& module) const;
+    // The counting part of TwinsText: more answers for `mac` than searches sent.
+    bool MoreAnswersThanSearches(const std::string& mac) const;
 
     const HeardModule* ByMac(const std::string& mac) const;
     // Counts the modules for which `counts` holds, each when it is first heard (Counted()).
@@ -87,21 +105,25 @@ class LanSession {
     std::vector<const HeardModule*> Sorted() const;
     std::size_t Replies() const { return replies_; }
 
-    // Sends a set frame through the local address that heard the module. CommandError when
-    // nothing went out.
+    // Sends a set frame through the local address that heard the module: the block the module
+    // reported with the fields of `want` that differ written in (PatchParamBlock). CommandError
+    // when nothing went out.
     void SendSet(const HeardModule& module, const TModuleParams& want, const std::string& setCode);
 
     // Split: replies with this MAC carry different values (two modules share the MAC).
-    enum class Verdict { Confirmed, Unchanged, Different, Split, Silent };
+    // Twins: more answers for the MAC than searches sent: two modules answer with it.
+    enum class Verdict { Confirmed, Unchanged, Different, Split, Twins, Silent };
     struct Verification {
         Verdict verdict = Verdict::Silent;
         TModuleParams reported;    // what the module reported last (not with Silent)
         std::string answeredFrom;  // with Split: the module IPs of the different answers
     };
-    // After a set: searches again (after the module's restart) until the module with `mac`
-    // reports `want`, or `timeoutMs` passed. Unchanged when it keeps reporting `before`.
+    // After a set: searches again (after the module's restart), each search for the whole
+    // `waitMs`, until one ends with the module with `mac` reporting `want`, or `timeoutMs`
+    // passed. Unchanged when it keeps reporting `before`; Twins as soon as the answers
+    // counted since the session began outnumber the searches.
     Verification Verify(const std::string& mac, const TModuleParams& before,
-                        const TModuleParams& want, int timeoutMs);
+                        const TModuleParams& want, int timeoutMs, int waitMs);
 
     EventLoop& Loop() { return loop_; }
 
@@ -115,6 +137,7 @@ class LanSession {
   private:
     void SendSearch();
     void OnDatagram(const NetReceived& r);
+    void Tally(const std::string& mac, const std::string& localIp);
     void Progress(bool final);
 
     bool verbose_, progress_;
@@ -128,6 +151,15 @@ class LanSession {
     std::function<void(const FoundDevice&)> hook_;
     std::size_t counted_ = 0;
     std::chrono::steady_clock::time_point lastReply_{};
+    // For telling two modules with one MAC apart by counting: every search request sent in
+    // this session (when, from which local address), and per MAC the replies (when, on
+    // which local address). Kept only once SearchBeforeWrite ran (not for plain searches,
+    // which a flood may answer).
+    bool tallying_ = false;
+    using Event = std::pair<std::chrono::steady_clock::time_point, std::string>;
+    std::vector<Event> searchesSent_;
+    std::unordered_map<std::string, std::vector<Event>> answers_;
+    static constexpr std::size_t kMostAnswersKept = 4096;
     std::vector<std::string> stream_;  // --verbose only
     bool progressShown_ = false;
 };

@@ -279,19 +279,27 @@ void RefuseRepeatedKeys(const JsonObject& object, const std::string& where) {
 
 ParamEdits ParamEditsFromJson(std::string_view json, const std::string& where) {
     std::string error;
-    auto doc = ParseJson(json, &error);
+    // A parameter file holds a few dozen values; the bound keeps a hostile one small.
+    auto doc = ParseJson(json, &error, 1024);
     if (!doc) throw UsageError(where + ": not JSON (" + error + ")");
     const JsonObject* obj = doc->Object();
     if (obj == nullptr) throw UsageError(where + ": needs a JSON object of parameters");
     RefuseRepeatedKeys(*obj, where);
-    // The output of `read --json`: the parameters are in "params".
+    // The output of `read --json` (and `serial read --json`): the parameters are in "params",
+    // beside keys that describe the module. A parameter beside "params" would be ignored
+    // without a word: a file that mixes the two forms is refused.
+    const JsonObject* inner = nullptr;
+    for (const auto& [key, value] : *obj)
+        if (key == "params" && value.Object() != nullptr) inner = value.Object();
+    if (inner == nullptr) return ParamEditsFromObject(*obj, where);
     for (const auto& [key, value] : *obj) {
-        if (key == "params" && value.Object() != nullptr) {
-            obj = value.Object();
-            break;
-        }
+        if (key == "params" || key == "ip" || key == "mac" || key == "version" ||
+            key == "local_ip" || key == "port")
+            continue;
+        throw UsageError(where + ": \"" + Excerpt(key) + "\" stands beside \"params\"; give " +
+                         "the parameters either all at the top level or all inside \"params\"");
     }
-    return ParamEditsFromObject(*obj, where);
+    return ParamEditsFromObject(*inner, where);
 }
 
 ParamEdits ParamEditsFromObject(const JsonObject& object, const std::string& where,

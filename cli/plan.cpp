@@ -131,9 +131,20 @@ std::optional<HeaderColumn> ColumnNamed(const std::string& cell) {
     return HeaderColumn{Column::Field, f};
 }
 
+// The most modules a plan may name (far more than one network holds).
+constexpr std::size_t kMostPlanRows = 10000;
+
+void RefuseTooManyRows(const std::vector<PlanRow>& rows, const std::string& path) {
+    if (rows.size() == kMostPlanRows)
+        throw UsageError(path + ": more than " + std::to_string(kMostPlanRows) +
+                         " modules; split the plan");
+}
+
 std::vector<PlanRow> ParseJsonPlan(std::string_view text, const std::string& path) {
     std::string error;
-    auto doc = ParseJson(text, &error);
+    // Each module takes a MAC, the twenty fields, the columns a plan cannot set and its object:
+    // a bound on the values bounds the memory the document takes.
+    auto doc = ParseJson(text, &error, 1 + kMostPlanRows * 28);
     if (!doc) throw UsageError(path + ": not JSON (" + error + ")");
     const JsonArray* list = doc->Array();
     if (list == nullptr && doc->Object() != nullptr) {
@@ -160,6 +171,7 @@ std::vector<PlanRow> ParseJsonPlan(std::string_view text, const std::string& pat
         }
         if (row.mac.empty()) throw UsageError(row.where + ": needs \"mac\"");
         row.edits = ParamEditsFromObject(*obj, row.where, "mac");
+        RefuseTooManyRows(rows, path);
         rows.push_back(std::move(row));
     }
     return rows;
@@ -188,14 +200,14 @@ std::vector<PlanRow> ParseCsvPlan(std::string_view text, const std::string& path
             bool mac = false;
             for (std::size_t i = 0; i < cells.size(); ++i) {
                 auto c = ColumnNamed(cells[i]);
-                if (!c) throw UsageError(where + ": unknown column '" + cells[i] + "'");
+                if (!c) throw UsageError(where + ": unknown column '" + Excerpt(cells[i]) + "'");
                 // A column named twice (also by its JSON key and its option name) would
                 // leave the value to the column order.
                 for (std::size_t j = 0; j < i; ++j)
                     if (columns[j].kind == c->kind && columns[j].field == c->field)
                         throw UsageError(where + ": column " + std::to_string(i + 1) + " '" +
-                                         cells[i] + "' names the same field as column " +
-                                         std::to_string(j + 1) + " '" + cells[j] + "'");
+                                         Excerpt(cells[i]) + "' names the same field as column " +
+                                         std::to_string(j + 1) + " '" + Excerpt(cells[j]) + "'");
                 mac |= c->kind == Column::Mac;
                 columns.push_back(*c);
             }
@@ -218,7 +230,8 @@ std::vector<PlanRow> ParseCsvPlan(std::string_view text, const std::string& path
                     break;
                 case Column::Ip:
                     if (!CheckParamValue(*FindFieldByJsonKey("module_ip"), cell).empty())
-                        throw UsageError(where + ": ip '" + cell + "': not an IPv4 address");
+                        throw UsageError(where + ": ip '" + Excerpt(cell) +
+                                         "': not an IPv4 address");
                     row.expectIp = IpBytesToText(*IpTextToBytes(cell));
                     break;
                 case Column::Version:
@@ -230,14 +243,15 @@ std::vector<PlanRow> ParseCsvPlan(std::string_view text, const std::string& path
                     const ParamField& f = *columns[i].field;
                     std::string why = CheckParamValue(f, cell);
                     if (!why.empty())
-                        throw UsageError(where + ": " + std::string(f.jsonKey) + " '" + cell +
-                                         "': " + why);
+                        throw UsageError(where + ": " + std::string(f.jsonKey) + " '" +
+                                         Excerpt(cell) + "': " + why);
                     row.edits.push_back({&f, cell});
                     break;
                 }
             }
         }
         if (row.mac.empty()) throw UsageError(where + ": no MAC");
+        RefuseTooManyRows(rows, path);
         rows.push_back(std::move(row));
     }
     return rows;

@@ -1,11 +1,10 @@
 #include "core/args.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
+#include "core/atomic_file.h"
 #include "core/sys_error.h"
 
 namespace brenik {
@@ -86,10 +85,10 @@ std::string NormalizeMacOption(const std::string& text) {
     for (char c : text) {
         if (c == ':' || c == '-' || c == '.' || c == ' ') continue;  // aabb.ccdd.eeff too
         bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-        if (!hex) throw UsageError("MAC '" + text + "' is not hexadecimal");
+        if (!hex) throw UsageError("MAC '" + Excerpt(text) + "' is not hexadecimal");
         digits.push_back(static_cast<char>(c >= 'a' ? c - 'a' + 'A' : c));
     }
-    if (digits.size() != 12) throw UsageError("MAC '" + text + "' needs 12 hex digits");
+    if (digits.size() != 12) throw UsageError("MAC '" + Excerpt(text) + "' needs 12 hex digits");
     return digits;
 }
 
@@ -98,28 +97,57 @@ std::string_view WithoutByteOrderMark(std::string_view text) {
     return text;
 }
 
-std::string ReadOptionFile(const std::string& path, const std::string& label) {
-    auto fail = [&](int err) {
-        return UsageError((label.empty() ? "" : label + " ") + path +
-                          ": cannot read: " + ErrnoText(err));
-    };
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw fail(errno);
-    std::string text;
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n > 0) {
-            text.append(buf, static_cast<std::size_t>(n));
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            const int err = errno;
-            ::close(fd);
-            throw fail(err);  // EISDIR for a folder
+std::string Excerpt(std::string_view text, std::size_t most) {
+    std::string out;
+    std::size_t i = 0;
+    for (; i < text.size() && out.size() < most; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F) {
+            static const char* hex = "0123456789ABCDEF";
+            out += "\\x";
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 15]);
+        } else {
+            out.push_back(static_cast<char>(c));
         }
     }
-    ::close(fd);
+    if (i < text.size()) {
+        // Not in the middle of a UTF-8 character.
+        while (!out.empty() && (static_cast<unsigned char>(out.back()) & 0xC0) == 0x80)
+            out.pop_back();
+        if (!out.empty() && static_cast<unsigned char>(out.back()) >= 0xC0) out.pop_back();
+        out += "... (" + std::to_string(text.size()) + " bytes)";
+    }
+    return out;
+}
+
+std::string ReadOptionFile(const std::string& path, const std::string& label, bool stdinAllowed) {
+    const std::string where = (label.empty() ? "" : label + " ") + path + ": ";
+    std::string text;
+    if (path == "-" && stdinAllowed) {
+        char buf[65536];
+        for (;;) {
+            const std::size_t n = std::fread(buf, 1, sizeof buf, stdin);
+            if (text.size() + n > kMaxOptionFileBytes)
+                throw UsageError(where + "standard input holds more than " +
+                                 std::to_string(kMaxOptionFileBytes >> 20) +
+                                 " MiB, the most an option file may hold");
+            text.append(buf, n);
+            if (n < sizeof buf) break;
+        }
+        if (std::ferror(stdin)) throw UsageError(where + "cannot read standard input");
+        return std::string(WithoutByteOrderMark(text));
+    }
+    // Regular files only, opened without blocking: a FIFO without a writer or a device such
+    // as /dev/zero is refused at once instead of hanging or growing without end.
+    const int err = ReadWholeFile(path, text, kMaxOptionFileBytes);
+    if (err == EFBIG)
+        throw UsageError(where + "larger than " + std::to_string(kMaxOptionFileBytes >> 20) +
+                         " MiB, the most an option file may hold");
+    if (err == EINVAL)
+        throw UsageError(where + "cannot read: not a regular file" +
+                         (stdinAllowed ? " (give a file, or - for standard input)" : ""));
+    if (err != 0) throw UsageError(where + "cannot read: " + ErrnoText(err));
     return std::string(WithoutByteOrderMark(text));
 }
 

@@ -2,6 +2,7 @@
 // "--name=value" and flags; and the text files that options name.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -73,9 +74,19 @@ std::string NormalizeMacOption(const std::string& text);
 // and some editors put at the start of the files they save.
 std::string_view WithoutByteOrderMark(std::string_view text);
 
+// The most an option file may hold (a plan of thousands of modules is far less).
+inline constexpr std::size_t kMaxOptionFileBytes = 8u << 20;
+
 // The whole text of a file named on the command line (a plan, a parameter file, a set code
-// file), without a leading byte-order mark; a pipe such as <(...) works too. UsageError
-// "LABEL PATH: cannot read: REASON" otherwise (LABEL is the option, or empty).
-std::string ReadOptionFile(const std::string& path, const std::string& label);
+// file, a settings file), without a leading byte-order mark. Regular files only, opened
+// without blocking, at most kMaxOptionFileBytes; with stdinAllowed, "-" is standard input
+// (within the same bound). UsageError "LABEL PATH: cannot read: REASON" or "LABEL PATH:
+// larger than 8 MiB, ..." otherwise (LABEL is the option, or empty).
+std::string ReadOptionFile(const std::string& path, const std::string& label,
+                           bool stdinAllowed = false);
+
+// Part of an outside text for a message: control bytes (NUL included) as \xNN, at most about
+// `most` bytes, the length said when it was cut.
+std::string Excerpt(std::string_view text, std::size_t most = 40);
 
 }  // namespace brenik

@@ -108,6 +108,34 @@ std::string LinkTarget(const std::string& path) {
     return current;
 }
 
+int CheckLinksBeforeWrite(const std::string& path) {
+    std::string current = path;
+    bool allMine = true;
+    for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0) {
+            if (errno != ENOENT) return errno;
+            // Nothing there: a new file, where only this user's own links may lead.
+            return hop == 0 || allMine ? 0 : EACCES;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            if (hop == 0) return 0;
+            if (!S_ISREG(st.st_mode)) return EINVAL;
+            return st.st_uid == ::geteuid() ? 0 : EACCES;
+        }
+        struct stat folder {};
+        if (::stat(FolderOf(current).c_str(), &folder) != 0) return errno;
+        if (st.st_uid != ::geteuid() && st.st_uid != folder.st_uid) return EACCES;
+        if (st.st_uid != ::geteuid()) allMine = false;
+        char buf[PATH_MAX];
+        const ssize_t n = ::readlink(current.c_str(), buf, sizeof buf - 1);
+        if (n <= 0) return n < 0 ? errno : EACCES;
+        std::string target(buf, static_cast<std::size_t>(n));
+        current = target[0] == '/' ? target : FolderOf(current) + "/" + target;
+    }
+    return ELOOP;
+}
+
 int WriteFileAtomically(const std::string& linkPath, std::string_view bytes, bool replaceExisting) {
     if (linkPath.empty() || linkPath.back() == '/') return EISDIR;
     const std::string path = LinkTarget(linkPath);

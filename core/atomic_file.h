@@ -39,6 +39,16 @@ bool PathExists(const std::string& path);
 // is no link; the last target named when the chain ends in nothing).
 std::string LinkTarget(const std::string& path);
 
+// Whether writing `path` may follow its symbolic links, by the rule the kernel applies to links
+// in sticky world-writable folders (protected_symlinks), here in every folder: each link must
+// belong to this user or to the owner of the folder it stands in, so that a link another user
+// planted in a folder both may write (/tmp, a shared folder) is never followed. What the
+// links lead to must be a regular file of this user; a link to nothing may be written only
+// when every link is this user's own. Returns 0 (also for a path that is no link, or
+// nothing), EACCES when a link must not be followed, ELOOP for too many links, or an errno
+// value of lstat; EINVAL when the links lead to something that is not a regular file.
+int CheckLinksBeforeWrite(const std::string& path);
+
 // Removes temporary files that WriteFileAtomically left for `path` when a save was killed:
 // files ".<name>.XXXXXX" beside the link target of path, owned by this user, older than
 // `minAgeSeconds` and not locked by a save in progress. Returns how many were removed.

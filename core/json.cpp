@@ -9,7 +9,7 @@ namespace {
 
 class JsonReader {
   public:
-    explicit JsonReader(std::string_view text) : s_(text) {}
+    JsonReader(std::string_view text, std::size_t maxValues) : s_(text), valuesLeft_(maxValues) {}
 
     std::optional<JsonValue> ReadDocument(std::string* error) {
         JsonValue v;
@@ -43,6 +43,8 @@ class JsonReader {
     }
     bool ReadValue(JsonValue& out, int depth) {
         if (depth > 32) return Fail("nested too deeply");
+        if (valuesLeft_ == 0) return Fail("too many values");
+        --valuesLeft_;
         SkipSpace();
         if (pos_ >= s_.size()) return Fail("unexpected end of text");
         char c = s_[pos_];
@@ -219,6 +221,7 @@ class JsonReader {
     }
 
     std::string_view s_;
+    std::size_t valuesLeft_;
     std::size_t pos_ = 0;
     std::string error_;
 };
@@ -274,8 +277,9 @@ std::string JsonEscapeBytes(std::string_view s) {
     return out;
 }
 
-std::optional<JsonValue> ParseJson(std::string_view text, std::string* error) {
-    return JsonReader(text).ReadDocument(error);
+std::optional<JsonValue> ParseJson(std::string_view text, std::string* error,
+                                   std::size_t maxValues) {
+    return JsonReader(text, maxValues).ReadDocument(error);
 }
 
 std::optional<long> JsonInteger(const JsonValue& v, long min, long max) {

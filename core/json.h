@@ -44,9 +44,12 @@ struct JsonValue {
     }
 };
 
-// One JSON document. Nesting is limited so that hostile input cannot exhaust the stack.
+// One JSON document. Nesting is limited so that hostile input cannot exhaust the stack, and
+// the number of values (every number, text, list and object counts one) to maxValues, so that
+// the memory a document takes stays a small multiple of what its reader expects.
 // nullopt with *error set (the reason and the offset) when the text is not JSON.
-std::optional<JsonValue> ParseJson(std::string_view text, std::string* error);
+std::optional<JsonValue> ParseJson(std::string_view text, std::string* error,
+                                   std::size_t maxValues = static_cast<std::size_t>(-1));
 
 // A number written as an integer (not 1e3 or 4001.0) within min..max.
 std::optional<long> JsonInteger(const JsonValue& v, long min, long max);

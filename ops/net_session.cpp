@@ -52,6 +52,18 @@ NetSendResult NetSession::SendThrough(std::string_view localIp, ByteView frame) 
     return r;
 }
 
+std::size_t NetSession::RecordSentParams(const MacBytes& mac, const ParamBlock& sent) {
+    std::size_t changed = 0;
+    for (FoundDevice& d : devices_) {
+        if (d.Decoded.Mac != mac) continue;
+        std::copy(sent.begin(), sent.end(), d.Reply.begin() + kSearchReplyParamsOffset);
+        d.Decoded.Block = sent;
+        d.Decoded.Params = DecodeParamBlock(sent);
+        ++changed;
+    }
+    return changed;
+}
+
 void NetSession::RecordPeer(const UdpBinding& binding) {
     if (PeerIpList.size() < kPeerListBound) {
         PeerIpList.push_back(binding.PeerIp + "=" + binding.LocalIp);

@@ -94,6 +94,10 @@ class NetSession {
 
     // The modules found since the last SendSearch, in arrival order (duplicates kept).
     const std::vector<FoundDevice>& Devices() const { return devices_; }
+    // After a set was sent to `mac`: every record of that module holds the parameter block
+    // that was sent, so that reading it again shows what was written last (the reply's MAC
+    // and version stay). Returns how many records changed.
+    std::size_t RecordSentParams(const MacBytes& mac, const ParamBlock& sent);
 
     // "sender=local" per non-empty datagram received, in arrival order; duplicates stay. Under
     // a flood the list stops growing: past kPeerListBound entries only a sender not heard yet

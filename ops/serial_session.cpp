@@ -65,6 +65,7 @@ ComBlock ClassifyComBlock(ByteView block) {
         if (parsed.outcome == FrameOutcome::Ok) {
             r.kind = ComBlockKind::ReadReply;
             r.params = parsed.Params;
+            r.block = parsed.Block;
         } else {
             r.kind = ComBlockKind::BadReply;
         }
@@ -150,19 +151,38 @@ SerialResult Transact(TComm& port, EventLoop& loop, const std::string& portName,
                       bool wantAck, int waitMs, const SerialTrace& trace) {
     SerialResult r;
     SerialSession session(port);
-    bool done = false, badReply = false;
+    bool done = false, badReply = false, lateK = false;
+    Bytes head;  // the first bytes received, to say what came instead of the "K"
+    constexpr std::size_t kHeadBytes = 64;
     auto previous = std::move(port.OnReceiveData);
     port.OnReceiveData = [&](TComm&, const Bytes& block) {
         if (done) return;  // the answer is complete; what follows is not ours
+        const bool first = r.Bytes == 0;
         ++r.Blocks;
         r.Bytes += block.size();
         if (r.FirstSizes.size() < SerialResult::kKeptSizes) r.FirstSizes.push_back(block.size());
+        if (head.size() < kHeadBytes)
+            head.insert(head.end(), block.begin(),
+                        block.begin() + static_cast<std::ptrdiff_t>(
+                                            std::min(block.size(), kHeadBytes - head.size())));
         if (trace.OnReceived) trace.OnReceived(block);
         ComBlock kind = ClassifyComBlock(block);
         if (kind.kind == ComBlockKind::BadReply) badReply = true;
-        if (wantAck && kind.kind == ComBlockKind::SetAck) done = true;
+        if (wantAck) {
+            // The "K" is the module's first answer to the set frame.
+            const bool kThenReply =
+                block.size() == 1 + kComReadReplyLen && block[0] == kComAck &&
+                ParseComReply(ByteView(block).subspan(1)).outcome == FrameOutcome::Ok;
+            if (kind.kind == ComBlockKind::SetAck || kThenReply) {
+                if (first)
+                    done = true;
+                else
+                    lateK = true;
+            }
+        }
         if (!wantAck && kind.kind == ComBlockKind::ReadReply) {
             r.Params = kind.params;
+            r.Block = kind.block;
             done = true;
         }
     };
@@ -181,6 +201,11 @@ SerialResult Transact(TComm& port, EventLoop& loop, const std::string& portName,
                 r.Failure = SerialFailure::BadReply;
             else
                 r.Failure = SerialFailure::SplitReply;
+            if (wantAck && head.size() >= kComReadReplyLen &&
+                ParseComReply(ByteView(head).first(kComReadReplyLen)).outcome == FrameOutcome::Ok)
+                r.Note = "the module sent its read reply (55 BC ...) instead of the K";
+            else if (wantAck && lateK)
+                r.Note = "a 4B came only after other bytes: it ends another frame, it is not the K";
         }
     }
     port.OnReceiveData = std::move(previous);
@@ -197,6 +222,12 @@ SerialResult SerialRead(TComm& port, EventLoop& loop, const std::string& portNam
 SerialResult SerialWrite(TComm& port, EventLoop& loop, const std::string& portName,
                          const TModuleParams& params, int waitMs, const SerialTrace& trace) {
     ComSetFrame frame = BuildComSetFrame(params);
+    return Transact(port, loop, portName, frame, true, waitMs, trace);
+}
+
+SerialResult SerialWrite(TComm& port, EventLoop& loop, const std::string& portName,
+                         const ParamBlock& block, int waitMs, const SerialTrace& trace) {
+    ComSetFrame frame = BuildComSetFrame(block);
     return Transact(port, loop, portName, frame, true, waitMs, trace);
 }
 

@@ -65,6 +65,7 @@ enum class ComBlockKind {
 struct ComBlock {
     ComBlockKind kind = ComBlockKind::Other;
     std::optional<TModuleParams> params;  // with ReadReply
+    ParamBlock block{};                   // with ReadReply: the block as received
 };
 ComBlock ClassifyComBlock(ByteView block);
 
@@ -103,6 +104,8 @@ struct SerialResult {
     SerialFailure Failure = SerialFailure::None;
     std::optional<ComOpenFailure> Open;   // with an opening failure
     std::optional<TModuleParams> Params;  // read: what the module holds
+    std::optional<ParamBlock> Block;      // read: the block as the module sent it
+    std::string Note;                     // set without its "K": what came instead, when known
     std::size_t Blocks = 0;               // blocks received
     std::size_t Bytes = 0;                // bytes received
     std::vector<std::size_t> FirstSizes;  // sizes of the first kKeptSizes blocks
@@ -115,8 +118,14 @@ struct SerialResult {
 SerialResult SerialRead(TComm& port, EventLoop& loop, const std::string& portName, int waitMs,
                         const SerialTrace& trace = {});
 // Opens `portName`, sends the serial set frame of `params` and waits for the "K" until `waitMs`
-// passed; closes the port.
+// passed; closes the port. The "K" counts only as the module's first answer: the one byte 4B
+// as the first block, or a first block of 4B followed at once by a good read reply (a module
+// that repeats its reply). A 4B that ends other bytes (a reply cut in two) is not the "K".
 SerialResult SerialWrite(TComm& port, EventLoop& loop, const std::string& portName,
                          const TModuleParams& params, int waitMs, const SerialTrace& trace = {});
+// The same with a whole parameter block (PatchParamBlock: the block read, changed only where
+// asked).
+SerialResult SerialWrite(TComm& port, EventLoop& loop, const std::string& portName,
+                         const ParamBlock& block, int waitMs, const SerialTrace& trace = {});
 
 }  // namespace brenik

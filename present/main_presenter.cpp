@@ -1,5 +1,6 @@
 #include "present/main_presenter.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "params/param_form.h"
@@ -134,6 +135,12 @@ NetSetOutcome MainPresenter::NetSet(std::string_view setCode) {
         views_.LogSet(T("lang_Ts_UdpSendFailure"));
         return NetSetOutcome::SendFailure;
     }
+    // The records of this module now hold what was sent: selecting its row again shows it,
+    // and a later set built from the form does not bring back the values of the search.
+    // The row texts stay until the next search.
+    ParamBlock sent{};
+    std::copy_n(frame->begin() + kNetSetParamsOffset, kParamBlockLen, sent.begin());
+    net_->RecordSentParams(*macBytes, sent);
     views_.LogSet(T("lang_Ts_NetSetOk1") + mac + T("lang_Ts_NetSetOk2"));
     return NetSetOutcome::Sent;
 }

@@ -32,6 +32,13 @@ std::optional<NetSetFrame> BuildNetSetFrame(const MacBytes& mac, const TModulePa
     return f;
 }
 
+std::optional<NetSetFrame> BuildNetSetFrame(const MacBytes& mac, const ParamBlock& block,
+                                            std::string_view setCode) {
+    auto f = BuildNetSetFrame(mac, TModuleParams{}, setCode);
+    if (f) std::copy(block.begin(), block.end(), f->begin() + kNetSetParamsOffset);
+    return f;
+}
+
 Bytes SearchRequestBytes() {
     return Bytes(SearchText.begin(), SearchText.end());
 }
@@ -56,6 +63,7 @@ std::optional<SearchReply> DecodeSearchReply(ByteView d) {
     std::copy_n(d.begin() + kSearchReplyMacOffset, r.Mac.size(), r.Mac.begin());
     r.Version = d[kSearchReplyVersionOffset];
     r.Params = DecodeParamBlock(d.subspan(kSearchReplyParamsOffset, kParamBlockLen));
+    std::copy_n(d.begin() + kSearchReplyParamsOffset, kParamBlockLen, r.Block.begin());
     return r;
 }
 
@@ -85,6 +93,15 @@ ComSetFrame BuildComSetFrame(const TModuleParams& params) {
     return f;
 }
 
+ComSetFrame BuildComSetFrame(const ParamBlock& block) {
+    ComSetFrame f{};
+    f[kComHeaderOffset] = kComHeader;
+    f[kComCodeOffset] = kComSetCode;
+    std::copy(block.begin(), block.end(), f.begin() + kComParamsOffset);
+    f[kComSetChecksumOffset] = Sum8(f, kComParamsOffset, kComSetChecksumOffset - 1);
+    return f;
+}
+
 ComReadReply ParseComReply(ByteView d) {
     ComReadReply r;
     if (d.size() != kComReadReplyLen || d[kComHeaderOffset] != kComHeader ||
@@ -93,6 +110,7 @@ ComReadReply ParseComReply(ByteView d) {
         return r;
     r.outcome = FrameOutcome::Ok;
     r.Params = DecodeParamBlock(d.subspan(kComParamsOffset, kParamBlockLen));
+    std::copy_n(d.begin() + kComParamsOffset, kParamBlockLen, r.Block.begin());
     r.Byte30 = d[kComReadByte30Offset];
     return r;
 }

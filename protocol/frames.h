@@ -73,6 +73,9 @@ std::optional<MacBytes> MacBytesFromText(std::string_view macText);
 // exactly six characters.
 std::optional<NetSetFrame> BuildNetSetFrame(const MacBytes& mac, const TModuleParams& params,
                                             std::string_view setCode);
+// The same around a parameter block as it is (PatchParamBlock).
+std::optional<NetSetFrame> BuildNetSetFrame(const MacBytes& mac, const ParamBlock& block,
+                                            std::string_view setCode);
 
 // The request as bytes.
 Bytes SearchRequestBytes();
@@ -82,6 +85,7 @@ struct SearchReply {
     MacBytes Mac{};
     std::uint8_t Version = 0;
     TModuleParams Params;
+    ParamBlock Block{};  // the parameter block as received (decoded into Params)
     std::string MacText() const;
     std::string VersionText() const;
     std::string IpText() const;  // the module IP, the row caption
@@ -100,10 +104,12 @@ std::optional<NetSetFrameView> DecodeNetSetFrame(ByteView frame);
 
 // Serial set frame: header 55 BA, parameter block, checksum.
 ComSetFrame BuildComSetFrame(const TModuleParams& params);
+ComSetFrame BuildComSetFrame(const ParamBlock& block);
 
 struct ComReadReply {
     FrameOutcome outcome = FrameOutcome::HeaderOrChecksumError;
     TModuleParams Params;  // valid only when outcome is Ok
+    ParamBlock Block{};    // the block as received, with Ok
     std::uint8_t Byte30 = 0;
 };
 // Checks header 55 BC and the checksum of bytes 2..30 in byte 31; `reply` must be 32 bytes.

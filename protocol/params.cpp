@@ -1,5 +1,7 @@
 #include "protocol/params.h"
 
+#include <algorithm>
+
 namespace brenik {
 
 Flags TModuleParams::GetFlags() const {
@@ -33,6 +35,43 @@ ParamBlock EncodeParamBlock(const TModuleParams& p) {
     PutU16BE(&b[kBlockIdOffset], p.ID);
     b[kBlockFlagsOffset] = EncodeFlags(p.GetFlags());
     putIp(kBlockMaskOffset, p.Mask);
+    return b;
+}
+
+ParamBlock PatchParamBlock(const ParamBlock& reported, const TModuleParams& want) {
+    const TModuleParams was = DecodeParamBlock(reported);
+    const ParamBlock all = EncodeParamBlock(want);
+    ParamBlock b = reported;
+    auto take = [&](std::size_t at, std::size_t len) {
+        std::copy_n(all.begin() + static_cast<std::ptrdiff_t>(at), len,
+                    b.begin() + static_cast<std::ptrdiff_t>(at));
+    };
+    if (want.DeIP != was.DeIP) take(kBlockDeIpOffset, 4);
+    if (want.DePort != was.DePort) take(kBlockDePortOffset, 2);
+    if (want.ModuleIP != was.ModuleIP) take(kBlockModuleIpOffset, 4);
+    if (want.ModulePort != was.ModulePort) take(kBlockModulePortOffset, 2);
+    if (want.Gateway != was.Gateway) take(kBlockGatewayOffset, 4);
+    if (want.ModuleWork != was.ModuleWork) take(kBlockWorkModeOffset, 1);
+    if (want.BaudRate != was.BaudRate) take(kBlockBaudRateOffset, 3);
+    if (want.ID != was.ID) take(kBlockIdOffset, 2);
+    if (want.Mask != was.Mask) take(kBlockMaskOffset, 4);
+    // The line byte bit by bit: data bits 0-1, stop bit 2, parity on 3, parity type 4-5.
+    std::uint8_t& line = b[kBlockLineOffset];
+    if (want.D != was.D) line = static_cast<std::uint8_t>((line & ~0x03u) | (want.D & 0x03u));
+    if (want.S != was.S) line = static_cast<std::uint8_t>((line & ~0x04u) | ((want.S & 1u) << 2));
+    if (want.P != was.P) {
+        if (want.P == 0)
+            line = static_cast<std::uint8_t>(line & ~0x08u);
+        else
+            line =
+                static_cast<std::uint8_t>((line & ~0x38u) | 0x08u | (((want.P - 1u) & 0x03u) << 4));
+    }
+    // The switches bit by bit.
+    const Flags from = was.GetFlags(), to = want.GetFlags();
+    for (unsigned i = 0; i < 8; ++i)
+        if (from[i] != to[i])
+            b[kBlockFlagsOffset] = static_cast<std::uint8_t>(
+                to[i] ? (b[kBlockFlagsOffset] | (1u << i)) : (b[kBlockFlagsOffset] & ~(1u << i)));
     return b;
 }
 

@@ -49,6 +49,10 @@ inline constexpr std::size_t kParamBlockLen = 28;
 using ParamBlock = std::array<std::uint8_t, kParamBlockLen>;
 
 ParamBlock EncodeParamBlock(const TModuleParams& p);
+// The block a module reported with the values of `want` that differ from what it decodes to
+// written in, and nothing else: bytes and bits the parameter set does not model (the top bits
+// of the line byte, the parity type bits while parity is off) stay as the module had them.
+ParamBlock PatchParamBlock(const ParamBlock& reported, const TModuleParams& want);
 // `block` must hold at least kParamBlockLen bytes; only those are read.
 TModuleParams DecodeParamBlock(ByteView block);
 

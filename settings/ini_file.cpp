@@ -9,6 +9,7 @@
 
 #include "core/atomic_file.h"
 #include "core/gbk.h"
+#include "core/sys_error.h"
 
 namespace brenik {
 
@@ -112,6 +113,10 @@ IniDocument::Line IniDocument::MakeLine(std::string raw, std::string end) {
 
 IniDocument IniDocument::Parse(std::string_view bytes) {
     IniDocument doc;
+    if (bytes.starts_with("\xEF\xBB\xBF")) {
+        doc.byteOrderMark_ = std::string(bytes.substr(0, 3));
+        bytes.remove_prefix(3);
+    }
     std::size_t pos = 0;
     while (pos < bytes.size()) {
         std::size_t lf = bytes.find('\n', pos);
@@ -133,8 +138,23 @@ IniDocument IniDocument::Parse(std::string_view bytes) {
     return doc;
 }
 
+bool IniDocument::LooksLikeIni() const {
+    bool inSection = false;
+    for (const Line& l : lines_) {
+        if (l.kind == Kind::Section) {
+            inSection = true;
+        } else if (l.kind == Kind::Key) {
+            if (!inSection) return false;
+        } else {
+            const std::string t = Trim(l.raw);
+            if (!t.empty() && t[0] != ';') return false;
+        }
+    }
+    return true;
+}
+
 std::string IniDocument::Bytes() const {
-    std::string out;
+    std::string out = byteOrderMark_;
     for (const auto& l : lines_) {
         out += l.raw;
         out += l.end;
@@ -224,13 +244,35 @@ void IniDocument::WriteBool(std::string_view section, std::string_view key, bool
     WriteString(section, key, value ? "1" : "0");
 }
 
+namespace {
+
+// The reason shown after the path.
+std::string WriteErrorReason(int err) {
+    if (err == IniWriteError::kRefusedLink)
+        return "a link this program does not follow: another user's, or one that leads to a "
+               "file that is not a settings file of this user";
+    if (err == EINVAL) return "not a regular file";
+    if (err == EFBIG) return "the file is too large";
+    return ErrnoText(err);
+}
+
+}  // namespace
+
 IniWriteError::IniWriteError(const std::string& path, int err)
-    : std::runtime_error("Unable to write to " + path), err_(err) {}
+    : std::runtime_error("Unable to write to " + path + " (" + WriteErrorReason(err) + ")"),
+      err_(err == kRefusedLink ? EACCES : err) {}
+
+int TIniFile::Read(IniDocument& doc) const {
+    std::string bytes;
+    if (int err = ReadWholeFile(path_, bytes); err != 0) return err;
+    doc = IniDocument::Parse(bytes);
+    return 0;
+}
 
 IniDocument TIniFile::Load() const {
-    std::string bytes;
-    if (ReadWholeFile(path_, bytes) != 0) return {};
-    return IniDocument::Parse(bytes);
+    IniDocument doc;
+    if (Read(doc) != 0) return {};
+    return doc;
 }
 
 std::string TIniFile::ReadString(std::string_view section, std::string_view key,
@@ -254,10 +296,17 @@ void TIniFile::Update(const std::function<void(IniDocument&)>& edit) {
         if ((st.st_mode & 0222) == 0 || ::access(path_.c_str(), W_OK) != 0)
             throw IniWriteError(path_, EACCES);
     }
+    // A link another user planted (in a folder both may write) is never followed, and a link
+    // is written through only to a settings file of this user: never to a file such as a shell
+    // start-up file that another user's link points at.
+    if (int err = CheckLinksBeforeWrite(path_); err != 0)
+        throw IniWriteError(path_, err == EACCES ? IniWriteError::kRefusedLink : err);
     std::string bytes;
     if (int err = ReadWholeFile(path_, bytes); err != 0 && err != ENOENT)
         throw IniWriteError(path_, err);
     IniDocument doc = IniDocument::Parse(bytes);
+    if (LinkTarget(path_) != path_ && !doc.LooksLikeIni())
+        throw IniWriteError(path_, IniWriteError::kRefusedLink);
     edit(doc);
     if (int err = WriteFileAtomically(path_, doc.Bytes()); err != 0)
         throw IniWriteError(path_, err);

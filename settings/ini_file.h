@@ -28,7 +28,9 @@ std::optional<int> ParseIniInteger(std::string_view text);
 class IniDocument {
   public:
     // From the file's bytes (GBK). Bytes that are not GBK read as U+FFFD in names and values;
-    // such lines are still written back unchanged unless their value is replaced.
+    // such lines are still written back unchanged unless their value is replaced. A leading
+    // UTF-8 byte-order mark (editors put one in) is not part of the first line; it is written
+    // back as it was.
     static IniDocument Parse(std::string_view fileBytes);
     // The file's bytes: unchanged lines as they were, new and replaced lines GBK with CR LF.
     std::string Bytes() const;
@@ -48,6 +50,10 @@ class IniDocument {
     void WriteInteger(std::string_view section, std::string_view key, int value);
     void WriteBool(std::string_view section, std::string_view key, bool value);
 
+    // Every line blank, a comment (';'), a section or a key inside a section: what this
+    // program writes. A shell start-up file or most other text files are not.
+    bool LooksLikeIni() const;
+
   private:
     enum class Kind { Other, Section, Key };
     struct Line {
@@ -64,11 +70,14 @@ class IniDocument {
     void InsertLine(std::size_t at, std::string utf8Text);
 
     std::vector<Line> lines_;
+    std::string byteOrderMark_;
 };
 
-// A failed write: the text is exactly "Unable to write to <full path>".
+// A failed write: the text is "Unable to write to <full path> (<reason>)".
 class IniWriteError : public std::runtime_error {
   public:
+    // The err of a link that is not followed (the reason says so; error() gives EACCES).
+    static constexpr int kRefusedLink = -1;
     IniWriteError(const std::string& path, int err);
     int error() const { return err_; }
 
@@ -87,6 +96,9 @@ class TIniFile {
 
     // The current content; a missing or unreadable file reads as empty.
     IniDocument Load() const;
+    // The same reading, saying why it failed: 0 or an errno value (ENOENT, EISDIR, EINVAL for
+    // a file that is not regular, EFBIG); the window and the command line read the file so.
+    int Read(IniDocument& doc) const;
 
     std::string ReadString(std::string_view section, std::string_view key,
                            std::string_view def) const;

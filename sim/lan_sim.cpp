@@ -64,6 +64,10 @@ const char* kHelp =
     "  --set-code CODE     six characters a set frame must carry (default 482913)\n"
     "  --restart-ms MS     silence after a set, as the module restarts (default 500)\n"
     "  --ignore-searches N leave the first N search requests unanswered, as if lost\n"
+    "  --reply-delay-ms MS answer each search request MS late (a slow module)\n"
+    "  --line-byte N       the line byte as the modules report it at start (0..255, 0x..),\n"
+    "                      bits the tools do not model included; a set stores the block it\n"
+    "                      carries as it is\n"
     "  --state FILE        keep every module's current parameters there as JSON\n"
     "  --port N            UDP port (default 1500)\n"
     "  --allow-real-network\n"
@@ -83,6 +87,8 @@ struct Options {
     std::string setCode = std::string(kDefaultSetCode);
     int restartMs = 500;
     int ignoreSearches = 0;
+    int replyDelayMs = 0;
+    int lineByte = -1;  // -1: as the parameters encode it
     std::string stateFile;
     std::uint16_t port = ConfigPort;
     bool allowRealNetwork = false;
@@ -120,6 +126,8 @@ Options ParseOptions(const std::vector<std::string>& words) {
                       {"set-code"},
                       {"restart-ms"},
                       {"ignore-searches"},
+                      {"reply-delay-ms"},
+                      {"line-byte"},
                       {"state"},
                       {"port"},
                       {"allow-real-network", false}});
@@ -150,6 +158,8 @@ Options ParseOptions(const std::vector<std::string>& words) {
     if (o.setCode.size() != 6) throw UsageError("--set-code needs exactly six characters");
     o.restartMs = static_cast<int>(args.GetInt("restart-ms", o.restartMs, 0, 600000));
     o.ignoreSearches = static_cast<int>(args.GetInt("ignore-searches", 0, 0, 1000000));
+    o.replyDelayMs = static_cast<int>(args.GetInt("reply-delay-ms", 0, 0, 600000));
+    o.lineByte = static_cast<int>(args.GetInt("line-byte", -1, 0, 255, 0));
     o.stateFile = args.GetOr("state", "");
     o.allowRealNetwork = args.Has("allow-real-network");
     o.port = static_cast<std::uint16_t>(args.GetInt("port", o.port, 1, 65535));
@@ -167,6 +177,7 @@ std::uint32_t IpToNumber(const IpField& f) {
 
 struct Module {
     ModuleState state;
+    ParamBlock block{};  // as a module stores it: state.Params is what it decodes to
     Clock::time_point silentUntil{};
 };
 
@@ -196,6 +207,11 @@ class LanSim {
             m.state.Params = base;
             m.state.Params.ModuleIP = IpFromNumber(ip + static_cast<std::uint32_t>(i));
             m.state.Ip = IpBytesToText(m.state.Params.ModuleIP);
+            m.block = EncodeParamBlock(m.state.Params);
+            if (o_.lineByte >= 0) {
+                m.block[kBlockLineOffset] = static_cast<std::uint8_t>(o_.lineByte);
+                m.state.Params = DecodeParamBlock(m.block);
+            }
             modules_.push_back(m);
         }
         if (!OpenSocket()) return 1;
@@ -268,7 +284,8 @@ class LanSim {
         std::vector<std::uint8_t> buf(65536);
         pollfd fds[2] = {{fd_, POLLIN, 0}, {sigFd_, POLLIN, 0}};
         for (;;) {
-            int r = poll(fds, 2, -1);
+            AnswerDue();
+            int r = poll(fds, 2, MsToNextAnswer());
             if (r < 0) {
                 if (errno == EINTR) continue;
                 Log("poll: %s", ErrnoText(errno).c_str());
@@ -314,6 +331,11 @@ class LanSim {
                 Log("search request %d ignored, as if lost on the way", ignored_);
                 return;
             }
+            if (o_.replyDelayMs > 0) {
+                late_.push_back(
+                    {Clock::now() + std::chrono::milliseconds(o_.replyDelayMs), from, ifindex});
+                return;
+            }
             AnswerSearch(from, ifindex);
             return;
         }
@@ -346,10 +368,35 @@ class LanSim {
         }
         target->state.Params = set->Params;
         target->state.Ip = IpBytesToText(set->Params.ModuleIP);
+        std::copy_n(data.begin() + kNetSetParamsOffset, kParamBlockLen, target->block.begin());
         target->silentUntil = Clock::now() + std::chrono::milliseconds(o_.restartMs);
-        Log("module %s: new parameters applied (module IP %s), restarting for %d ms", mac.c_str(),
-            target->state.Ip.c_str(), o_.restartMs);
+        Log("module %s: new parameters applied (module IP %s, line byte %02X), restarting for %d "
+            "ms",
+            mac.c_str(), target->state.Ip.c_str(), target->block[kBlockLineOffset], o_.restartMs);
         WriteState();
+    }
+
+    // Search requests answered late (--reply-delay-ms), in the order they came.
+    struct LateAnswer {
+        Clock::time_point due;
+        sockaddr_in from;
+        int ifindex;
+    };
+
+    void AnswerDue() {
+        const auto now = Clock::now();
+        std::size_t n = 0;
+        for (; n < late_.size() && late_[n].due <= now; ++n)
+            AnswerSearch(late_[n].from, late_[n].ifindex);
+        late_.erase(late_.begin(), late_.begin() + static_cast<std::ptrdiff_t>(n));
+    }
+
+    int MsToNextAnswer() const {
+        if (late_.empty()) return -1;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(late_.front().due - Clock::now())
+                .count();
+        return static_cast<int>(std::clamp<long long>(left + 1, 0, 600000));
     }
 
     void AnswerSearch(const sockaddr_in& from, int ifindex) {
@@ -373,6 +420,7 @@ class LanSim {
             r.Version = m.state.Version;
             r.Params = m.state.Params;
             auto bytes = EncodeSearchReply(r);
+            std::copy(m.block.begin(), m.block.end(), bytes.begin() + kSearchReplyParamsOffset);
             if (SendFrom(m.state.Params.ModuleIP, to, ifindex, bytes))
                 ++sent;
             else
@@ -404,6 +452,7 @@ class LanSim {
 
     Options o_;
     int ignored_ = 0;  // search requests left unanswered so far
+    std::vector<LateAnswer> late_;
     std::vector<Module> modules_;
     int fd_ = -1;
     int sigFd_ = -1;

@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -51,7 +52,12 @@ const char* kHelp =
     "  --bad-checksum   send read replies with a wrong checksum\n"
     "  --silent         never answer\n"
     "  --late MS        answer MS ms late\n"
-    "  --garbage        put one stray byte (00) before every answer\n\n"
+    "  --garbage        put one stray byte (00) before every answer\n"
+    "  --line-byte N    the line byte as the module reports it at start (0..255, 0x..),\n"
+    "                   bits the tools do not model included; a set stores its block as is\n"
+    "  --set-answer HOW reply-split: answer a set frame with the read reply cut 31 + 1 (byte\n"
+    "                   30 chosen so that the lone last byte is 4B) and do not take it;\n"
+    "                   k-and-reply: take it and answer K followed at once by the read reply\n\n"
     "One line per frame received and per action goes to stderr.\n";
 
 struct Options {
@@ -63,6 +69,8 @@ struct Options {
     long splitGapMs = -1;
     bool badChecksum = false, silent = false, garbage = false;
     long lateMs = 0;
+    int lineByte = -1;
+    std::string setAnswer;
 };
 
 Options ParseOptions(const std::vector<std::string>& words) {
@@ -76,7 +84,9 @@ Options ParseOptions(const std::vector<std::string>& words) {
                       {"bad-checksum", false},
                       {"silent", false},
                       {"late"},
-                      {"garbage", false}});
+                      {"garbage", false},
+                      {"line-byte"},
+                      {"set-answer"}});
     if (!args.Positional().empty())
         throw UsageError("unknown argument '" + args.Positional().front() + "'");
     Options o;
@@ -91,6 +101,10 @@ Options ParseOptions(const std::vector<std::string>& words) {
     o.silent = args.Has("silent");
     o.lateMs = args.GetInt("late", o.lateMs, 0, 600000);
     o.garbage = args.Has("garbage");
+    o.lineByte = static_cast<int>(args.GetInt("line-byte", -1, 0, 255, 0));
+    o.setAnswer = args.GetOr("set-answer", "");
+    if (!o.setAnswer.empty() && o.setAnswer != "reply-split" && o.setAnswer != "k-and-reply")
+        throw UsageError("--set-answer takes reply-split or k-and-reply");
     if (o.pty == !o.device.empty()) throw UsageError("give either --pty or --device PATH");
     return o;
 }
@@ -114,7 +128,12 @@ bool SetRaw(int fd, long baud) {
 
 class SerialModule {
   public:
-    SerialModule(const Options& o, int fd, TModuleParams params) : o_(o), fd_(fd), params_(params) {
+    SerialModule(const Options& o, int fd, TModuleParams params)
+        : o_(o), fd_(fd), params_(params), block_(EncodeParamBlock(params)) {
+        if (o.lineByte >= 0) {
+            block_[kBlockLineOffset] = static_cast<std::uint8_t>(o.lineByte);
+            params_ = DecodeParamBlock(block_);
+        }
         // Ten bits per byte on the line: start, eight data bits, stop.
         byteTime_ = microseconds(10'000'000 / o.baud);
     }
@@ -220,7 +239,7 @@ class SerialModule {
             Log("silent: no answer");
             return;
         }
-        auto reply = EncodeComReadReply(params_, static_cast<std::uint8_t>(o_.byte30));
+        auto reply = ReadReply(static_cast<std::uint8_t>(o_.byte30));
         std::string what = "answered with the 32-byte reply";
         if (o_.badChecksum) {
             reply[31] = static_cast<std::uint8_t>(reply[31] + 1);
@@ -238,15 +257,39 @@ class SerialModule {
         Send(bytes, what, milliseconds(0));
     }
 
+    // The read reply of the block held, byte 30 as given.
+    std::array<std::uint8_t, kComReadReplyLen> ReadReply(std::uint8_t byte30) const {
+        std::array<std::uint8_t, kComReadReplyLen> r{};
+        r[kComHeaderOffset] = kComHeader;
+        r[kComCodeOffset] = kComReadCode;
+        std::copy(block_.begin(), block_.end(), r.begin() + kComParamsOffset);
+        r[kComReadByte30Offset] = byte30;
+        r[kComReadChecksumOffset] = Sum8(r, kComParamsOffset, kComReadChecksumOffset - 1);
+        return r;
+    }
+
     void HandleSet(const Bytes& frame) {
         auto view = DecodeComSetFrame(frame);
         if (!view || !view->ChecksumOk) {
             Log("received set frame with a wrong checksum: ignored");
             return;
         }
+        if (o_.setAnswer == "reply-split") {
+            // Byte 30 such that the checksum, alone in the second block, is 4B.
+            const auto plain = ReadReply(0);
+            const auto byte30 = static_cast<std::uint8_t>(kComAck - plain[kComReadChecksumOffset]);
+            const auto reply = ReadReply(byte30);
+            Send(Bytes(reply.begin(), reply.end() - 1), "set not taken; read reply, 31 bytes",
+                 milliseconds(0));
+            Send(Bytes{reply.back()}, "its last byte (4B) 60 ms later", milliseconds(60));
+            return;
+        }
         params_ = view->Params;
+        std::copy_n(frame.begin() + kComParamsOffset, kParamBlockLen, block_.begin());
+        char line[8];
+        std::snprintf(line, sizeof line, "%02X", block_[kBlockLineOffset]);
         Log("received set frame: parameters taken (module IP " + IpBytesToText(params_.ModuleIP) +
-            ", baud rate " + std::to_string(params_.BaudRate) + ")");
+            ", baud rate " + std::to_string(params_.BaudRate) + ", line byte " + line + ")");
         if (!o_.stateFile.empty()) {
             std::string err;
             ModuleState st;
@@ -256,6 +299,13 @@ class SerialModule {
         }
         if (o_.silent) {
             Log("silent: no answer");
+            return;
+        }
+        if (o_.setAnswer == "k-and-reply") {
+            Bytes bytes{kComAck};
+            const auto reply = ReadReply(static_cast<std::uint8_t>(o_.byte30));
+            bytes.insert(bytes.end(), reply.begin(), reply.end());
+            Send(bytes, "answered K and the read reply at once (33 bytes)", milliseconds(0));
             return;
         }
         Send(Bytes{kComAck}, "answered K", milliseconds(0));
@@ -304,6 +354,7 @@ class SerialModule {
     const Options& o_;
     int fd_;
     TModuleParams params_;
+    ParamBlock block_;  // as the module stores it; params_ is what it decodes to
     microseconds byteTime_{};
     std::vector<std::uint8_t> in_;
     Clock::time_point lastInput_{}, inputDone_{};

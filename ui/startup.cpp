@@ -188,8 +188,8 @@ int RunBrenikSetup(int argc, char** argv) {
     const bool signalsHandled = InstallTerminationSignals();
 
     // 2. One running copy per files folder: a later start brings the first one forward and
-    // ends. A guard that cannot be set up is said, not skipped: two copies would write the
-    // same files.
+    // ends. A guard that cannot be set up (no private folder for its socket) does not stop
+    // the program: it runs without the guard, saying so in one line on standard error.
     TRunOnce guard;
     if (guard.AlreadyRunning()) {
         std::fprintf(stderr, "brenik-setup: already running; %s\n",
@@ -197,13 +197,9 @@ int RunBrenikSetup(int argc, char** argv) {
                                                  : "the running copy did not answer");
         return 0;
     }
-    if (guard.Failed()) {
-        const QString text =
-            QStringLiteral("Cannot check for another running copy: %1").arg(guard.ErrorText());
-        std::fprintf(stderr, "brenik-setup: %s\n", text.toLocal8Bit().constData());
-        QMessageBox::critical(nullptr, QStringLiteral("brenik-setup"), text);
-        return 1;
-    }
+    if (guard.Failed())
+        std::fprintf(stderr, "brenik-setup: running without the check for another copy: %s\n",
+                     guard.ErrorText().toLocal8Bit().constData());
     // Temporary files of saves that were killed; this is the only copy using the folder.
     for (std::string_view name : {kSettingsFileName, kLanguageFileName})
         RemoveStaleTemporaries(FilesFolder() + std::string(name));

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -103,9 +104,31 @@ int GuardSocketFolder(std::string& folder) {
         folder = WithoutSlash(runtime);
         return 0;
     }
-    const char* tmp = std::getenv("TMPDIR");
-    std::string base = tmp != nullptr && tmp[0] == '/' ? WithoutSlash(tmp) : "/tmp";
-    std::string own = base + "/brenik-setup-" + std::to_string(::geteuid());
+    // Without a runtime folder (su, some remote sessions): a folder of mode 0700 in the
+    // user's home, which no other user can make or replace first, unlike a fixed name in
+    // /tmp. A home that is not this user's (su may leave $HOME pointing at another's) is
+    // refused below.
+    std::string home;
+    if (const char* h = std::getenv("HOME"); h != nullptr && h[0] == '/') home = WithoutSlash(h);
+    if (home.empty())
+        if (const passwd* pw = ::getpwuid(::geteuid()); pw != nullptr && pw->pw_dir != nullptr)
+            home = WithoutSlash(pw->pw_dir);
+    if (home.empty() || home[0] != '/') {
+        folder = "~/.cache/brenik-setup";
+        return ENOENT;
+    }
+    const std::string cache = home + "/.cache";
+    const std::string own = cache + "/brenik-setup";
+    folder = own;
+    // The folders on the way must be this user's (or root's) and closed to writing by others.
+    for (const std::string& f : {home, cache}) {
+        if (f == cache && ::mkdir(cache.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+        struct stat st {};
+        if (::lstat(f.c_str(), &st) != 0) return errno;
+        if (!S_ISDIR(st.st_mode) || (st.st_uid != ::geteuid() && st.st_uid != 0) ||
+            (st.st_mode & 022) != 0)
+            return EPERM;
+    }
     if (::mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) return errno;
     if (!PrivateFolder(own)) {
         // A folder of ours with too wide a mode is narrowed; anything else is refused.
@@ -114,7 +137,6 @@ int GuardSocketFolder(std::string& folder) {
         if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return EPERM;
         if (::chmod(own.c_str(), 0700) != 0 || !PrivateFolder(own)) return EPERM;
     }
-    folder = own;
     return 0;
 }
 
@@ -139,7 +161,8 @@ InstanceGuard::InstanceGuard(const std::string& socketFolder, const std::string&
     std::string folder = WithoutSlash(socketFolder);
     if (folder.empty()) {
         if (int err = GuardSocketFolder(folder); err != 0) {
-            error_ = "no private folder for the running-copy check: " + ErrnoText(err);
+            error_ =
+                "no private folder for the running-copy check (" + folder + "): " + ErrnoText(err);
             return;
         }
     }

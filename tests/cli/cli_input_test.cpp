@@ -2,6 +2,8 @@
 // plans and parameter files that cannot mean one thing are refused with exit code 2 before a
 // single datagram is sent, and files as spreadsheet programs save them read as any other.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
@@ -354,6 +356,51 @@ TEST(CtlInput, AmbiguousPlansAreRefused) {
     ExpectRefused(b, rows);
 }
 
+// Files named by options are regular files of a bounded size, read without blocking: a device,
+// a FIFO without a writer or a huge file is refused at once, and what a message quotes of a
+// file is cut short, control bytes shown.
+TEST(CtlInput, OptionFilesAreBoundedAndNeverBlock) {
+    SKIP_WITHOUT_LAB();
+    Bench b;
+    const std::string fifo = b.lab.TempDir() + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string huge = b.File("huge.csv", "");
+    ASSERT_EQ(::truncate(huge.c_str(), 9 << 20), 0);
+    std::string manyValues = "[";
+    for (int i = 0; i < 300000; ++i) manyValues += "0,";
+    manyValues += "0]";
+    const std::string longCell(100000, 'z');
+    ExpectRefused(
+        b, {
+               {"endless device as a plan",
+                {"apply", "/dev/zero"},
+                {"/dev/zero: cannot read: not a regular file"}},
+               {"endless device as parameters",
+                {"set", "--mac", kX, "--params", "/dev/zero"},
+                {"--params /dev/zero: cannot read: not a regular file"}},
+               {"FIFO as a set code file",
+                {"set", "--mac", kX, "--id", "1", "--set-code-file", fifo},
+                {"--set-code-file " + fifo + ": cannot read: not a regular file"}},
+               {"FIFO as a settings file",
+                {"set", "--mac", kX, "--id", "1", "--settings", fifo},
+                {"--settings " + fifo + ": cannot read: not a regular file"}},
+               {"a plan of 9 MiB", {"apply", huge}, {huge + ": larger than 8 MiB"}},
+               {"a JSON plan of many values",
+                {"apply", b.File("many.json", manyValues)},
+                {"many.json: not JSON (too many values"}},
+               {"a NUL inside a cell",
+                {"apply", b.File("nul.csv", "mac,dest_port\n" + kX +
+                                                std::string(",40\0"
+                                                            "01x\n",
+                                                            8))},
+                {"dest_port '40\\x0001x': "}},
+               {"a cell of 100 KB",
+                {"apply", b.File("long.csv", "mac,dest_port\n" + kX + "," + longCell + "\n")},
+                {"dest_port 'zzzzzzzz", "... (100000 bytes)': "}},
+           });
+    EXPECT_LT(b.err.size(), 400u) << "the error quotes the whole cell";
+}
+
 // Parameter values in JSON have the types 'read --json' gives them, for every field alike, and
 // what it prints is taken back as it is.
 TEST(CtlInput, JsonValuesHaveTheTypesReadJsonPrints) {
@@ -373,6 +420,8 @@ TEST(CtlInput, JsonValuesHaveTheTypesReadJsonPrints) {
         {"an address of three parts", R"({"module_ip":"10.71.1"})",
          "\"module_ip\": expected an IPv4 address"},
         {"a key twice", R"({"params":{},"params":{}})", "\"params\" is given twice"},
+        {"a parameter beside \"params\"", R"({"dest_port":4001,"params":{"baud_rate":9600}})",
+         "\"dest_port\" stands beside \"params\""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -20,6 +20,7 @@
 #include "protocol/frames.h"
 #include "sim/sim_state.h"
 #include "tests/support/net_lab.h"
+#include "tests/support/temp_dir.h"
 
 namespace brenik {
 namespace {
@@ -139,13 +140,30 @@ TEST(CtlFleet, WritesAreReportedAsTheyHappened) {
         EXPECT_EQ(ctl(args), c.code) << ctl.out << ctl.err;
         EXPECT_TRUE(Has(ctl.out + ctl.err, c.says)) << ctl.out << ctl.err;
         if (c.code == 1) {
-            EXPECT_FALSE(Has(ctl.out, "done")) << ctl.out;
+            EXPECT_FALSE(Has(ctl.out, "done.")) << ctl.out;
         }
         // A set sent without verifying may still be on its way to the simulator's state file.
         for (int i = 0; i < 30 && c.applied && SimModule(state, kX)->Params.DePort != 4321; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         EXPECT_EQ(SimModule(state, kX)->Params.DePort == 4321, c.applied);
         EXPECT_EQ(Has(lab.SimLog('a'), "received set frame"), c.frameReceived) << lab.SimLog('a');
+    }
+}
+
+// A set changes only what it names: a module reporting its line byte with bits the tool does not
+// model (C3, or 13: a parity type while parity is off) gets them back as they were.
+TEST(CtlFleet, SetsKeepTheBitsTheyDoNotName) {
+    SKIP_WITHOUT_LAB();
+    for (const char* line : {"C3", "13"}) {
+        SCOPED_TRACE(line);
+        NetLab lab({"10.71.1.1/24"}, {}, {{'a', 0, "10.71.1.10/24"}});
+        lab.StartSim('a', Sim(kX, "10.71.1.100", {"--line-byte", std::string("0x") + line}));
+        Ctl ctl(lab);
+        ASSERT_EQ(ctl({"set", "--mac", kX, "--dest-port", "4001", "--dry-run"}), 0) << ctl.err;
+        EXPECT_EQ(Count(ctl.out, " -> "), 1) << ctl.out;
+        EXPECT_TRUE(Has(ctl.out, " " + std::string(line) + " 00 00 84 ")) << ctl.out;
+        ASSERT_EQ(ctl({"set", "--mac", kX, "--dest-port", "4001"}), 0) << ctl.out << ctl.err;
+        EXPECT_TRUE(Has(lab.SimLog('a'), "line byte " + std::string(line))) << lab.SimLog('a');
     }
 }
 
@@ -237,14 +255,26 @@ TEST(CtlFleet, OneMacAnsweredByTwoModulesAndTakenIpsAreRefused) {
         EXPECT_FALSE(Has(lab.SimLog('a') + lab.SimLog('b'), "received set frame"));
     }
     {
-        // Identical until the set, which only one of them takes.
+        // Different values at one IP: the note says that both answered from it.
+        NetLab lab({"10.71.1.1/24"}, {}, {{'a', 0, "10.71.1.10/24"}, {'b', 0, "10.71.1.11/24"}});
+        lab.StartSim('a', Sim(kX, "10.71.1.100"));
+        const std::string params = lab.TempDir() + "/params-b.json";
+        std::ofstream(params) << "{\"dest_port\":4444}";
+        lab.StartSim('b', Sim(kX, "10.71.1.100", {"--params", params}));
+        Ctl ctl(lab);
+        ASSERT_EQ(ctl({"search", "--wait", "600"}), 0) << ctl.err;
+        EXPECT_TRUE(Has(ctl.err, "(both with module IP 10.71.1.100)")) << ctl.err;
+    }
+    {
+        // Identical values: told apart by counting their answers, before anything is sent.
         NetLab lab({"10.71.1.1/24"}, {}, {{'a', 0, "10.71.1.10/24"}, {'b', 0, "10.71.1.11/24"}});
         lab.StartSim('a', Sim(kX, "10.71.1.100", {"--restart-ms", "100"}));
         lab.StartSim('b', Sim(kX, "10.71.1.100", {"--set-code", "111111"}));
         Ctl ctl(lab);
         EXPECT_EQ(ctl({"set", "--mac", kX, "--dest-port", "4321"}), 1) << ctl.out << ctl.err;
         EXPECT_FALSE(Has(ctl.out, "done")) << ctl.out;
-        EXPECT_TRUE(Has(ctl.err, "did not take the set")) << ctl.err;
+        EXPECT_TRUE(Has(ctl.err, "two modules answer for MAC " + kX)) << ctl.err;
+        EXPECT_FALSE(Has(lab.SimLog('a') + lab.SimLog('b'), "received set frame"));
     }
     {
         NetLab lab({"10.71.1.1/24"}, {}, {{'a', 0, "10.71.1.10/24"}});
@@ -255,6 +285,91 @@ TEST(CtlFleet, OneMacAnsweredByTwoModulesAndTakenIpsAreRefused) {
         EXPECT_TRUE(Has(ctl.err, "10.71.1.101 is already used by module 024254001A02")) << ctl.err;
         EXPECT_FALSE(Has(lab.SimLog('a'), "received set frame")) << lab.SimLog('a');
     }
+}
+
+// A second module that answers late (a slow module, or one that missed searches) is heard
+// before anything is written: the search before a write listens for its whole wait, and the
+// answers for one MAC are counted against the searches sent, also after the write.
+TEST(CtlFleet, LateSecondModulesAreHeardBeforeAWrite) {
+    SKIP_WITHOUT_LAB();
+    struct Case {
+        const char* name;
+        std::vector<std::string> simA, simB;  // b: none when empty
+        std::vector<std::string> args;
+        int code;
+        std::string says;
+        bool sent;  // a set frame went out
+    };
+    const std::vector<std::string> late = {"--reply-delay-ms", "700"};
+    test::TempDir dir;
+    const std::string plan = dir / "plan.csv";
+    test::WriteFile(plan, "mac,dest_port\n" + kX + ",4777\n");
+    const Case cases[] = {
+        {"one slow module is one module",
+         Sim(kX, "10.71.1.100", late),
+         {},
+         {"set", "--mac", kX, "--dest-port", "4777"},
+         0,
+         "Verified",
+         true},
+        {"a twin 0.7 s late, same values",
+         Sim(kX, "10.71.1.100"),
+         Sim(kX, "10.71.1.100", late),
+         {"set", "--mac", kX, "--dest-port", "4777"},
+         1,
+         "two modules answer for MAC " + kX,
+         false},
+        {"a twin 0.7 s late is refused to read as well",
+         Sim(kX, "10.71.1.100"),
+         Sim(kX, "10.71.1.100", late),
+         {"read", "--mac", kX},
+         1,
+         "two modules answer for MAC " + kX,
+         false},
+        {"a twin 0.7 s late, same values, in a plan",
+         Sim(kX, "10.71.1.100"),
+         Sim(kX, "10.71.1.100", late),
+         {"apply", plan},
+         1,
+         "two modules answer for MAC " + kX,
+         false},
+        {"a twin later than the whole wait: both took the set",
+         Sim(kX, "10.71.1.100"),
+         Sim(kX, "10.71.1.100", {"--reply-delay-ms", "1500"}),
+         {"set", "--mac", kX, "--dest-port", "4777"},
+         1,
+         "two modules took this set",
+         true},
+        {"the new IP answers 0.7 s late",
+         Sim(kX, "10.71.1.100"),
+         Sim(kY, "10.71.1.101", late),
+         {"set", "--mac", kX, "--module-ip", "10.71.1.101"},
+         1,
+         "10.71.1.101 is already used by module " + kY,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NetLab lab({"10.71.1.1/24"}, {}, {{'a', 0, "10.71.1.10/24"}, {'b', 0, "10.71.1.11/24"}});
+        lab.StartSim('a', c.simA);
+        if (!c.simB.empty()) lab.StartSim('b', c.simB);
+        Ctl ctl(lab);
+        EXPECT_EQ(ctl(c.args), c.code) << ctl.out << ctl.err;
+        EXPECT_TRUE(Has(ctl.out + ctl.err, c.says)) << ctl.out << ctl.err;
+        if (c.code != 0) {
+            EXPECT_FALSE(Has(ctl.out, "done.")) << ctl.out;
+        }
+        EXPECT_EQ(Has(lab.SimLog('a'), "received set frame"), c.sent) << lab.SimLog('a');
+    }
+    // Answers of one slow module to the command before arrive in the next one: still one.
+    NetLab lab({"10.71.1.1/24"}, {}, {{'a', 0, "10.71.1.10/24"}});
+    lab.StartSim('a', Sim(kX, "10.71.1.100", {"--reply-delay-ms", "900"}));
+    Ctl ctl(lab);
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        EXPECT_EQ(ctl({"read", "--mac", kX}), 0) << ctl.err;
+    }
+    EXPECT_EQ(ctl({"set", "--mac", kX, "--dest-port", "4778"}), 0) << ctl.out << ctl.err;
 }
 
 // A plan: every present module done, the absent one named, exit code 1; a JSON plan too.

@@ -50,36 +50,49 @@ class EnvVar {
 };
 
 TEST(GuardSocketFolder, PrivateToThisUser) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to play another user";
     TempDir d;
     fs::create_directory(d.Dir() / "runtime");
     ::chmod((d / "runtime").c_str(), 0700);
     fs::create_directory(d.Dir() / "shared");
     ::chmod((d / "shared").c_str(), 01777);
+    fs::create_directory(d.Dir() / "home");
+    ::chmod((d / "home").c_str(), 0755);
+    // Another user's folder at the name the guard once used in /tmp no longer matters.
     fs::create_directory(d.Dir() / "tmp");
-    fs::create_directory(d.Dir() / "taken");
-    const std::string taken = d / ("taken/brenik-setup-" + std::to_string(::geteuid()));
-    fs::create_directory(taken);
-    ASSERT_EQ(::chown(taken.c_str(), 65534, 65534), 0);  // another user made it first
-    const std::string own = d / ("tmp/brenik-setup-" + std::to_string(::geteuid()));
+    const std::string planted = d / ("tmp/brenik-setup-" + std::to_string(::geteuid()));
+    fs::create_directory(planted);
+    ASSERT_EQ(::chown(planted.c_str(), 65534, 65534), 0);
+    // A home where another user made the folder first, and one everybody may write.
+    fs::create_directories(d.Dir() / "taken/.cache/brenik-setup");
+    ::chmod((d / "taken").c_str(), 0755);
+    ASSERT_EQ(::chown((d / "taken/.cache/brenik-setup").c_str(), 65534, 65534), 0);
+    fs::create_directory(d.Dir() / "open");
+    ::chmod((d / "open").c_str(), 0777);
+    const std::string own = d / "home/.cache/brenik-setup";
     struct Case {
         const char* name;
-        std::optional<std::string> runtime, tmpdir;
+        std::optional<std::string> runtime, home;
         int result;
-        std::string folder;
+        std::string folder;  // the folder used, or the one named in the failure
     } cases[] = {
-        {"runtime folder of this user", d / "runtime", d / "tmp", 0, d / "runtime"},
-        {"no runtime folder: a private one", std::nullopt, d / "tmp", 0, own},
-        {"runtime folder open to everyone", d / "shared", d / "tmp", 0, own},
-        {"relative runtime folder", std::string("run"), d / "tmp", 0, own},
-        {"private folder made by another user", std::nullopt, d / "taken", EPERM, ""},
+        {"runtime folder of this user", d / "runtime", d / "home", 0, d / "runtime"},
+        {"no runtime folder: a private one in the home", std::nullopt, d / "home", 0, own},
+        {"runtime folder open to everyone", d / "shared", d / "home", 0, own},
+        {"relative runtime folder", std::string("run"), d / "home", 0, own},
+        {"folder in the home made by another user", std::nullopt, d / "taken", EPERM,
+         d / "taken/.cache/brenik-setup"},
+        {"home that everybody may write", std::nullopt, d / "open", EPERM,
+         d / "open/.cache/brenik-setup"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EnvVar runtime("XDG_RUNTIME_DIR", c.runtime), tmp("TMPDIR", c.tmpdir);
+        EnvVar runtime("XDG_RUNTIME_DIR", c.runtime), home("HOME", c.home),
+            tmp("TMPDIR", d / "tmp");
         std::string folder;
         EXPECT_EQ(GuardSocketFolder(folder), c.result);
-        if (c.result != 0) continue;
         EXPECT_EQ(folder, c.folder);
+        if (c.result != 0) continue;
         struct stat st {};
         ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 077, 0u);

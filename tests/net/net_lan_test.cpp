@@ -115,6 +115,44 @@ TEST(LoopbackNamespace, SetLeavesThroughTheEndpointThatHeardTheModule) {
         << b.views.Hex[1];
 }
 
+// After a set, the record of the module holds what was sent: selecting its row again shows the
+// values written, and a second set of another field does not bring back the first one's old
+// value. The row texts stay until the next search.
+TEST(LoopbackNamespace, ASetIsWhatTheRecordHoldsAfterwards) {
+    SKIP_WITHOUT_LAB();
+    PrivateLoopbackNet net;
+    ASSERT_EQ(net.Failure(), "");
+    Bench b;
+    b.net().HandleDatagram(Reply(0x001122334455, "10.0.0.9"), {"127.0.0.1", "10.0.0.9", 1500});
+    b.net().HandleDatagram(Reply(0xA0B0C0D0E0F0, "10.0.0.10"), {"127.0.0.1", "10.0.0.10", 1500});
+    b.net().HandleDatagram(Reply(0x001122334455, "10.0.0.9"), {"127.0.0.2", "10.0.0.9", 1500});
+    b.devices.SelectRow(0);
+    ASSERT_TRUE(b.presenter.NetReadCommand());
+    const std::string before = b.form.Form.DePort;
+    b.form.Form.DePort = "4050";
+    ASSERT_EQ(b.presenter.NetSet(), NetSetOutcome::Sent);
+    // Another row, then this one again: the form shows what was written.
+    b.devices.SelectRow(1);
+    ASSERT_TRUE(b.presenter.NetReadCommand());
+    EXPECT_EQ(b.form.Form.DePort, before);
+    for (int row : {0, 2}) {  // both rows of the module heard twice
+        b.devices.SelectRow(row);
+        ASSERT_TRUE(b.presenter.NetReadCommand());
+        EXPECT_EQ(b.form.Form.DePort, "4050") << row;
+    }
+    // Only the module IP changes now; the destination port stays as written.
+    b.form.Form.ModuleIP = "10.0.0.99";
+    b.views.HexSet("");
+    ASSERT_EQ(b.presenter.NetSet(), NetSetOutcome::Sent);
+    TModuleParams want = *ReadParamsFromControls(b.form.Form).params;
+    EXPECT_EQ(want.DePort, 4050);
+    EXPECT_EQ(
+        b.views.Hex[0],
+        SendText("127.0.0.1", BytesToHexText(*BuildNetSetFrame(*MacBytesFromText("001122334455"),
+                                                               want, kDefaultSetCode))));
+    EXPECT_EQ(b.devices.Rows[0].Ip, "10.0.0.9");  // the row text until the next search
+}
+
 TEST(LoopbackNamespace, AddressListKeepsTheFirstTen) {
     SKIP_WITHOUT_LAB();
     std::vector<std::string> extra;

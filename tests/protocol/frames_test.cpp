@@ -91,6 +91,65 @@ TEST(SearchReply, RecognisedByLengthAlone) {
     EXPECT_TRUE(DecodeSearchReply(Bytes(35, 0xAB)));  // any content
 }
 
+// A set from a reported block writes only what changes: bits the parameter set does not model
+// (the top bits of the line byte, the parity type while parity is off) stay as the module had
+// them; a field set to the value it has changes nothing.
+TEST(PatchParamBlock, ChangesOnlyWhatDiffers) {
+    struct Row {
+        const char* name;
+        std::uint8_t line, flags;  // as reported
+        void (*edit)(TModuleParams&);
+        std::uint8_t wantLine, wantFlags;
+        std::uint16_t wantDePort;
+    };
+    const Row rows[] = {
+        {"dest port only, spare bits C0 kept", 0xC3, 0x00,
+         [](TModuleParams& p) { p.DePort = 4001; }, 0xC3, 0x00, 4001},
+        {"dest port only, parity type 1 kept while parity is off", 0x13, 0x00,
+         [](TModuleParams& p) { p.DePort = 4001; }, 0x13, 0x00, 4001},
+        {"data bits 7, the rest of the line byte kept", 0xC3, 0x00,
+         [](TModuleParams& p) { p.D = 2; }, 0xC2, 0x00, 8234},
+        {"parity odd on, top bits kept", 0xC3, 0x00, [](TModuleParams& p) { p.P = 1; }, 0xCB, 0x00,
+         8234},
+        {"parity off, type bits kept", 0xDB, 0x00, [](TModuleParams& p) { p.P = 0; }, 0xD3, 0x00,
+         8234},
+        {"one switch, the others kept", 0x03, 0x84, [](TModuleParams& p) { p.RS422 = true; }, 0x03,
+         0x8C, 8234},
+        {"the value it has: nothing", 0xC3, 0x84, [](TModuleParams& p) { p.D = 3; }, 0xC3, 0x84,
+         8234},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Bytes reported = Hex(kDefaultBlockHex);
+        ParamBlock block{};
+        std::copy(reported.begin(), reported.end(), block.begin());
+        block[kBlockLineOffset] = r.line;
+        block[kBlockFlagsOffset] = r.flags;
+        TModuleParams want = DecodeParamBlock(block);
+        r.edit(want);
+        const ParamBlock out = PatchParamBlock(block, want);
+        EXPECT_EQ(out[kBlockLineOffset], r.wantLine);
+        EXPECT_EQ(out[kBlockFlagsOffset], r.wantFlags);
+        EXPECT_EQ(DecodeParamBlock(out), want);
+        EXPECT_EQ(DecodeParamBlock(out).DePort, r.wantDePort);
+        // Every other byte as reported.
+        for (std::size_t i = 0; i < kParamBlockLen; ++i)
+            if (i != kBlockLineOffset && i != kBlockFlagsOffset && i != kBlockDePortOffset &&
+                i != kBlockDePortOffset + 1) {
+                EXPECT_EQ(out[i], block[i]) << "byte " << i;
+            }
+    }
+    // The frames built around a block carry it unchanged.
+    ParamBlock block{};
+    block.fill(0xA5);
+    auto net = BuildNetSetFrame(MacBytes{1, 2, 3, 4, 5, 6}, block, "482913");
+    ASSERT_TRUE(net);
+    EXPECT_TRUE(std::equal(block.begin(), block.end(), net->begin() + kNetSetParamsOffset));
+    const ComSetFrame com = BuildComSetFrame(block);
+    EXPECT_TRUE(std::equal(block.begin(), block.end(), com.begin() + kComParamsOffset));
+    EXPECT_EQ(com[kComSetChecksumOffset], Sum8(com, kComParamsOffset, kComSetChecksumOffset - 1));
+}
+
 TEST(ComSetFrame, DefaultExample) {
     ComSetFrame frame = BuildComSetFrame(test::DocumentedDefaults());
     EXPECT_EQ(Bytes(frame.begin(), frame.end()),

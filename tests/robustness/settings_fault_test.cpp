@@ -53,7 +53,7 @@ std::string SaveMustFail(const std::string& folder, const std::string& oldBytes)
                 WriteLanguageSetting(file, true);
             problem = "the save reported success";
         } catch (const IniWriteError& e) {
-            if (std::string(e.what()) != "Unable to write to " + path)
+            if (std::string(e.what()).rfind("Unable to write to " + path + " (", 0) != 0)
                 problem = std::string("wrong text: ") + e.what();
         }
     }

@@ -72,6 +72,39 @@ TEST(CliSerial, ReadAndSetAgainstTheSimulator) {
     ::unlink(state.c_str());
 }
 
+// The serial set is the block read with only the named fields changed: bits of the line byte
+// the tool does not model stay.
+TEST(CliSerial, SetKeepsTheBitsItDoesNotName) {
+    SerialSim sim({"--line-byte", "0xC3"});
+    ASSERT_FALSE(sim.Path().empty()) << sim.Process().Stderr();
+    CtlResult r = Ctl({"serial", "set", "--port", sim.Path(), "--dest-port", "4001"});
+    EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_TRUE(Has(sim.Process().Stderr(), "line byte C3")) << sim.Process().Stderr();
+}
+
+// The "K" is the module's first answer to the set frame: a 4B that ends a reply cut in two is
+// not it, and a K followed at once by a repeated reply is.
+TEST(CliSerial, TheAcknowledgementIsTheFirstAnswerOnly) {
+    {
+        SerialSim sim({"--set-answer", "reply-split"});
+        ASSERT_FALSE(sim.Path().empty()) << sim.Process().Stderr();
+        CtlResult r =
+            Ctl({"serial", "set", "--port", sim.Path(), "--dest-port", "4001", "--no-verify"});
+        EXPECT_EQ(r.rc, 1) << r.out << r.err;
+        EXPECT_FALSE(Has(r.out, "answered K")) << r.out;
+        EXPECT_TRUE(Has(r.err, "2 block(s) of 31, 1 byte(s)")) << r.err;
+        EXPECT_TRUE(Has(r.err, "sent its read reply (55 BC ...) instead of the K")) << r.err;
+    }
+    {
+        SerialSim sim({"--set-answer", "k-and-reply"});
+        ASSERT_FALSE(sim.Path().empty()) << sim.Process().Stderr();
+        CtlResult r =
+            Ctl({"serial", "set", "--port", sim.Path(), "--dest-port", "4001", "--no-verify"});
+        EXPECT_EQ(r.rc, 0) << r.err;
+        EXPECT_TRUE(Has(r.out, "answered K")) << r.out;
+    }
+}
+
 // By default the tool accepts an answer for as long as the window does (2 s).
 TEST(CliSerial, LateAnswerWithinTheWindowsWaitIsTaken) {
     SerialSim sim({"--late", "1700"});

@@ -1,6 +1,7 @@
 // The INI module: number forms, reading and writing rules, and file-level failures.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <filesystem>
@@ -175,13 +176,19 @@ TEST(IniFile, FailedWritesLeaveTheFileAndSayWhere) {
     WriteFile(path, "[S]\r\nK=old\r\n");
     ASSERT_EQ(chmod(path.c_str(), 0444), 0);
     std::filesystem::create_directory(dir / "folder.ini");
-    for (const auto& file : {path, dir / "missing/x.ini", dir / "folder.ini"}) {
+    // The path and the reason (a folder in the file's place says so too).
+    const std::pair<std::string, std::string> cases[] = {
+        {path, "Permission denied"},
+        {dir / "missing/x.ini", "No such file or directory"},
+        {dir / "folder.ini", "Is a directory"},
+    };
+    for (const auto& [file, reason] : cases) {
         TIniFile ini(file);
         try {
             ini.WriteString("S", "K", "new");
             ADD_FAILURE() << "no error for " << file;
         } catch (const IniWriteError& e) {
-            EXPECT_EQ(std::string(e.what()), "Unable to write to " + file);
+            EXPECT_EQ(std::string(e.what()), "Unable to write to " + file + " (" + reason + ")");
         }
     }
     EXPECT_EQ(ReadFile(path), "[S]\r\nK=old\r\n");
@@ -218,10 +225,83 @@ TEST(IniFile, OddFilesNeverStallAndLinksAreWrittenThrough) {
             EXPECT_TRUE(c.writes);
         } catch (const IniWriteError& e) {
             EXPECT_FALSE(c.writes);
-            EXPECT_EQ(std::string(e.what()), "Unable to write to " + c.path);
+            EXPECT_EQ(std::string(e.what()).rfind("Unable to write to " + c.path + " (", 0), 0u)
+                << e.what();
         }
     }
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.ini"));
     EXPECT_EQ(ReadFile(dir / "real.ini"), "[S]\r\nK=new\r\n");
     EXPECT_EQ(std::filesystem::file_size(dir / "huge.ini"), 100u << 20);
+}
+
+// A byte-order mark before the first section (editors put one in) is not part of its name, and
+// is written back as it was.
+TEST(IniFile, AByteOrderMarkIsNotPartOfTheFirstLine) {
+    TempDir dir;
+    const std::string path = dir / "bom.ini";
+    WriteFile(path, "\xEF\xBB\xBF[System]\r\nSetCode=777777\r\n");
+    TIniFile ini(path);
+    EXPECT_EQ(ini.ReadString("System", "SetCode", ""), "777777");
+    ini.WriteString("System", "Language", "1");
+    EXPECT_EQ(ReadFile(path), "\xEF\xBB\xBF[System]\r\nSetCode=777777\r\nLanguage=1\r\n");
+}
+
+// A link is followed for a write only by the kernel's rule for links in folders others may
+// write (the link is this user's or the folder owner's), and only to a settings file of this
+// user: never to a shell start-up file another user's link points at.
+TEST(IniFile, LinksOfOtherUsersAreNotWrittenThrough) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to play another user";
+    constexpr uid_t kOther = 65534;
+    TempDir dir;
+    const std::string shell = "# my shell start-up file\nexport EDITOR=vi\n";
+    const std::string settings = "[System]\r\nLanguage=0\r\n";
+    std::filesystem::create_directory(dir / "sticky");
+    ::chmod((dir / "sticky").c_str(), 01777);
+    std::filesystem::create_directory(dir / "others");  // another user's folder, open to all
+    ::chmod((dir / "others").c_str(), 0777);
+    ASSERT_EQ(::chown((dir / "others").c_str(), kOther, kOther), 0);
+    struct Case {
+        const char* name;
+        std::string folder;
+        uid_t linkOwner;
+        std::string target;   // "" for a link to nothing
+        std::string content;  // of the target
+        bool writes;
+    } cases[] = {
+        {"another user's link in a sticky folder", "sticky", kOther, "bashrc", shell, false},
+        {"another user's link to a settings file", "sticky", kOther, "mine.ini", settings, false},
+        {"another user's link to nothing", "sticky", kOther, "", "", false},
+        {"the folder owner's link to a shell file", "others", kOther, "bashrc", shell, false},
+        {"the folder owner's link to my settings file", "others", kOther, "mine.ini", settings,
+         true},
+        {"my own link to my settings file", "sticky", ::geteuid(), "mine.ini", settings, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string target = c.target.empty() ? dir / "nothing" : dir / c.target;
+        std::filesystem::remove(target);
+        if (!c.target.empty()) WriteFile(target, c.content);
+        const std::string link = dir / (c.folder + "/QeltCfg.ini");
+        std::filesystem::remove(link);
+        std::filesystem::create_symlink(target, link);
+        ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+        TIniFile ini(link);
+        bool wrote = true;
+        try {
+            ini.WriteString("System", "Language", "1");
+        } catch (const IniWriteError& e) {
+            wrote = false;
+            EXPECT_NE(std::string(e.what()).find("a link this program does not follow"),
+                      std::string::npos)
+                << e.what();
+        }
+        EXPECT_EQ(wrote, c.writes);
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+        if (c.target.empty())
+            EXPECT_FALSE(std::filesystem::exists(target));
+        else if (!c.writes)
+            EXPECT_EQ(ReadFile(target), c.content);
+        else
+            EXPECT_EQ(ReadFile(target), "[System]\r\nLanguage=1\r\n");
+    }
 }

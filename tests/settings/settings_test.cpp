@@ -185,7 +185,8 @@ TEST_F(SettingsTest, ReadOnlyFileRaisesAndStaysAsItWas) {
             save();
             ADD_FAILURE() << "no error";
         } catch (const IniWriteError& e) {
-            EXPECT_EQ(std::string(e.what()), "Unable to write to " + Path());
+            EXPECT_EQ(std::string(e.what()),
+                      "Unable to write to " + Path() + " (Permission denied)");
         }
     }
     EXPECT_EQ(ReadFile(Path()), before);
@@ -202,6 +203,9 @@ TEST_F(SettingsTest, SetCodeIsASettingNeverWrittenBack) {
     s.SetCode = "000000";
     Save(s);
     EXPECT_NE(ReadFile(Path()).find("setcode = 654321 \r\n"), std::string::npos);
+    // A byte-order mark changes nothing (the command line's --settings reads the same way).
+    WriteFile(Path(), "\xEF\xBB\xBF[System]\r\nSetCode=777777\r\n");
+    EXPECT_EQ(ReadSetCode(file), "777777");
     for (const char* bad : {"12", "1234567", "中文中", "12 456"}) {
         WriteFile(Path(), std::string("[System]\r\nSetCode=") + bad + "\r\n");
         EXPECT_EQ(ReadSetCode(file), "482913") << bad;

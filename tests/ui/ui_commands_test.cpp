@@ -195,8 +195,8 @@ TEST_F(CommandsTest, MenuSwallowsErrorsThatAClickReports) {
     Find<QPushButton>(*w, "btn_Ini")->click();
     ASSERT_EQ(w.messages.size(), 1U);
     EXPECT_TRUE(w.messages[0].isError);
-    EXPECT_EQ(w.messages[0].text,
-              QString::fromStdString("Unable to write to " + folder.Slash() + "QeltCfg.ini"));
+    EXPECT_EQ(w.messages[0].text, QString::fromStdString("Unable to write to " + folder.Slash() +
+                                                         "QeltCfg.ini (Is a directory)"));
     std::filesystem::remove(folder.Slash() + "QeltCfg.ini");
 
     // "Last version" hands the download page of the current language to the desktop.

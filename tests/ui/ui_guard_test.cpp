@@ -116,7 +116,7 @@ TEST(RunOnce, UnusableFolderRunsUnguarded) {
     TRunOnce guard(QStringLiteral("/nonexistent/brenik/folder"));
     EXPECT_FALSE(guard.AlreadyRunning());
     EXPECT_FALSE(guard.Listening());
-    // Unguarded is not silent: the program shows the reason.
+    // Unguarded is not silent: the program says why on standard error.
     EXPECT_TRUE(guard.Failed());
     EXPECT_FALSE(guard.ErrorText().isEmpty());
 }
@@ -158,9 +158,9 @@ class ProgramGuardTest : public ::testing::Test {
 
     pid_t Start(const std::string& stderrFile, std::vector<std::string> args) {
         std::vector<std::string> env = {
-            "XDG_RUNTIME_DIR=" + root.Slash() + "run",
+            runtimeFolder ? "XDG_RUNTIME_DIR=" + root.Slash() + "run" : "BRENIK_TEST=1",
             "TMPDIR=" + root.Slash() + "tmp",
-            "HOME=" + root.Slash() + "home",
+            "HOME=" + (home.empty() ? root.Slash() + "home" : home),
             "XDG_CONFIG_HOME=" + root.Slash() + "home/.config",
             "LANG=C.UTF-8",
             std::string("PATH=") + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin"),
@@ -220,6 +220,8 @@ class ProgramGuardTest : public ::testing::Test {
     }
 
     TempFolder root;
+    bool runtimeFolder = true;  // XDG_RUNTIME_DIR set
+    std::string home;           // HOME when not root/home
     std::vector<std::string> display = {"QT_QPA_PLATFORM=offscreen"};
     std::string program;
     std::string socketPath;
@@ -239,6 +241,48 @@ TEST_F(ProgramGuardTest, SecondStartRaisesTheFirstAndEnds) {
     EXPECT_EQ(WaitExit(first, 15000), 0);
     EXPECT_TRUE(std::filesystem::exists(root.Slash() + "bin/QeltCfg.ini"));
     EXPECT_TRUE(std::filesystem::exists(root.Slash() + "bin/QeltLang.txt"));
+}
+
+// Without XDG_RUNTIME_DIR (su, some remote sessions) the guard lives in a private folder of the
+// home; where another user took even that, the window still starts, saying so in one line.
+TEST_F(ProgramGuardTest, WithoutARuntimeFolderNoOtherUserCanStopTheStart) {
+    runtimeFolder = false;
+    // A short home: a Unix socket's path holds at most 107 bytes.
+    char tmpl[] = "/tmp/bh-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    home = tmpl;
+    ::chmod(home.c_str(), 0755);
+    struct RemoveHome {
+        std::string path;
+        ~RemoveHome() { std::filesystem::remove_all(path); }
+    } removeHome{home};
+    // Another user's folder at the name the guard used to take in the temporary folder.
+    const std::string planted = root.Slash() + "tmp/brenik-setup-" + std::to_string(::geteuid());
+    std::filesystem::create_directory(planted);
+    ASSERT_EQ(::chown(planted.c_str(), 65534, 65534), 0);
+    socketPath = home + "/.cache/brenik-setup/" + GuardSocketName(root.Slash() + "bin");
+    const pid_t first = Start(root.Slash() + "first.err");
+    ASSERT_TRUE(WaitListening(15000)) << ReadAll(root.Slash() + "first.err");
+    ::kill(first, SIGTERM);
+    EXPECT_EQ(WaitExit(first, 15000), 0);
+
+    // The private folder in the home taken by another user: no guard, one line, a window.
+    const std::string taken = home + "/.cache/brenik-setup";
+    std::filesystem::remove_all(taken);
+    std::filesystem::create_directory(taken);
+    ASSERT_EQ(::chown(taken.c_str(), 65534, 65534), 0);
+    std::filesystem::remove(root.Slash() + "bin/QeltLang.txt");
+    const pid_t next = Start(root.Slash() + "next.err");
+    for (int waited = 0;
+         waited < 15000 && !std::filesystem::exists(root.Slash() + "bin/QeltLang.txt");
+         waited += 20)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(WaitExit(next, 500), -1) << ReadAll(root.Slash() + "next.err");
+    const std::string err = ReadAll(root.Slash() + "next.err");
+    EXPECT_NE(err.find("running without the check for another copy"), std::string::npos) << err;
+    EXPECT_NE(err.find(taken), std::string::npos) << err;
+    ::kill(next, SIGTERM);
+    EXPECT_EQ(WaitExit(next, 15000), 0);
 }
 
 TEST_F(ProgramGuardTest, TwoCopiesStartedTogetherLeaveExactlyOne) {

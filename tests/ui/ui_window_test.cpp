@@ -481,7 +481,8 @@ TEST_F(WindowTest, SettingsFileThatCannotBeReadIsNamedAndTheDefaultsUsed) {
         // Closing never replaces a file it could not read: the save says so.
         w->FormClose();
         ASSERT_EQ(w.messages.size(), 2u);
-        EXPECT_EQ(w.messages[1].text.toStdString(), "Unable to write to " + path);
+        EXPECT_EQ(w.messages[1].text.toStdString(),
+                  "Unable to write to " + path + " (not a regular file)");
     }
 }
 
@@ -716,7 +717,8 @@ TEST_F(WindowTest, UnwritableLanguageFolderIsReportedAndTheWindowGoesOn) {
     // Saving says that it could not write, once per attempt; a second close does nothing.
     Find<QPushButton>(*w, "btn_Ini")->click();
     ASSERT_EQ(w.messages.size(), 3U);
-    EXPECT_EQ(w.messages[2].text, QStringLiteral("Unable to write to ") + settingsPath);
+    EXPECT_EQ(w.messages[2].text, QStringLiteral("Unable to write to ") + settingsPath +
+                                      QStringLiteral(" (Not a directory)"));
     w->close();
     w->FormClose();
     EXPECT_EQ(w.messages.size(), 4U);
@@ -810,8 +812,8 @@ TEST_F(WindowTest, FailedSaveOnCloseIsShownOnceAndNothingIsReleasedTwice) {
     std::filesystem::create_directory(folder.Slash() + "QeltCfg.ini");
     w->close();
     ASSERT_EQ(w.messages.size(), 1U);
-    EXPECT_EQ(w.messages[0].text,
-              QString::fromStdString("Unable to write to " + folder.Slash() + "QeltCfg.ini"));
+    EXPECT_EQ(w.messages[0].text, QString::fromStdString("Unable to write to " + folder.Slash() +
+                                                         "QeltCfg.ini (Is a directory)"));
     w->close();
     w->FormClose();
     EXPECT_EQ(w.messages.size(), 1U);
