@@ -11,7 +11,8 @@
 #include <string_view>
 
 #include "present/texts.h"
-#include "ui/commands.h"
+#include "window/commands.h"
+#include "window/edit_rules.h"
 
 class QMainWindow;
 class QWidget;
@@ -31,8 +32,7 @@ enum class ControlKind {
     DeviceList,  // the three-column list of found modules
 };
 
-// Which typed characters an edit takes (the property "keyRule" of the edit holds it).
-enum class KeyRule { None, Digits, DigitsOrDot };
+// The property of an edit that holds its key rule (window/edit_rules.h).
 inline constexpr const char* kKeyRuleProperty = "keyRule";
 // The number of a click label or menu item as the window's description gives it.
 inline constexpr const char* kTagProperty = "tag";

@@ -401,6 +401,7 @@ void Tfrm_Main::ApplyMainTexts() {
     QStringList columns;
     for (const char* key : DeviceColumnKeys()) columns << T(key);
     lv_NetDev->setHeaderLabels(columns);
+    textViews_->SetChinese(texts.Table() != nullptr && texts.Table()->IsChinese);
     ShowLogHelp(*textViews_, texts);
 }
 

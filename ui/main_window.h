@@ -17,7 +17,7 @@
 #include "present/main_presenter.h"
 #include "present/views.h"
 #include "settings/settings.h"
-#include "ui/commands.h"
+#include "window/commands.h"
 #include "ui/view_adapters.h"
 
 class QAction;
