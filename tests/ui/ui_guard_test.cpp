@@ -116,7 +116,7 @@ TEST(RunOnce, UnusableFolderRunsUnguarded) {
     TRunOnce guard(QStringLiteral("/nonexistent/brenik/folder"));
     EXPECT_FALSE(guard.AlreadyRunning());
     EXPECT_FALSE(guard.Listening());
-    // Unguarded is not silent: the program shows the reason.
+    // Unguarded is not silent: the program says the reason on standard error and runs.
     EXPECT_TRUE(guard.Failed());
     EXPECT_FALSE(guard.ErrorText().isEmpty());
 }
