@@ -209,9 +209,9 @@ void MainPresenter::ComSend(ByteView bytes) {
 void MainPresenter::ComSendSet() {
     try {
         ParamForm form = form_.GetForm();
-        if (form.ID.empty()) {  // an empty ID is sent as 0, and the user sees it
+        if (form.ID.empty()) {  // an empty ID is sent as 0, and the user sees it in edt_ID
             form.ID = "0";
-            form_.SetForm(form);
+            form_.SetFormText(&ParamForm::ID, form.ID);
         }
         const FormRead read = ReadParamsFromControls(form);
         if (!read.ok()) {

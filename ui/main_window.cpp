@@ -273,6 +273,10 @@ void Tfrm_Main::SetForm(const ParamForm& f) {
     paramWidgets_->Set(f);
 }
 
+void Tfrm_Main::SetFormText(std::string ParamForm::*member, const std::string& text) {
+    paramWidgets_->SetText(member, text);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Settings form
 

@@ -96,6 +96,7 @@ class Tfrm_Main : public QMainWindow, public IParamForm, public IMainWindowShell
     // IParamForm
     ParamForm GetForm() const override;
     void SetForm(const ParamForm& form) override;
+    void SetFormText(std::string ParamForm::*member, const std::string& text) override;
 
     // The settings: the Help menu check mark RealTimeHelp, how long hints stay and whether
     // they are shown, the port list's first entry (replaced, or added to an empty list, and

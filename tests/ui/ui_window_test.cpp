@@ -573,6 +573,29 @@ TEST_F(WindowTest, DeviceListAndParameterForm) {
     EXPECT_EQ(w->GetForm().D, kNoItem);
 }
 
+TEST_F(WindowTest, EmptyIdBecomesZeroInItsEditOnly) {
+    TestWindow w(folder.Slash());
+    w->FormCreate();
+    w->show();
+    // The user typed into the module's IP: its cursor and undo history must survive a serial
+    // set that puts "0" into the empty ID.
+    auto* ip = Find<QLineEdit>(*w, "edt_ModuleIP");
+    auto* id = Find<QLineEdit>(*w, "edt_ID");
+    ASSERT_NE(ip, nullptr);
+    ASSERT_NE(id, nullptr);
+    id->setText(QString());
+    ip->setFocus();
+    ip->end(false);
+    QTest::keyClicks(ip, QStringLiteral("1"));
+    ip->setCursorPosition(3);
+    ASSERT_TRUE(ip->isUndoAvailable());
+    w->Presenter().ComSendSet();
+    EXPECT_EQ(id->text(), QStringLiteral("0"));
+    EXPECT_TRUE(ip->isUndoAvailable());
+    EXPECT_EQ(ip->cursorPosition(), 3);
+    EXPECT_EQ(ip->text(), QStringLiteral("192.168.0.71"));
+}
+
 TEST_F(WindowTest, BalloonHintsFollowRealTimeHelp) {
     TestWindow w(folder.Slash());
     w->FormCreate();
