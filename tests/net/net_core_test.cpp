@@ -268,6 +268,28 @@ TEST_F(LoopbackEndpoint, CloseWithPendingDeliveryNeverHangsAndDropsIt) {
     EXPECT_TRUE(got.data.empty());
 }
 
+// A refresh of the endpoints ("Refresh Local IP") still delivers the replies already received;
+// a session that is gone gets none.
+TEST(SetupUdpSvrs, RefreshDeliversWhatWasReceivedAndAClosedSessionNothing) {
+    for (const bool refresh : {true, false}) {
+        SCOPED_TRACE(refresh ? "refresh" : "session closed");
+        const std::uint16_t port = FreeLoopbackPort();
+        Bench b(Addresses({"127.0.0.1"}, port));
+        const int peer = BoundSocket("127.0.0.1", 0);
+        SendTo(peer, "127.0.0.1", port, Reply(0x0242540000A1, "10.0.0.5"));
+        SendTo(peer, "127.0.0.1", port, Reply(0x0242540000A2, "10.0.0.6"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));  // handed over, not run
+        if (refresh) {
+            b.net().OpenEndpoints();
+        } else {
+            b.presenter.CloseNetSession();
+        }
+        b.loop.RunFor(100);
+        EXPECT_EQ(b.devices.RowCount(), refresh ? 2 : 0);
+        close(peer);
+    }
+}
+
 TEST_F(LoopbackEndpoint, TakenPortGivesTheBindErrorAndRetriesOnUse) {
     UdpEndpoint second(
         "127.0.0.1", loop, [](ByteView, const UdpBinding&) {}, port);
