@@ -50,22 +50,6 @@ QString T(std::string_view key) {
     return Q(LangText(key));
 }
 
-// The command of the button or menu item with that object name in the layout tables.
-std::optional<Command> ButtonCommand(const QString& name) {
-    for (const ControlRow& row : MainControls()) {
-        if (row.kind == ControlKind::Button && name == QLatin1String(row.name)) {
-            return row.extra.command;
-        }
-    }
-    return std::nullopt;
-}
-std::optional<Command> MenuItemCommand(const QString& name) {
-    for (const MenuRow& row : MainMenus()) {
-        if (row.kind == MenuKind::Item && name == QLatin1String(row.name)) return row.command;
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 QString AppTitle() {
@@ -112,14 +96,8 @@ Tfrm_Main::Tfrm_Main(QWidget* parent) : QMainWindow(parent) {
     replyTimer_ = std::make_unique<TReplyTimer>(&tmr_ComRcv);
     presenter_ = std::make_unique<MainPresenter>(
         PresenterViews{*textViews_, *devices_, *this, *replyTimer_, *ports_}, *dispatcher_, *cm1_);
-    const auto rect = [](const char* name) {
-        for (const ControlRow& row : MainControls())
-            if (std::string_view(row.name) == name) return row.rect;
-        return QRect();
-    };
-    control_ = std::make_unique<MainWindowControl>(
-        *this, *presenter_, *this, *devices_,
-        ExpandGeometry{rect("grp_More").x(), rect("grp_More").width(), rect("grp_Param").x()});
+    control_ = std::make_unique<MainWindowControl>(*this, *presenter_, *this, *devices_,
+                                                   MainExpandGeometry());
     control_->SetPortLister([] { return ListComPorts(); });
     WireCommands();
 
@@ -320,7 +298,7 @@ void Tfrm_Main::ApplyMainTexts() {
     // The expand button follows the expand flag.
     btn_More->setText(T(ExpandSwitchKey(control_->Expanded())));
     QStringList columns;
-    for (const char* key : DeviceColumnKeys()) columns << T(key);
+    for (const ListColumn& column : DeviceColumns()) columns << T(column.textKey);
     lv_NetDev->setHeaderLabels(columns);
     textViews_->SetChinese(texts.Table() != nullptr && texts.Table()->IsChinese);
     ShowLogHelp(*textViews_, texts);
@@ -364,12 +342,12 @@ void Tfrm_Main::ShowExpanded(bool expanded, int outerWidth) {
 // What the window layer asks of the window
 
 void Tfrm_Main::TriggerButton(const QString& name) {
-    if (auto command = ButtonCommand(name)) Run(*command);
+    if (auto command = ButtonCommand(name.toStdString())) Run(*command);
 }
 
 void Tfrm_Main::lv_NetDev_RightClick(QAction* item) {
     if (item == nullptr) return;
-    if (auto command = MenuItemCommand(item->objectName())) Run(*command);
+    if (auto command = MenuItemCommand(item->objectName().toStdString())) Run(*command);
 }
 
 void Tfrm_Main::SetDestinationEnabled(bool enabled) {

@@ -20,6 +20,7 @@
 #include "settings/settings.h"
 #include "ui/view_adapters.h"
 #include "window/commands.h"
+#include "window/description.h"
 #include "window/main_control.h"
 
 class QAction;
@@ -48,8 +49,8 @@ class Tfrm_Main : public QMainWindow, public IParamForm, public IMainWindowShell
   public:
     // Window geometry: the client area below the menu is 620 x 582 pixels collapsed. The outer
     // width of a window with a single border is 6 pixels more than its client width.
-    static constexpr int kClientHeight = 582;
-    static constexpr int kBorderWidth = 6;
+    static constexpr int kClientHeight = brenik::kClientHeight;
+    static constexpr int kBorderWidth = brenik::kBorderWidth;
     static constexpr int kCollapsedOuterWidth = 626;  // left of grp_More + 5
     static constexpr int kExpandedOuterWidth = 866;   // grp_More right + left of grp_Param + 5
 
