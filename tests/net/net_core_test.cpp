@@ -39,7 +39,7 @@ TEST(UdpSvrRead, DatagramLengthsDecideWhatHappens) {
         if (c.logged) {
             ASSERT_EQ(b.views.Hex.size(), 1u);
             EXPECT_EQ(b.views.Hex[0], ReceiveText("192.168.0.2", "10.0.0.9", BytesToHexText(data)));
-            EXPECT_EQ(b.net().PeerIpList, std::vector<std::string>{"10.0.0.9=192.168.0.2"});
+            EXPECT_EQ(b.net().PeerIpList, (std::vector<HeardPeer>{{"10.0.0.9", "192.168.0.2"}}));
         } else {
             EXPECT_TRUE(b.views.Hex.empty());
             EXPECT_TRUE(b.net().PeerIpList.empty());
@@ -109,7 +109,7 @@ TEST(UdpSvrRead, PeerListStopsGrowingUnderAFloodButKeepsNewSenders) {
     EXPECT_EQ(b.net().PeerIpValue("10.0.0.10"), "192.168.0.3");
     b.net().ClearPeers();
     b.net().HandleDatagram(junk, From("10.0.0.9", "192.168.0.5"));
-    EXPECT_EQ(b.net().PeerIpList, std::vector<std::string>{"10.0.0.9=192.168.0.5"});
+    EXPECT_EQ(b.net().PeerIpList, (std::vector<HeardPeer>{{"10.0.0.9", "192.168.0.5"}}));
 }
 
 TEST(NetRead, DecodesTheSelectedStoredReplyAndNeedsASelection) {
