@@ -1,6 +1,6 @@
 #include "ui/about_window.h"
 
-#include <QFileInfo>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
@@ -16,6 +16,7 @@
 #include "ui/ui_fonts.h"
 #include "ui/version.h"
 #include "ui/web_address.h"
+#include "window/picture.h"
 
 namespace brenik {
 
@@ -147,19 +148,18 @@ void Tfrm_About::SetPicture(const QImage& image) const {
 void Tfrm_About::FormCreate(const QString& folder) {
     ApplyAboutTexts();
     lbl_version->setText(QStringLiteral(" V") + QString::fromStdString(GetVersionText()));
-    const QString dir = folder.isEmpty() ? QString::fromStdString(FilesFolder()) : folder;
-    const QString path = dir + QStringLiteral("About.jpg");
-    if (QFileInfo(path).isFile()) {
-        QByteArray bytes = ReadJpegFile(path);
-        const QSize size = JpegSize(reinterpret_cast<const unsigned char*>(bytes.constData()),
-                                    static_cast<std::size_t>(bytes.size()));
-        if (!size.isEmpty()) {
-            pendingFile_ = std::move(bytes);
-            filePicture_ = true;
-            builtinPending_ = false;
-            picture_ = QImage();
-            img_About->resize(size);
-        }
+    const std::string dir =
+        folder.isEmpty() ? FilesFolder() : QFile::encodeName(folder).toStdString();
+    AboutPicture chosen =
+        ChooseAboutPicture(dir, JpegDecoder(), ByteView(kBuiltinAboutJpeg, kBuiltinAboutJpegSize));
+    if (chosen.fromFile) {
+        pendingFile_ =
+            QByteArray(chosen.fileBytes.data(), static_cast<qsizetype>(chosen.fileBytes.size()));
+        filePicture_ = true;
+        builtinPending_ = false;
+        picture_ = QImage();
+        img_About->resize(static_cast<int>(chosen.size.width),
+                          static_cast<int>(chosen.size.height));
     }
 }
 
