@@ -257,7 +257,28 @@ constexpr ListColumn kDeviceColumns[] = {
 constexpr const char* kExpandedGroups[] = {"grp_More", "grp_ID", "grp_Special", "grp_Hex"};
 constexpr const char* kDestinationControls[] = {"edt_DeIP", "edt_DePort", "lbl_DeIP", "lbl_DePort"};
 
+constexpr AboutRow kAboutControls[] = {
+    {"img_About", AboutKind::Picture, {10, 32, 0, 0}, nullptr},
+    {"lbl_SoftName", AboutKind::Label, {170, 31, 247, 13}, "lang_About_SoftName"},
+    {"lbl_About_version", AboutKind::Label, {170, 51, 41, 13}, "lang_About_Version"},
+    {"lbl_version", AboutKind::Label, {212, 51, 157, 13}, nullptr},
+    {"lbl_Aboutl_Description",
+     AboutKind::WrappedLabel,
+     {170, 71, 265, 73},
+     "lang_About_Description"},
+    {"Bevel1", AboutKind::Bevel, {25, 148, 409, 9}, nullptr},
+    {"lbl_About_Contact", AboutKind::Label, {39, 168, 73, 13}, "lang_About_Contact"},
+    {"lbl_About_Website", AboutKind::Link, {106, 167, 121, 13}, "lang_About_Website"},
+    {"lbl_About_Tel", AboutKind::Label, {39, 182, 82, 13}, "lang_About_Tel"},
+    {"lbl_About_Email", AboutKind::Label, {124, 182, 121, 13}, "lang_About_Email"},
+    {"btn_About_Yes", AboutKind::OkButton, {307, 171, 111, 25}, "lang_About_OK"},
+};
+
 }  // namespace
+
+std::span<const AboutRow> AboutControls() {
+    return kAboutControls;
+}
 
 std::span<const ControlRow> MainControls() {
     return kControls;

@@ -122,6 +122,34 @@ std::span<const char* const> ExpandedGroups();
 // The controls of the destination, enabled only for the work modes that use it.
 std::span<const char* const> DestinationControls();
 
+// A colour by its red, green and blue parts.
+struct Colour {
+    int red, green, blue;
+};
+
+// The About window: 473 x 215 pixels, its controls in creation order.
+inline constexpr int kAboutClientWidth = 473;
+inline constexpr int kAboutClientHeight = 215;
+enum class AboutKind {
+    Picture,       // the picture, sized to it (only its top-left corner is given)
+    Label,         // one line
+    WrappedLabel,  // several lines, from the top
+    Bevel,         // a sunken line along the top edge
+    Link,          // an underlined label in the link colour that opens its text when clicked
+    OkButton,      // the default button; hides the window
+};
+struct AboutRow {
+    const char* name;
+    AboutKind kind;
+    Rect rect;
+    const char* textKey;  // none: no text from the table
+};
+std::span<const AboutRow> AboutControls();
+inline constexpr Colour kLinkColour = {0, 0, 255};
+// The window caption's key; the label that shows " V" and the version text.
+inline constexpr const char* kAboutTitleKey = "lang_About_Title";
+inline constexpr const char* kAboutVersionLabel = "lbl_version";
+
 // The expand switch's geometry from grp_More and grp_Param.
 struct ExpandGeometry;
 ExpandGeometry MainExpandGeometry();

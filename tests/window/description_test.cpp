@@ -46,3 +46,19 @@ TEST(Description, ExpandGeometry) {
     EXPECT_EQ(OuterWidth(MainExpandGeometry(), false), 626);
     EXPECT_EQ(OuterWidth(MainExpandGeometry(), true), 866);
 }
+
+TEST(Description, AboutWindow) {
+    std::set<std::string> names;
+    int texts = 0;
+    for (const AboutRow& row : AboutControls()) {
+        EXPECT_TRUE(names.insert(row.name).second) << row.name;
+        EXPECT_LE(row.rect.right(), kAboutClientWidth) << row.name;
+        if (row.textKey != nullptr) {
+            EXPECT_EQ(std::string(row.textKey).rfind("lang_About_", 0), 0U) << row.name;
+            ++texts;
+        }
+    }
+    // Every About text of the table but the title (the caption) has its control.
+    EXPECT_EQ(texts, 8);
+    EXPECT_EQ(names.count(kAboutVersionLabel), 1U);
+}
