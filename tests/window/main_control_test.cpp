@@ -11,6 +11,7 @@
 #include "settings/ini_file.h"
 #include "tests/support/memory_controls.h"
 #include "tests/support/memory_views.h"
+#include "tests/support/presenter_rig.h"
 #include "tests/support/temp_dir.h"
 #include "window/main_control.h"
 
@@ -65,17 +66,10 @@ struct Window {
         control.FormClose();
         SetFilesFolder("");
     }
-    EventLoop loop;
-    MemoryViews views;
-    MemoryDeviceList devices;
-    MemoryParamForm form;
-    MemoryPortList ports;
-    LoopComTimer timer{loop, kComReplyTimeoutMs, nullptr};
-    TComm cm1{loop};
-    MainPresenter presenter{PresenterViews{views, devices, form, timer, ports}, loop, cm1,
-                            EndpointSetOptions{0, [] { return std::vector<std::string>{}; }}};
+    PresenterRig rig{ParamForm{}, EndpointSetOptions{0, [] { return std::vector<std::string>{}; }}};
+    MemoryParamForm& form = rig.form;
     RecordingShell shell;
-    MainWindowControl control{shell, presenter, form, devices, {621, 235, 5}};
+    MainWindowControl control{shell, rig.presenter, rig.form, rig.devices, {621, 235, 5}};
 };
 
 }  // namespace
