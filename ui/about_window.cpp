@@ -15,7 +15,7 @@
 #include "ui/jpeg_picture.h"
 #include "ui/main_layout.h"
 #include "ui/ui_fonts.h"
-#include "ui/version.h"
+#include "window/version.h"
 #include "ui/web_address.h"
 #include "window/description.h"
 #include "window/picture.h"

@@ -30,7 +30,7 @@
 #include "ui/param_widgets.h"
 #include "ui/port_combo.h"
 #include "ui/ui_fonts.h"
-#include "ui/version.h"
+#include "window/version.h"
 #include "ui/wait_ms.h"
 #include "ui/web_address.h"
 

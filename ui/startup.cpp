@@ -8,12 +8,12 @@
 
 #include "ui/about_window.h"
 #include "ui/app_icon.h"
-#include "ui/display_check.h"
+#include "window/display_check.h"
 #include "ui/main_window.h"
 #include "ui/run_once.h"
 #include "ui/shown_probe.h"
 #include "ui/ui_fonts.h"
-#include "ui/version.h"
+#include "window/version.h"
 #include "window/start_sequence.h"
 
 namespace brenik {

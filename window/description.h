@@ -33,6 +33,11 @@ inline constexpr FontSpec kMainFont = {"SimSun", 12};          // 9 pt: the main
 inline constexpr FontSpec kAboutFont = {"MS Sans Serif", 11};  // 8 pt: the About window
 inline constexpr FontSpec kHintFont = {"Tahoma", 11};          // 8 pt: balloon hints
 
+// Hints: shown 50 ms after the pointer comes to rest, in a balloon of at most 200 pixels text
+// width; how long they stay is the settings' hint time (kHintHidePauseMs).
+inline constexpr int kHintWakeUpDelayMs = 50;
+inline constexpr int kHintTextWidth = 200;
+
 // The object name of the client area below the menu bar.
 inline constexpr const char* kClientName = "client";
 // The client area below the menu is 582 pixels high; the outer width of a window with a single

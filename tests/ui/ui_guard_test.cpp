@@ -26,7 +26,7 @@
 #include <thread>
 
 #include "core/instance_guard.h"
-#include "ui/display_check.h"
+#include "window/display_check.h"
 #include "ui/run_once.h"
 #include "ui_test_support.h"
 
