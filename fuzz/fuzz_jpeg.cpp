@@ -1,25 +1,24 @@
-// About.jpg of any content through the window's JPEG decoder: nothing may crash, and a
-// picture that decodes is within the size limits, in the one pixel format the window draws,
-// and has the size its header alone gives.
+// About.jpg of any content through the windows' JPEG decoder: nothing may crash, and a
+// picture that decodes is within the size limits, holds every pixel, and has the size its
+// header alone gives.
 #include <cstddef>
 #include <cstdint>
 
-#include "ui/jpeg_picture.h"
+#include "window/picture.h"
 
 using namespace brenik;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    QImage image = DecodeJpeg(data, size);
-    const QSize headerSize = JpegSize(data, size);
-    if (image.isNull()) return 0;
+    const ByteView bytes(data, size);
+    const auto picture = JpegDecoder().Decode(bytes);
+    const PictureSize headerSize = JpegDecoder().HeaderSize(bytes);
+    if (!picture) return 0;
     // The size read from the header alone is the size of the decoded picture.
-    if (image.size() != headerSize) __builtin_trap();
-    if (image.width() <= 0 || image.height() <= 0 ||
-        static_cast<unsigned>(image.width()) > kMaxJpegSide ||
-        static_cast<unsigned>(image.height()) > kMaxJpegSide ||
-        image.format() != QImage::Format_RGB888)
+    if (picture->width != headerSize.width || picture->height != headerSize.height)
         __builtin_trap();
-    // Every row is there (the last pixel can be read).
-    (void)image.pixel(image.width() - 1, image.height() - 1);
+    if (!PictureSizeAccepted(picture->width, picture->height)) __builtin_trap();
+    // Every row is there, 3 bytes per pixel.
+    if (picture->pixels.size() != std::size_t{picture->width} * picture->height * 3)
+        __builtin_trap();
     return 0;
 }

@@ -9,6 +9,7 @@ UdpEndpointSet::UdpEndpointSet(IDispatcher& dispatcher, UdpReadHandler onRead,
     : dispatcher_(dispatcher), onRead_(std::move(onRead)), options_(std::move(options)) {}
 
 UdpEndpointSet::~UdpEndpointSet() {
+    alive_.reset();  // nothing is delivered once the set is gone
     CloseAll();
 }
 
@@ -31,6 +32,7 @@ void UdpEndpointSet::Open() {
     endpoints_.resize(ips.size());
     for (std::size_t i = 0; i < ips.size(); ++i) {
         endpoints_[i] = std::make_unique<UdpEndpoint>(ips[i], dispatcher_, onRead_, options_.Port);
+        endpoints_[i]->KeepDeliveriesWhile(alive_);
         endpoints_[i]->Open();  // an error leaves this one unbound and the rest without endpoint
     }
 }

@@ -28,9 +28,10 @@ class UdpEndpointSet {
     UdpEndpointSet(const UdpEndpointSet&) = delete;
     UdpEndpointSet& operator=(const UdpEndpointSet&) = delete;
 
-    // Closes every endpoint, lists the local addresses again (at most kMaxLocalIps) and opens
-    // one endpoint per address, in order. Raises the first error: endpoints opened before stay
-    // open, the one that failed stays unbound in its place, later addresses get none (null).
+    // Closes every endpoint (what they received is still delivered), lists the local
+    // addresses again (at most kMaxLocalIps) and opens one endpoint per address, in order. Raises
+    // the first error: endpoints opened before stay open, the one that failed stays unbound in its
+    // place, later addresses get none (null).
     void Open();
     void CloseAll();
 
@@ -42,6 +43,9 @@ class UdpEndpointSet {
     IDispatcher& dispatcher_;
     UdpReadHandler onRead_;
     EndpointSetOptions options_;
+    // Lives as long as the set: datagrams an endpoint received before a refresh closed it
+    // are still delivered, but none after the set is gone.
+    std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);
     std::vector<std::unique_ptr<UdpEndpoint>> endpoints_;
 };
 

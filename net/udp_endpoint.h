@@ -76,8 +76,15 @@ class UdpEndpoint {
     // ESocketError(kBindErrorText) when the bind fails (the endpoint stays unbound).
     void Open();
     // Stops the receive thread and closes the sockets; never waits on the main thread.
-    // Datagrams received but not yet handled are dropped. Afterwards the endpoint is unbound.
+    // Datagrams received but not yet handled are still handed to `onRead` on the main thread
+    // while the receiver named by KeepDeliveriesWhile lives; without one they are dropped.
+    // Afterwards the endpoint is unbound.
     void Close();
+    // The receiver of `onRead`: while it lives, datagrams already received are delivered even
+    // after Close (a refresh of the endpoints loses no reply). Set before Open.
+    void KeepDeliveriesWhile(std::weak_ptr<const void> receiver) {
+        receiver_ = std::move(receiver);
+    }
     bool Bound() const { return bound_; }
 
     // Opens the endpoint first when it is unbound (the error of that open reaches the caller).
@@ -117,7 +124,8 @@ class UdpEndpoint {
     int subnetFd_ = -1;  // bound to (subnet broadcast, port) on that interface, when there is one
     int wakeFd_ = -1;    // eventfd that stops the receive thread
     std::thread thread_;
-    std::shared_ptr<Shared> shared_;  // what posted tasks reach through a weak pointer
+    std::weak_ptr<const void> receiver_;
+    std::shared_ptr<Shared> shared_;  // what posted delivery tasks hold
 };
 
 }  // namespace brenik

@@ -11,11 +11,8 @@ NetSession::NetSession(IDispatcher& dispatcher, EndpointSetOptions options)
           std::move(options)) {}
 
 std::string NetSession::PeerIpValue(std::string_view sender) const {
-    for (const auto& entry : PeerIpList) {
-        auto eq = entry.find('=');
-        if (eq == std::string::npos) continue;
-        if (std::string_view(entry).substr(0, eq) == sender) return entry.substr(eq + 1);
-    }
+    for (const HeardPeer& entry : PeerIpList)
+        if (entry.PeerIp == sender) return entry.LocalIp;
     return {};
 }
 
@@ -66,13 +63,13 @@ std::size_t NetSession::RecordSentParams(const MacBytes& mac, const ParamBlock& 
 
 void NetSession::RecordPeer(const UdpBinding& binding) {
     if (PeerIpList.size() < kPeerListBound) {
-        PeerIpList.push_back(binding.PeerIp + "=" + binding.LocalIp);
+        PeerIpList.push_back({binding.PeerIp, binding.LocalIp});
         return;
     }
     if (peersHeard_.empty())  // the bound is reached: note every sender listed so far
-        for (const auto& entry : PeerIpList) peersHeard_.insert(entry.substr(0, entry.find('=')));
+        for (const HeardPeer& entry : PeerIpList) peersHeard_.insert(entry.PeerIp);
     if (peersHeard_.insert(binding.PeerIp).second)
-        PeerIpList.push_back(binding.PeerIp + "=" + binding.LocalIp);
+        PeerIpList.push_back({binding.PeerIp, binding.LocalIp});
 }
 
 void NetSession::HandleDatagram(ByteView data, const UdpBinding& binding) {

@@ -24,6 +24,13 @@
 namespace brenik {
 
 // One module found by a search: the reply as received, taken apart, and who heard it.
+// A sender and the local address of the endpoint that heard it.
+struct HeardPeer {
+    std::string PeerIp;
+    std::string LocalIp;
+    bool operator==(const HeardPeer&) const = default;
+};
+
 struct FoundDevice {
     std::array<std::uint8_t, kSearchReplyLen> Reply{};
     SearchReply Decoded;  // MAC, firmware version, parameters
@@ -99,12 +106,13 @@ class NetSession {
     // and version stay). Returns how many records changed.
     std::size_t RecordSentParams(const MacBytes& mac, const ParamBlock& sent);
 
-    // "sender=local" per non-empty datagram received, in arrival order; duplicates stay. Under
-    // a flood the list stops growing: past kPeerListBound entries only a sender not heard yet
-    // is added (the lookup below uses each sender's first entry, so it answers the same).
+    // One entry (sender, local address that heard it) per non-empty datagram received, in
+    // arrival order; duplicates stay. Under a flood the list stops growing: past
+    // kPeerListBound entries only a sender not heard yet is added (the lookup below uses each
+    // sender's first entry, so it answers the same).
     static constexpr std::size_t kPeerListBound = 200000;
-    std::vector<std::string> PeerIpList;
-    // The local part of the first entry whose sender part equals `sender`; "" when none.
+    std::vector<HeardPeer> PeerIpList;
+    // The local address of the first entry whose sender is `sender`; "" when none.
     std::string PeerIpValue(std::string_view sender) const;
 
   private:

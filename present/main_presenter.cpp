@@ -78,17 +78,24 @@ void MainPresenter::OnDatagram(const NetReceived& r) {
     const SearchReply& reply = r.Device->Decoded;
     devices_.AddRow(reply.IpText(), reply.MacText(), reply.VersionText());
     if (devices_.RowCount() == 1) {
-        ShowNetReply(r.Device->Reply);
+        ShowNetReply(reply);
         devices_.SelectRow(0);
     }
 }
 
 void MainPresenter::ShowNetReply(ByteView reply) {
+    const auto decoded = DecodeSearchReply(reply);
+    if (!decoded) {
+        views_.LogAdd(T("lang_Ts_ParamDealFailure"));
+        return;
+    }
+    ShowNetReply(*decoded);
+}
+
+void MainPresenter::ShowNetReply(const SearchReply& reply) {
     try {
-        auto decoded = DecodeSearchReply(reply);
-        if (!decoded) throw std::length_error("not a search reply");
-        // Every value is decoded before the first control changes.
-        ParamForm shown = ShowParams(decoded->Params);
+        // Every value is converted before the first control changes.
+        ParamForm shown = ShowParams(reply.Params);
         form_.SetForm(shown);
     } catch (const std::exception&) {
         views_.LogAdd(T("lang_Ts_ParamDealFailure"));
@@ -106,18 +113,26 @@ NetSetOutcome MainPresenter::NetSetCommand(std::string_view setCode) {
     return NetSet(setCode);
 }
 
-NetSetOutcome MainPresenter::NetSet(std::string_view setCode) {
+const FoundDevice* MainPresenter::SelectedDevice() const {
     const int row = devices_.SelectedRow();
-    if (row < 0) {
+    if (row < 0 || !net_) return nullptr;
+    const auto& found = net_->Devices();
+    // Row i of the list is the i-th device found in this search.
+    return static_cast<std::size_t>(row) < found.size() ? &found[static_cast<std::size_t>(row)]
+                                                        : nullptr;
+}
+
+NetSetOutcome MainPresenter::NetSet(std::string_view setCode) {
+    if (devices_.SelectedRow() < 0) {
         views_.LogSet(T("lang_Ts_NoSelected"));
         return NetSetOutcome::NoSelection;
     }
-    const std::string mac = devices_.RowMac(row);
-    const auto macBytes = MacBytesFromText(mac);
+    const FoundDevice* device = SelectedDevice();
     const FormRead read = ReadParamsFromControls(form_.GetForm());
-    const auto frame =
-        macBytes && read.ok() ? BuildNetSetFrame(*macBytes, *read.params, setCode) : std::nullopt;
-    if (!frame) {
+    // Without a session there is no device to take the MAC from; the form is judged first.
+    const MacBytes mac = device != nullptr ? device->Decoded.Mac : MacBytes{};
+    const auto frame = read.ok() ? BuildNetSetFrame(mac, *read.params, setCode) : std::nullopt;
+    if (!frame || (net_ && device == nullptr)) {
         views_.LogAdd(T("lang_Ts_ParamDealFailure"));
         return NetSetOutcome::ParamFailure;
     }
@@ -126,7 +141,7 @@ NetSetOutcome MainPresenter::NetSet(std::string_view setCode) {
         return NetSetOutcome::SendFailure;
     }
     // The window's rule: the endpoint that first heard a datagram from the module's IP.
-    const std::string local = net_->PeerIpValue(devices_.RowIp(row));
+    const std::string local = net_->PeerIpValue(device->Decoded.IpText());
     NetSendResult r = net_->SendThrough(local, *frame);
     for (const auto& ip : r.Through) views_.HexAdd(UdpSendText(texts_, ip, BytesToHexText(*frame)));
     // No endpoint with the address that heard this module: nothing went out, so this is a
@@ -140,24 +155,23 @@ NetSetOutcome MainPresenter::NetSet(std::string_view setCode) {
     // The row texts stay until the next search.
     ParamBlock sent{};
     std::copy_n(frame->begin() + kNetSetParamsOffset, kParamBlockLen, sent.begin());
-    net_->RecordSentParams(*macBytes, sent);
-    views_.LogSet(T("lang_Ts_NetSetOk1") + mac + T("lang_Ts_NetSetOk2"));
+    net_->RecordSentParams(mac, sent);
+    views_.LogSet(T("lang_Ts_NetSetOk1") + device->Decoded.MacText() + T("lang_Ts_NetSetOk2"));
     return NetSetOutcome::Sent;
 }
 
 bool MainPresenter::NetReadCommand() {
-    const int row = devices_.SelectedRow();
-    if (row < 0) {
+    if (devices_.SelectedRow() < 0) {
         views_.LogSet(T("lang_Hint_NetDev"));
         return false;
     }
-    const auto* devices = net_ ? &net_->Devices() : nullptr;
-    if (devices == nullptr || static_cast<std::size_t>(row) >= devices->size()) {
+    const FoundDevice* device = SelectedDevice();
+    if (device == nullptr) {
         views_.LogAdd(T("lang_Ts_ParamDealFailure"));
         return true;
     }
-    auto copy = (*devices)[static_cast<std::size_t>(row)].Reply;
-    ShowNetReply(copy);
+    // The reply as it was decoded when it arrived.
+    ShowNetReply(device->Decoded);
     return true;
 }
 
@@ -216,9 +230,9 @@ void MainPresenter::ComSend(ByteView bytes) {
 void MainPresenter::ComSendSet() {
     try {
         ParamForm form = form_.GetForm();
-        if (form.ID.empty()) {  // an empty ID is sent as 0, and the user sees it
+        if (form.ID.empty()) {  // an empty ID is sent as 0, and the user sees it in edt_ID
             form.ID = "0";
-            form_.SetForm(form);
+            form_.SetFormText(&ParamForm::ID, form.ID);
         }
         const FormRead read = ReadParamsFromControls(form);
         if (!read.ok()) {

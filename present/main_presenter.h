@@ -85,6 +85,11 @@ class MainPresenter {
     // Decodes a 35-byte reply into the form and replaces the log with the "shown" text; on
     // failure adds lang_Ts_ParamDealFailure.
     void ShowNetReply(ByteView reply);
+    // The same for a reply decoded when it arrived.
+    void ShowNetReply(const SearchReply& reply);
+    // The device of the selected row (row i is the i-th device found in this search); null
+    // without a selection or a session.
+    const FoundDevice* SelectedDevice() const;
     // "Refresh Local IP": the endpoints again (the session is created when it was missing),
     // then the addresses in the log. An error of the endpoints reaches the caller.
     void RefreshLocalIps();

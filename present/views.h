@@ -29,6 +29,13 @@ class IParamForm {
     virtual ParamForm GetForm() const = 0;
     // Writes every control; never runs the handlers of a user change.
     virtual void SetForm(const ParamForm& form) = 0;
+    // Writes the one text control of `member` (a text member of ParamForm) and no other, so
+    // the others keep their cursor and undo history.
+    virtual void SetFormText(std::string ParamForm::*member, const std::string& text) {
+        ParamForm form = GetForm();
+        form.*member = text;
+        SetForm(form);
+    }
 };
 
 // The device list lv_NetDev: rows of module IP (caption), MAC text and version text.

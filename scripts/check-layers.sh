@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Fails when a file includes from a layer above its own, or when Qt appears below ui/.
+# Fails when a file includes from a layer above its own, or when Qt appears below ui/ (the
+# window layer included: it is the windows' behaviour without a toolkit).
 # The layers, bottom first; each may include from itself and the layers listed after the colon.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,10 +17,11 @@ declare -A allowed=(
     [present]="present ops net serial params lang core protocol"
     [cli]="cli present ops net serial settings params lang core protocol"
     [sim]="sim ops net serial params lang core protocol"
-    [ui]="ui present ops net serial settings params lang core protocol"
+    [window]="window present ops net serial settings params lang core protocol"
+    [ui]="ui window present ops net serial settings params lang core protocol"
     [app]="app ui"
 )
-below_ui=(protocol core params lang net serial settings ops present cli sim)
+below_ui=(protocol core params lang net serial settings ops present window cli sim)
 
 status=0
 for layer in "${!allowed[@]}"; do

@@ -1,6 +1,6 @@
 #include "ui/about_window.h"
 
-#include <QFileInfo>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
@@ -13,9 +13,12 @@
 #include "ui/builtin_picture.h"
 #include "ui/click_label.h"
 #include "ui/jpeg_picture.h"
+#include "ui/main_layout.h"
 #include "ui/ui_fonts.h"
-#include "ui/version.h"
+#include "window/version.h"
 #include "ui/web_address.h"
+#include "window/description.h"
+#include "window/picture.h"
 
 namespace brenik {
 
@@ -40,15 +43,6 @@ class TBevel : public QWidget {
     }
 };
 
-QLabel* NewLabel(QWidget* parent, const char* name, const QRect& rect) {
-    auto* l = new QLabel(parent);
-    l->setObjectName(name);
-    l->setGeometry(rect);
-    l->setTextFormat(Qt::PlainText);
-    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    return l;
-}
-
 }  // namespace
 
 Tfrm_About::Tfrm_About(QWidget* parent) : QDialog(parent) {
@@ -59,38 +53,56 @@ Tfrm_About::Tfrm_About(QWidget* parent) : QDialog(parent) {
     setFixedSize(kClientWidth, kClientHeight);
     setModal(true);
 
-    img_About = new QLabel(this);
-    img_About->setObjectName("img_About");
-    img_About->move(10, 32);
-    lbl_SoftName = NewLabel(this, "lbl_SoftName", {170, 31, 247, 13});
-    lbl_About_version = NewLabel(this, "lbl_About_version", {170, 51, 41, 13});
-    lbl_version = NewLabel(this, "lbl_version", {212, 51, 157, 13});
-    lbl_Aboutl_Description = NewLabel(this, "lbl_Aboutl_Description", {170, 71, 265, 73});
-    lbl_Aboutl_Description->setWordWrap(true);
-    lbl_Aboutl_Description->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Bevel1 = new TBevel(this);
-    Bevel1->setObjectName("Bevel1");
-    Bevel1->setGeometry(25, 148, 409, 9);
-    lbl_About_Contact = NewLabel(this, "lbl_About_Contact", {39, 168, 73, 13});
-    lbl_About_Website = new TClickLabel(this);
-    lbl_About_Website->setObjectName("lbl_About_Website");
-    lbl_About_Website->setGeometry(106, 167, 121, 13);
-    lbl_About_Website->setTextFormat(Qt::PlainText);
-    {
-        QFont f = lbl_About_Website->font();
-        f.setUnderline(true);
-        lbl_About_Website->setFont(f);
-        QPalette pal = lbl_About_Website->palette();
-        pal.setColor(QPalette::WindowText, QColor(0, 0, 255));
-        lbl_About_Website->setPalette(pal);
+    // The controls from the window description.
+    for (const AboutRow& row : AboutControls()) {
+        const QRect rect = ToQRect(row.rect);
+        QWidget* w = nullptr;
+        switch (row.kind) {
+            case AboutKind::Picture:
+                w = new QLabel(this);
+                w->move(rect.topLeft());
+                break;
+            case AboutKind::Label:
+            case AboutKind::WrappedLabel:
+            case AboutKind::Link: {
+                QLabel* l = row.kind == AboutKind::Link ? new TClickLabel(this) : new QLabel(this);
+                l->setGeometry(rect);
+                l->setTextFormat(Qt::PlainText);
+                l->setWordWrap(row.kind == AboutKind::WrappedLabel);
+                l->setAlignment(row.kind == AboutKind::WrappedLabel
+                                    ? Qt::AlignLeft | Qt::AlignTop
+                                    : Qt::AlignLeft | Qt::AlignVCenter);
+                if (row.kind == AboutKind::Link) {
+                    QFont f = l->font();
+                    f.setUnderline(true);
+                    l->setFont(f);
+                    QPalette pal = l->palette();
+                    pal.setColor(QPalette::WindowText,
+                                 QColor(kLinkColour.red, kLinkColour.green, kLinkColour.blue));
+                    l->setPalette(pal);
+                }
+                w = l;
+                break;
+            }
+            case AboutKind::Bevel:
+                w = new TBevel(this);
+                w->setGeometry(rect);
+                break;
+            case AboutKind::OkButton: {
+                auto* b = new QPushButton(this);
+                b->setGeometry(rect);
+                b->setDefault(true);
+                w = b;
+                break;
+            }
+        }
+        w->setObjectName(QLatin1String(row.name));
     }
+    img_About = Named<QLabel>(this, "img_About");
+    lbl_version = Named<QLabel>(this, kAboutVersionLabel);
+    lbl_About_Website = Named<TClickLabel>(this, "lbl_About_Website");
+    btn_About_Yes = Named<QPushButton>(this, "btn_About_Yes");
     connect(lbl_About_Website, &TClickLabel::clicked, this, [this] { OpenWebsite(); });
-    lbl_About_Tel = NewLabel(this, "lbl_About_Tel", {39, 182, 82, 13});
-    lbl_About_Email = NewLabel(this, "lbl_About_Email", {124, 182, 121, 13});
-    btn_About_Yes = new QPushButton(this);
-    btn_About_Yes->setObjectName("btn_About_Yes");
-    btn_About_Yes->setGeometry(307, 171, 111, 25);
-    btn_About_Yes->setDefault(true);
     connect(btn_About_Yes, &QPushButton::clicked, this, [this] { hide(); });
 
     SetBuiltinPictureLater();
@@ -147,32 +159,29 @@ void Tfrm_About::SetPicture(const QImage& image) const {
 void Tfrm_About::FormCreate(const QString& folder) {
     ApplyAboutTexts();
     lbl_version->setText(QStringLiteral(" V") + QString::fromStdString(GetVersionText()));
-    const QString dir = folder.isEmpty() ? QString::fromStdString(FilesFolder()) : folder;
-    const QString path = dir + QStringLiteral("About.jpg");
-    if (QFileInfo(path).isFile()) {
-        QByteArray bytes = ReadJpegFile(path);
-        const QSize size = JpegSize(reinterpret_cast<const unsigned char*>(bytes.constData()),
-                                    static_cast<std::size_t>(bytes.size()));
-        if (!size.isEmpty()) {
-            pendingFile_ = std::move(bytes);
-            filePicture_ = true;
-            builtinPending_ = false;
-            picture_ = QImage();
-            img_About->resize(size);
-        }
+    const std::string dir =
+        folder.isEmpty() ? FilesFolder() : QFile::encodeName(folder).toStdString();
+    AboutPicture chosen =
+        ChooseAboutPicture(dir, JpegDecoder(), ByteView(kBuiltinAboutJpeg, kBuiltinAboutJpegSize));
+    if (chosen.fromFile) {
+        pendingFile_ =
+            QByteArray(chosen.fileBytes.data(), static_cast<qsizetype>(chosen.fileBytes.size()));
+        filePicture_ = true;
+        builtinPending_ = false;
+        picture_ = QImage();
+        img_About->resize(static_cast<int>(chosen.size.width),
+                          static_cast<int>(chosen.size.height));
     }
 }
 
 void Tfrm_About::ApplyAboutTexts() {
-    setWindowTitle(T("lang_About_Title"));
-    lbl_SoftName->setText(T("lang_About_SoftName"));
-    lbl_About_version->setText(T("lang_About_Version"));
-    lbl_Aboutl_Description->setText(T("lang_About_Description"));
-    lbl_About_Contact->setText(T("lang_About_Contact"));
-    lbl_About_Website->setText(T("lang_About_Website"));
-    lbl_About_Tel->setText(T("lang_About_Tel"));
-    lbl_About_Email->setText(T("lang_About_Email"));
-    btn_About_Yes->setText(T("lang_About_OK"));
+    setWindowTitle(T(kAboutTitleKey));
+    for (const AboutRow& row : AboutControls()) {
+        if (row.textKey == nullptr) continue;
+        QWidget* w = Named<QWidget>(this, row.name);
+        if (auto* l = qobject_cast<QLabel*>(w)) l->setText(T(row.textKey));
+        if (auto* b = qobject_cast<QPushButton*>(w)) b->setText(T(row.textKey));
+    }
 }
 
 bool Tfrm_About::OpenWebsite() {

@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QString>
 
+#include "window/description.h"
+
 class QLabel;
 class QPushButton;
 
@@ -17,8 +19,8 @@ class TClickLabel;
 class Tfrm_About : public QDialog {
     Q_OBJECT
   public:
-    static constexpr int kClientWidth = 473;
-    static constexpr int kClientHeight = 215;
+    static constexpr int kClientWidth = kAboutClientWidth;
+    static constexpr int kClientHeight = kAboutClientHeight;
 
     explicit Tfrm_About(QWidget* parent = nullptr);
 
@@ -49,12 +51,10 @@ class Tfrm_About : public QDialog {
     void SetBuiltinPictureLater() const;
     void MakePicture() const;
 
+    // The controls the window works with; the others are reached by name.
     QLabel* img_About = nullptr;
-    QLabel *lbl_SoftName = nullptr, *lbl_About_version = nullptr, *lbl_version = nullptr,
-           *lbl_Aboutl_Description = nullptr, *lbl_About_Contact = nullptr,
-           *lbl_About_Tel = nullptr, *lbl_About_Email = nullptr;
+    QLabel* lbl_version = nullptr;
     TClickLabel* lbl_About_Website = nullptr;
-    QWidget* Bevel1 = nullptr;
     QPushButton* btn_About_Yes = nullptr;
     mutable QImage picture_;
     mutable bool builtinPending_ = false;

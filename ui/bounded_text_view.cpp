@@ -8,10 +8,10 @@
 namespace brenik {
 
 TBoundedTextView::TBoundedTextView(QPlainTextEdit* edit, int maxBlocks, qsizetype maxChars)
-    : edit_(edit), maxBlocks_(maxBlocks < 4 ? 4 : maxBlocks), maxChars_(maxChars) {}
+    : edit_(edit), bound_{maxBlocks, static_cast<std::size_t>(maxChars)} {}
 
-QString TBoundedTextView::RemovedNotice(qint64 lines) {
-    return QStringLiteral("[%1 older lines removed; this view keeps the newest lines]").arg(lines);
+QString TBoundedTextView::RemovedNotice(qint64 lines) const {
+    return QString::fromStdString(brenik::RemovedNotice(lines, chinese_));
 }
 
 void TBoundedTextView::Append(const QString& text) {
@@ -34,28 +34,24 @@ void TBoundedTextView::Set(const QString& text) {
 
 void TBoundedTextView::Trim() {
     QTextDocument* doc = edit_->document();
-    int blocks = doc->blockCount();
-    qsizetype chars = doc->characterCount();
-    if (blocks <= maxBlocks_ && chars <= maxChars_) return;
-
-    const int keepBlocks = maxBlocks_ / 4 * 3;
-    const qsizetype keepChars = maxChars_ / 4 * 3;
-    QTextBlock first = doc->begin();
-    if (removed_ > 0) {  // the notice goes and comes back with the new count
-        blocks -= 1;
-        chars -= first.length();
-        first = first.next();
-    }
-    QTextBlock end = first;
-    qint64 lines = 0;
-    // The newest line always stays, however long it is.
-    while (end.isValid() && end.next().isValid() && (blocks > keepBlocks || chars > keepChars)) {
-        chars -= end.length();
-        --blocks;
-        ++lines;
-        end = end.next();
-    }
+    const int blocks = doc->blockCount();
+    const qsizetype chars = doc->characterCount();
+    if (blocks <= bound_.maxLines && static_cast<std::size_t>(chars) <= bound_.maxChars) return;
+    // Line lengths are asked in order from the top, so walking the blocks once is enough.
+    QTextBlock walk = doc->begin();
+    int walkIndex = 0;
+    const std::int64_t lines =
+        LinesToRemove(bound_, blocks, static_cast<std::size_t>(chars), removed_ > 0, [&](int i) {
+            while (walkIndex < i) {
+                walk = walk.next();
+                ++walkIndex;
+            }
+            return static_cast<std::size_t>(walk.length());
+        });
     if (lines == 0) return;
+    QTextBlock end = doc->begin();
+    if (removed_ > 0) end = end.next();
+    for (std::int64_t i = 0; i < lines; ++i) end = end.next();
     removed_ += lines;
     QTextCursor cursor(doc);
     cursor.beginEditBlock();

@@ -1,13 +1,13 @@
-// A text view that the program appends lines to, with a bound on what it keeps. In normal use
-// the bound is never reached and the view behaves as a plain QPlainTextEdit with no length
-// limit. A flood (datagrams arriving without end, a serial line that never falls silent)
-// would otherwise grow it until memory runs out: past `maxBlocks` lines or `maxChars`
-// characters, the oldest lines are removed (down to three quarters of the bound, so that the
-// work is done once per many appends) and the first line says how many were removed.
+// A text view that the program appends lines to, with the bound of the window's text views
+// (window/bounded_text.h): in normal use it behaves as a plain QPlainTextEdit with no length
+// limit; under a flood the oldest lines go and the first line says how many, in the window's
+// language.
 #pragma once
 
 #include <QString>
 #include <QtGlobal>
+
+#include "window/bounded_text.h"
 
 class QPlainTextEdit;
 
@@ -15,8 +15,8 @@ namespace brenik {
 
 class TBoundedTextView {
   public:
-    static constexpr int kMaxBlocks = 20000;
-    static constexpr qsizetype kMaxChars = 16 * 1024 * 1024;
+    static constexpr int kMaxBlocks = TextBound::kMaxLines;
+    static constexpr qsizetype kMaxChars = static_cast<qsizetype>(TextBound::kMaxChars);
 
     // `edit` must outlive this object.
     explicit TBoundedTextView(QPlainTextEdit* edit, int maxBlocks = kMaxBlocks,
@@ -30,16 +30,18 @@ class TBoundedTextView {
 
     // Lines removed since the last Set.
     qint64 RemovedLines() const { return removed_; }
+    // The language of the notice line (the window's language).
+    void SetChinese(bool chinese) { chinese_ = chinese; }
     // The first line while lines have been removed.
-    static QString RemovedNotice(qint64 lines);
+    QString RemovedNotice(qint64 lines) const;
 
   private:
     void Trim();
 
     QPlainTextEdit* edit_;
-    int maxBlocks_;
-    qsizetype maxChars_;
+    TextBound bound_;
     qint64 removed_ = 0;
+    bool chinese_ = false;
     // An empty document is either an empty view or a view of one empty line: the latter while
     // the document is still at the revision the last append of an empty text left.
     int emptyLineRevision_ = -1;

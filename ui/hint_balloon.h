@@ -10,6 +10,9 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "settings/settings.h"
+#include "window/description.h"
+
 namespace brenik {
 
 class THintBalloonWidget : public QWidget {
@@ -29,9 +32,9 @@ class THintBalloonWidget : public QWidget {
 class THintBalloons : public QObject {
     Q_OBJECT
   public:
-    static constexpr int kTextWidth = 200;
-    static constexpr int kWakeUpDelayMs = 50;
-    static constexpr int kLongHidePauseMs = 600000;
+    static constexpr int kTextWidth = kHintTextWidth;
+    static constexpr int kWakeUpDelayMs = kHintWakeUpDelayMs;
+    static constexpr int kLongHidePauseMs = kHintHidePauseMs;
 
     // Installs itself as an application event filter.
     explicit THintBalloons(QObject* parent = nullptr);

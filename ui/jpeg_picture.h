@@ -1,6 +1,6 @@
-// JPEG pictures for the About window, decoded with libjpeg. Broken, truncated or oversized
-// input, and progressive pictures with an inconsistent or overlong scan sequence, give a null
-// image; it never ends the program.
+// JPEG pictures for the About window as Qt images: the window layer's decoder and picture
+// rules (window/picture.h) with QImage results. Broken, truncated or oversized input gives a
+// null image; it never ends the program.
 #pragma once
 
 #include <QByteArray>
@@ -9,16 +9,14 @@
 #include <QString>
 #include <cstddef>
 
+#include "window/picture.h"
+
 namespace brenik {
 
-// Largest picture accepted, per side and in total; larger ones are refused before decoding.
-inline constexpr unsigned kMaxJpegSide = 4096;
-inline constexpr unsigned long kMaxJpegPixels = 4096UL * 4096UL;
-// Most scans of a progressive picture decoded (a natural progression has a dozen or so; a
-// picture with more is refused, as libjpeg-turbo's own tools do past a few hundred).
-inline constexpr int kMaxJpegScans = 500;
-// Largest file read.
-inline constexpr qint64 kMaxJpegFileBytes = 32LL * 1024 * 1024;
+inline constexpr unsigned kMaxJpegSide = kMaxPictureSide;
+inline constexpr unsigned long kMaxJpegPixels = kMaxPicturePixels;
+inline constexpr int kMaxJpegScans = kMaxPictureScans;
+inline constexpr qint64 kMaxJpegFileBytes = static_cast<qint64>(kMaxPictureFileBytes);
 
 QImage DecodeJpeg(const unsigned char* data, std::size_t size);
 // The picture's size from its header alone (no decoding); empty when the header is broken or

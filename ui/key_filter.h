@@ -1,19 +1,17 @@
-// The key rules of the number edits. An edit whose property "keyRule" holds a rule takes only
-// the characters that rule allows, however they arrive: the key filter refuses a typed
-// character with a beep (editing keys and shortcuts always pass); the edit rule validator
-// drops the refused characters of a paste, a drop or an input method's commit with one beep
-// per insertion. The typing limit of an edit (property "typingLimit") stops insertions from
-// making the text longer than the limit; text the program puts in is never cut.
+// The edit rules (window/edit_rules.h) on Qt's line edits: the key filter hands typed keys to
+// CheckTypedKey, the validator hands every insertion of the user (typed, pasted, dropped, an
+// input method's commit) to CheckInsertion and applies the verdict. Text the program puts in
+// is never checked.
 #pragma once
 
 #include <QObject>
 #include <QValidator>
 
+#include "window/edit_rules.h"
+
 class QLineEdit;
 
 namespace brenik {
-
-enum class KeyRule;
 
 // The beep of a refused character. Tests replace it to count beeps; null restores the system
 // beep. Returns the beep used before.
@@ -24,10 +22,6 @@ void Beep();
 class TKeyRuleFilter : public QObject {
   public:
     using QObject::QObject;
-    // Digits and ".".
-    static bool OnlyNumKeyPress(char16_t c);
-    // Every character from "." to "9": "/" passes too.
-    static bool OnlyNumOrDotKeyPress(char16_t c);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

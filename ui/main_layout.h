@@ -1,7 +1,5 @@
-// The main window as data: its controls ({object name, parent, kind, rect, extras}), its menus
-// and its texts ({object name, text key, hint key}), each built or applied by one loop. Every
-// object name is the one the window's description gives; positions are in pixels relative to
-// the parent.
+// The Qt window built from the window's description (window/description.h): controls, menus,
+// texts and frame labels, each by one loop.
 #pragma once
 
 #include <QObject>
@@ -11,95 +9,23 @@
 #include <string_view>
 
 #include "present/texts.h"
-#include "ui/commands.h"
+#include "window/description.h"
 
 class QMainWindow;
 class QWidget;
 
 namespace brenik {
 
-enum class ControlKind {
-    Group,       // a classic group frame
-    Label,       // a plain-text label
-    ClickLabel,  // a label that reports clicks; it takes the size of its text
-    Edit,
-    Combo,      // a drop-down list of fixed items
-    PortCombo,  // the serial port list, which reports its drop-down and close-up
-    Check,
-    Button,
-    TextView,    // a read-only-by-use text view with a vertical scroll bar
-    DeviceList,  // the three-column list of found modules
-};
-
-// Which typed characters an edit takes (the property "keyRule" of the edit holds it).
-enum class KeyRule { None, Digits, DigitsOrDot };
+// The property of an edit that holds its key rule (window/edit_rules.h).
 inline constexpr const char* kKeyRuleProperty = "keyRule";
 // The number of a click label or menu item as the window's description gives it.
 inline constexpr const char* kTagProperty = "tag";
-// The object name of the client area below the menu bar.
-inline constexpr const char* kClientName = "client";
 
-// What only some kinds of control have.
-struct ControlExtras {
-    const char* caption = nullptr;                           // a fixed caption, not from the table
-    Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;  // labels
-    int tag = 0;                                             // click labels
-    bool bold = false;                                       // click labels
-    int maxLength = 0;                                       // edits: typing limit; 0: none
-    KeyRule keys = KeyRule::None;                            // edits
-    std::span<const std::string_view> items = {};            // drop-down lists
-    bool keepsUndo = true;                                   // text views
-    bool hidden = false;                                     // groups
-    std::optional<Command> command = std::nullopt;           // buttons and the copy label
-    const char* helpKey = nullptr;                           // help labels: the text a click shows
-};
-
-struct ControlRow {
-    const char* name;
-    const char* parent;
-    ControlKind kind;
-    QRect rect;  // click labels: the top-left corner only
-    ControlExtras extra = {};
-};
-
-enum class MenuKind { Menu, Popup, Item, Separator };
-
-struct MenuExtras {
-    bool reportsErrors = false;  // errors of the command are shown (else swallowed)
-    bool hidden = false;
-    bool checked = false;  // a check-mark item, checked at start
-};
-
-struct MenuRow {
-    MenuKind kind;
-    const char* name;    // separators: none
-    const char* parent;  // "mm1" (the menu bar), a menu's name, or none for the popup
-    int tag = 0;
-    std::optional<Command> command = std::nullopt;
-    MenuExtras extra = {};
-};
-
-struct TextRow {
-    const char* name;
-    const char* textKey;  // the caption; none: the control keeps its caption
-    const char* hintKey;  // the hint; none: no hint
-};
-
-std::span<const ControlRow> MainControls();
-std::span<const MenuRow> MainMenus();
-std::span<const TextRow> MainTexts();
-// Labels that sit on a group's frame line, right after the group's caption.
-struct FrameLabel {
-    const char* label;
-    const char* group;
-};
-std::span<const FrameLabel> FrameLabels();
-// The device list's column captions, in column order.
-std::span<const char* const> DeviceColumnKeys();
-// The groups shown only while the window is expanded.
-std::span<const char* const> ExpandedGroups();
-// The controls of the destination, enabled only for the work modes that use it.
-std::span<const char* const> DestinationControls();
+// The description's neutral types in Qt's.
+inline QRect ToQRect(const Rect& r) {
+    return {r.x, r.y, r.width, r.height};
+}
+Qt::Alignment ToQtAlignment(Align align);
 
 // Creates `rows` in order below `client` (each parent named by an earlier row or the client),
 // with the window's font rules; edits with a key rule or typing limit get their edit rules

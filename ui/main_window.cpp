@@ -30,7 +30,7 @@
 #include "ui/param_widgets.h"
 #include "ui/port_combo.h"
 #include "ui/ui_fonts.h"
-#include "ui/version.h"
+#include "window/version.h"
 #include "ui/wait_ms.h"
 #include "ui/web_address.h"
 
@@ -48,22 +48,6 @@ QString Q(const std::string& s) {
 }
 QString T(std::string_view key) {
     return Q(LangText(key));
-}
-
-// The command of the button or menu item with that object name in the layout tables.
-std::optional<Command> ButtonCommand(const QString& name) {
-    for (const ControlRow& row : MainControls()) {
-        if (row.kind == ControlKind::Button && name == QLatin1String(row.name)) {
-            return row.extra.command;
-        }
-    }
-    return std::nullopt;
-}
-std::optional<Command> MenuItemCommand(const QString& name) {
-    for (const MenuRow& row : MainMenus()) {
-        if (row.kind == MenuKind::Item && name == QLatin1String(row.name)) return row.command;
-    }
-    return std::nullopt;
 }
 
 }  // namespace
@@ -112,12 +96,13 @@ Tfrm_Main::Tfrm_Main(QWidget* parent) : QMainWindow(parent) {
     replyTimer_ = std::make_unique<TReplyTimer>(&tmr_ComRcv);
     presenter_ = std::make_unique<MainPresenter>(
         PresenterViews{*textViews_, *devices_, *this, *replyTimer_, *ports_}, *dispatcher_, *cm1_);
+    control_ = std::make_unique<MainWindowControl>(*this, *presenter_, *this, *devices_,
+                                                   MainExpandGeometry());
+    control_->SetPortLister([] { return ListComPorts(); });
     WireCommands();
-    portLister_ = [] { return ListComPorts(); };
 
     // Every start is collapsed.
-    expanded_ = true;
-    ToggleExpand();
+    ShowExpanded(false, control_->OuterWidthNow());
     // Centred on the screen.
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect avail = screen->availableGeometry();
@@ -128,6 +113,7 @@ Tfrm_Main::Tfrm_Main(QWidget* parent) : QMainWindow(parent) {
 Tfrm_Main::~Tfrm_Main() {
     FormClose();
     // Threads first: the serial component joins its threads before the dispatcher goes.
+    control_.reset();
     presenter_.reset();
     cm1_.reset();
     dispatcher_->Close();
@@ -179,16 +165,17 @@ void Tfrm_Main::WireCommands() {
         if (row.kind == ControlKind::Button && row.extra.command) {
             auto* b = Named<QPushButton>(client_, row.name);
             const Command c = *row.extra.command;
-            connect(b, &QPushButton::clicked, this, [this, c] { RunHandler([&] { Run(c); }); });
+            connect(b, &QPushButton::clicked, this,
+                    [this, c] { control_->RunFromUser(c, ErrorPolicy::Box); });
         } else if (row.kind == ControlKind::ClickLabel) {
             auto* l = Named<TClickLabel>(client_, row.name);
             if (row.extra.command) {
                 const Command c = *row.extra.command;
-                connect(l, &TClickLabel::clicked, this, [this, c] { Run(c); });
+                connect(l, &TClickLabel::clicked, this,
+                        [this, c] { control_->RunFromUser(c, ErrorPolicy::Box); });
             } else if (row.extra.helpKey != nullptr) {
                 const char* key = row.extra.helpKey;
-                connect(l, &TClickLabel::clicked, this,
-                        [this, key] { ShowMessage(T(key), false); });
+                connect(l, &TClickLabel::clicked, this, [this, key] { control_->ShowHelp(key); });
             }
         }
     }
@@ -197,15 +184,15 @@ void Tfrm_Main::WireCommands() {
         if (row.kind != MenuKind::Item || !row.command) continue;
         QAction* a = Named<QAction>(this, row.name);
         const Command c = *row.command;
-        if (row.extra.reportsErrors) {
-            connect(a, &QAction::triggered, this, [this, c] { RunHandler([&] { Run(c); }); });
-        } else {
-            connect(a, &QAction::triggered, this, [this, c] { RunMenuCommand(c); });
-        }
+        const ErrorPolicy policy =
+            row.extra.reportsErrors ? ErrorPolicy::Box : ErrorPolicy::Swallow;
+        connect(a, &QAction::triggered, this,
+                [this, c, policy] { control_->RunFromUser(c, policy); });
     }
 
     // Only a choice of the user (not a value set by the program) runs the work-mode rule.
-    connect(cbb_ModuleWork, &QComboBox::activated, this, &Tfrm_Main::WorkModeChosen);
+    connect(cbb_ModuleWork, &QComboBox::activated, this,
+            [this](int index) { control_->WorkModeChosen(index); });
     // Each drop-down lists the ports present now; closing it with nothing chosen selects the
     // first entry.
     auto* ports = static_cast<TPortCombo*>(cbb_SelectCom);
@@ -222,8 +209,9 @@ void Tfrm_Main::WireCommands() {
     connect(lv_NetDev, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         pm_NetDev->popup(lv_NetDev->viewport()->mapToGlobal(pos));
     });
-    connect(lv_NetDev, &QTreeWidget::itemClicked, this,
-            [this](QTreeWidgetItem*, int) { RunHandler([this] { Run(Command::NetRead); }); });
+    connect(lv_NetDev, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem*, int) {
+        control_->RunFromUser(Command::NetRead, ErrorPolicy::Box);
+    });
     connect(&tmr_ComRcv, &QTimer::timeout, this, [this] {
         if (presenter_) presenter_->ComRcvTimeout();
     });
@@ -232,84 +220,19 @@ void Tfrm_Main::WireCommands() {
 // ---------------------------------------------------------------------------------------------
 // Creation and closing
 
-void Tfrm_Main::ReportError(const std::exception& e) {
-    // A language file error carries the system's text only: say which file, in the words
-    // the settings file's errors use.
-    if (const auto* file = dynamic_cast<const LangFileError*>(&e)) {
-        ShowMessage(Q(file->path() + ": " + FileReadErrorText(file->error())), true);
-        return;
-    }
-    ShowMessage(Q(e.what()), true);
-}
-
 void Tfrm_Main::ShowMessage(const QString& text, bool isError) {
     if (messageSink_) messageSink_(text, isError);
 }
 
-void Tfrm_Main::FormCreate() {
-    bool textsApplied = false;
-    try {
-        // 1. The device records, empty (a new presenter has no network session yet).
-        presenter_->CloseNetSession();
-        // 2. The language table: built-in texts, then the language file (written when absent).
-        try {
-            CreateLanguageTable();
-            languageTableCreated_ = true;
-            presenter_->SetTexts(LanguageTable());
-        } catch (const std::exception& e) {
-            // The table is installed with its built-in layer even when the file failed. The
-            // failure is said and start-up goes on: without the settings the form would stay
-            // empty and the user's values would not be saved at the end.
-            languageTableCreated_ = LanguageTable() != nullptr;
-            presenter_->SetTexts(LanguageTable());
-            ReportError(e);
-        }
-        // 3. The settings: language, help switch, port, parameters; then the texts.
-        settingsFile_ = std::make_unique<TIniFile>(SettingsFilePath());
-        // A settings file that cannot be read (a device, a FIFO, far too large) is said, and
-        // the defaults are used.
-        if (std::string problem = SettingsReadProblem(*settingsFile_); !problem.empty())
-            ShowMessage(Q(problem), true);
-        std::vector<std::string> ports = portLister_ ? portLister_() : std::vector<std::string>{};
-        ApplySettings(ReadSettings(*settingsFile_, {SystemIsChinese(), DefaultPortEntry(ports)}));
-        settingsLoaded_ = true;
-        textsApplied = true;
-        // 4. The UDP search object: one endpoint per local address.
-        presenter_->OpenNetSession();
-    } catch (const std::exception& e) {
-        ReportError(e);
-    }
-    // A failed step leaves the later objects uncreated; the window still shows its captions,
-    // from the built-in texts in the system's language.
-    if (!textsApplied && LanguageTable() != nullptr) {
-        LanguageTable()->IsChinese = SystemIsChinese();
-        ApplyMainTexts();
-    }
+void Tfrm_Main::ShowMessageBox(const std::string& text, bool isError) {
+    ShowMessage(Q(text), isError);
 }
 
 void Tfrm_Main::FormClose() {
-    if (closed_) return;
-    closed_ = true;
+    if (control_->Closed()) return;
     hints_->HideHint();
     tmr_ComRcv.stop();
-    // 1. The UDP search object (its endpoints' threads end here).
-    presenter_->CloseNetSession();
-    // 2-3. Save and release the settings, when they were loaded.
-    if (settingsLoaded_) {
-        settingsLoaded_ = false;
-        try {
-            if (settingsFile_) WriteSettings(*settingsFile_, CurrentSettings());
-        } catch (const std::exception& e) {
-            ReportError(e);
-        }
-        settingsFile_.reset();
-    }
-    // 4. The language table.
-    if (languageTableCreated_) {
-        languageTableCreated_ = false;
-        presenter_->SetTexts(nullptr);
-        ReleaseLanguageTable();
-    }
+    control_->FormClose();
 }
 
 void Tfrm_Main::closeEvent(QCloseEvent* event) {
@@ -328,29 +251,8 @@ void Tfrm_Main::SetForm(const ParamForm& f) {
     paramWidgets_->Set(f);
 }
 
-void Tfrm_Main::ApplySettings(const Settings& s) {
-    if (TLangList* table = LanguageTable()) table->IsChinese = s.Chinese;
-    SetRealTimeHelpChecked(s.RealTimeHelp);
-    SetHintHidePause(kHintHidePauseMs);
-    SetShowHints(s.RealTimeHelp);
-    SetFirstPortEntry(s.LocalCom);
-    SetForm(s.Form);
-    ApplyMainTexts();
-}
-
-Settings Tfrm_Main::CurrentSettings() const {
-    Settings s;
-    const TLangList* table = LanguageTable();
-    s.Chinese = table != nullptr && table->IsChinese;
-    s.RealTimeHelp = RealTimeHelpChecked();
-    s.LocalCom = PortText();
-    s.Form = GetForm();
-    s.SetCode = settingsFile_ ? ReadSetCode(*settingsFile_) : std::string(kDefaultSetCode);
-    return s;
-}
-
-std::string Tfrm_Main::CurrentSetCode() const {
-    return ReadSetCode(settingsFile_ ? *settingsFile_ : TIniFile(SettingsFilePath()));
+void Tfrm_Main::SetFormText(std::string ParamForm::*member, const std::string& text) {
+    paramWidgets_->SetText(member, text);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -364,12 +266,9 @@ void Tfrm_Main::SetRealTimeHelpChecked(bool on) {
     RealTimeHelp_->setChecked(on);
 }
 
-void Tfrm_Main::SetHintHidePause(int ms) {
-    hints_->SetHidePause(ms);
-}
-
-void Tfrm_Main::SetShowHints(bool on) {
-    hints_->SetEnabled(on);
+void Tfrm_Main::SetHints(bool shown, int hidePauseMs) {
+    hints_->SetHidePause(hidePauseMs);
+    hints_->SetEnabled(shown);
 }
 
 void Tfrm_Main::SetFirstPortEntry(const std::string& name) {
@@ -397,10 +296,11 @@ void Tfrm_Main::ApplyMainTexts() {
     ApplyTexts(this, MainTexts(), texts);
     PlaceFrameLabels(this, FrameLabels());
     // The expand button follows the expand flag.
-    btn_More->setText(T(ExpandSwitchKey(expanded_)));
+    btn_More->setText(T(ExpandSwitchKey(control_->Expanded())));
     QStringList columns;
-    for (const char* key : DeviceColumnKeys()) columns << T(key);
+    for (const ListColumn& column : DeviceColumns()) columns << T(column.textKey);
     lv_NetDev->setHeaderLabels(columns);
+    textViews_->SetChinese(texts.Table() != nullptr && texts.Table()->IsChinese);
     ShowLogHelp(*textViews_, texts);
 }
 
@@ -412,9 +312,13 @@ Tfrm_About* Tfrm_Main::AboutWindow() const {
     return about_.data();
 }
 
+void Tfrm_Main::ApplyAboutTexts() {
+    if (about_ != nullptr) about_->ApplyAboutTexts();
+}
+
 void Tfrm_Main::ApplyAllTexts() {
     ApplyMainTexts();
-    if (about_ != nullptr) about_->ApplyAboutTexts();
+    ApplyAboutTexts();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -428,153 +332,67 @@ void Tfrm_Main::ApplyClientWidth(int outerWidth) {
     adjustSize();
 }
 
-void Tfrm_Main::ToggleExpand() {
-    expanded_ = !expanded_;
-    btn_More->setText(T(ExpandSwitchKey(expanded_)));
-    const int outer =
-        expanded_ ? grp_More->x() + grp_More->width() + grp_Param->x() + 5 : grp_More->x() + 5;
-    ApplyClientWidth(outer);
-    for (const char* name : ExpandedGroups()) Named<QWidget>(client_, name)->setVisible(expanded_);
+void Tfrm_Main::ShowExpanded(bool expanded, int outerWidth) {
+    btn_More->setText(T(ExpandSwitchKey(expanded)));
+    ApplyClientWidth(outerWidth);
+    for (const char* name : ExpandedGroups()) Named<QWidget>(client_, name)->setVisible(expanded);
 }
 
 // ---------------------------------------------------------------------------------------------
-// Commands
-
-void Tfrm_Main::Run(Command command) {
-    switch (command) {
-        // The buttons' commands: afterwards the log has the focus.
-        case Command::NetScan:
-            presenter_->NetScanCommand();
-            break;
-        case Command::NetSet:
-            presenter_->NetSetCommand(CurrentSetCode());
-            break;
-        case Command::NetRead:
-            if (!presenter_->NetReadCommand()) return;  // no row: the log keeps no focus here
-            break;
-        case Command::NetDefault:
-            presenter_->NetDefaultCommand(CurrentSetCode());
-            break;
-        case Command::ComRead:
-        case Command::ComSet:
-            if (!RunComCommand(command == Command::ComRead)) return;
-            break;
-        case Command::OpenCom:
-            presenter_->OpenComCommand();
-            break;
-        case Command::CloseCom:
-            presenter_->CloseComCommand();
-            break;
-        case Command::More:
-            ToggleExpand();
-            break;
-        case Command::SaveSettings:
-            if (settingsFile_) WriteSettings(*settingsFile_, CurrentSettings());
-            break;
-        // The other commands leave the focus where it is.
-        case Command::LoadDefaults:
-            SetForm(LoadDefaultParams());
-            return;
-        case Command::Quit:
-            close();
-            return;
-        case Command::RefreshLocalIps:
-            // A search object that could not be created at start-up (port taken) is created
-            // now, so that the refresh the send-failure text asks for also recovers from that.
-            presenter_->RefreshLocalIps();
-            return;
-        case Command::SwitchLanguage:
-            SwitchLanguage();
-            return;
-        case Command::About:
-            ShowAboutWindow();
-            return;
-        case Command::LastVersion:
-            // The download page of the current language; only web addresses are opened.
-            OpenWebAddress(Q(DownloadPage(Texts(LanguageTable()))), true);
-            return;
-        case Command::RealTimeHelp:
-            // The item's check mark has been inverted by the menu already.
-            SetHintHidePause(kHintHidePauseMs);
-            SetShowHints(RealTimeHelp_->isChecked());
-            return;
-        case Command::CopyMac:
-            if (auto mac = SelectedMacText(*devices_)) {
-                QGuiApplication::clipboard()->setText(Q(*mac));
-            }
-            return;
-        case Command::CopyAllMacs:
-            if (auto macs = AllMacsText(*devices_)) {
-                QGuiApplication::clipboard()->setText(Q(*macs));
-            }
-            return;
-        case Command::CopyHex:
-            QGuiApplication::clipboard()->setText(mmo_Hex->toPlainText());
-            return;
-    }
-    mmo_Log->setFocus();
-}
+// What the window layer asks of the window
 
 void Tfrm_Main::TriggerButton(const QString& name) {
-    if (auto command = ButtonCommand(name)) Run(*command);
+    if (auto command = ButtonCommand(name.toStdString())) Run(*command);
 }
 
 void Tfrm_Main::lv_NetDev_RightClick(QAction* item) {
     if (item == nullptr) return;
-    if (auto command = MenuItemCommand(item->objectName())) Run(*command);
+    if (auto command = MenuItemCommand(item->objectName().toStdString())) Run(*command);
 }
 
-bool Tfrm_Main::RunComCommand(bool read) {
+void Tfrm_Main::SetDestinationEnabled(bool enabled) {
+    for (const char* name : DestinationControls())
+        Named<QWidget>(client_, name)->setEnabled(enabled);
+}
+
+void Tfrm_Main::FocusLog() {
+    mmo_Log->setFocus();
+}
+
+void Tfrm_Main::CloseWindow() {
+    close();
+}
+
+bool Tfrm_Main::AboutShowing() const {
+    return about_ != nullptr && about_->isVisible();
+}
+
+void Tfrm_Main::RaiseAbout() {
+    about_->raise();
+    about_->activateWindow();
+}
+
+void Tfrm_Main::ShowAboutModal() {
+    if (about_ != nullptr) about_->exec();
+}
+
+void Tfrm_Main::OpenWebAddress(const std::string& address) {
+    // Only web addresses are opened.
+    brenik::OpenWebAddress(Q(address), true);
+}
+
+void Tfrm_Main::SetClipboard(const std::string& text) {
+    QGuiApplication::clipboard()->setText(Q(text));
+}
+
+std::string Tfrm_Main::HexViewText() const {
+    return mmo_Hex->toPlainText().toStdString();
+}
+
+bool Tfrm_Main::WaitMs(int ms) {
     QPointer<Tfrm_Main> alive(this);
-    presenter_->ComCommand(read, [&](int ms) {
-        WaitMs(ms);
-        return !alive.isNull();
-    });
+    brenik::WaitMs(ms);
     return !alive.isNull();
-}
-
-void Tfrm_Main::RunHandler(const std::function<void()>& handler) {
-    // The application's error report for a user action that raised an error.
-    try {
-        handler();
-    } catch (const std::exception& e) {
-        ReportError(e);
-    } catch (...) {
-        ShowMessage(QStringLiteral("Unknown error"), true);
-    }
-}
-
-void Tfrm_Main::RunMenuCommand(Command command) {
-    try {
-        Run(command);
-    } catch (...) {
-        // Errors of menu commands are not shown.
-    }
-}
-
-void Tfrm_Main::SwitchLanguage() {
-    TLangList* table = LanguageTable();
-    if (table == nullptr) return;
-    brenik::SwitchLanguage(
-        *table, [this] { ApplyAllTexts(); },
-        [this, table] {
-            if (settingsFile_) WriteLanguageSetting(*settingsFile_, table->IsChinese);
-        });
-}
-
-void Tfrm_Main::ShowAboutWindow() {
-    if (about_ == nullptr) return;
-    if (about_->isVisible()) {
-        about_->raise();
-        about_->activateWindow();
-    } else {
-        about_->exec();
-    }
-}
-
-void Tfrm_Main::WorkModeChosen(int index) {
-    const bool used = WorkModeUsesDestination(index);
-    for (const char* name : DestinationControls()) Named<QWidget>(client_, name)->setEnabled(used);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,7 +1,8 @@
-// Tfrm_Main: the program's working window. Its controls, menus and texts come from the layout
-// tables (ui/main_layout.*); the presenter works on them through small adapters
-// (ui/view_adapters.*); every button, menu item and popup item runs one Command. The window
-// itself only wires these together.
+// Tfrm_Main: the program's working window in Qt. Its controls, menus and texts come from the
+// window's description (ui/main_layout.*); the presenter works on them through small adapters
+// (ui/view_adapters.*); what the window decides (creation and closing, settings, commands and
+// their policy, expand geometry) is MainWindowControl's (window/main_control.h), for which
+// this window is the shell. The window itself only wires these together.
 #pragma once
 
 #include <QMainWindow>
@@ -17,8 +18,10 @@
 #include "present/main_presenter.h"
 #include "present/views.h"
 #include "settings/settings.h"
-#include "ui/commands.h"
 #include "ui/view_adapters.h"
+#include "window/commands.h"
+#include "window/description.h"
+#include "window/main_control.h"
 
 class QAction;
 class QCheckBox;
@@ -41,16 +44,13 @@ class Tfrm_About;
 // How the window shows a message box: an error report (start-up and closing failures) or a
 // help text. Tests replace it so that nothing blocks.
 using MessageSink = std::function<void(const QString& text, bool isError)>;
-// The machine's serial port names, in list order (serial/ provides ListComPorts).
-using PortLister = std::function<std::vector<std::string>()>;
-
-class Tfrm_Main : public QMainWindow, public IParamForm {
+class Tfrm_Main : public QMainWindow, public IParamForm, public IMainWindowShell {
     Q_OBJECT
   public:
     // Window geometry: the client area below the menu is 620 x 582 pixels collapsed. The outer
     // width of a window with a single border is 6 pixels more than its client width.
-    static constexpr int kClientHeight = 582;
-    static constexpr int kBorderWidth = 6;
+    static constexpr int kClientHeight = brenik::kClientHeight;
+    static constexpr int kBorderWidth = brenik::kBorderWidth;
     static constexpr int kCollapsedOuterWidth = 626;  // left of grp_More + 5
     static constexpr int kExpandedOuterWidth = 866;   // grp_More right + left of grp_Param + 5
 
@@ -59,13 +59,13 @@ class Tfrm_Main : public QMainWindow, public IParamForm {
 
     // The creation steps, in order: device records, language table, settings, UDP search
     // object. A step that fails shows its error; the steps after it are skipped.
-    void FormCreate();
+    void FormCreate() { control_->FormCreate(); }
     // Before FormCreate: the UDP search object's options (tests give loopback addresses and
     // their own port) and the serial port lister of the settings load.
     void SetNetOptions(EndpointSetOptions options) {
         presenter_->SetNetOptions(std::move(options));
     }
-    void SetPortLister(PortLister lister) { portLister_ = std::move(lister); }
+    void SetPortLister(PortLister lister) { control_->SetPortLister(std::move(lister)); }
     // The closing steps, once: UDP search object, settings save and release, language table.
     void FormClose();
 
@@ -97,31 +97,30 @@ class Tfrm_Main : public QMainWindow, public IParamForm {
     // IParamForm
     ParamForm GetForm() const override;
     void SetForm(const ParamForm& form) override;
+    void SetFormText(std::string ParamForm::*member, const std::string& text) override;
 
     // The settings: the Help menu check mark RealTimeHelp, how long hints stay and whether
     // they are shown, the port list's first entry (replaced, or added to an empty list, and
     // selected; the other entries stay) and the text the port list shows.
-    bool RealTimeHelpChecked() const;
-    void SetRealTimeHelpChecked(bool on);
-    void SetHintHidePause(int ms);
-    void SetShowHints(bool on);
-    void SetFirstPortEntry(const std::string& name);
-    std::string PortText() const;
+    bool RealTimeHelpChecked() const override;
+    void SetRealTimeHelpChecked(bool on) override;
+    void SetFirstPortEntry(const std::string& name) override;
+    std::string PortText() const override;
     // Puts a settings value on the window: language, help switch and hints, port list, form,
     // then the texts of that language.
-    void ApplySettings(const Settings& settings);
-    // The settings value of the window as it is now (the set code as the file holds it).
-    Settings CurrentSettings() const;
+    void ApplySettings(const Settings& settings) { control_->ApplySettings(settings); }
+    // The settings value of the window as it is now (the set code as read at start-up).
+    Settings CurrentSettings() const { return control_->CurrentSettings(); }
     // The settings file between the settings load of FormCreate and FormClose; null outside.
-    const TIniFile* SettingsFile() const { return settingsFile_.get(); }
+    const TIniFile* SettingsFile() const { return control_->SettingsFile(); }
 
     // Texts of the current language on this window; ApplyAllTexts also on the About window.
-    void ApplyMainTexts();
+    void ApplyMainTexts() override;
     void ApplyAllTexts();
 
     // The expand switch of btn_More.
-    bool Expanded() const { return expanded_; }
-    void ToggleExpand();
+    bool Expanded() const { return control_->Expanded(); }
+    void ToggleExpand() { control_->ToggleExpand(); }
     int OuterWidth() const { return width() + kBorderWidth; }
 
     THintBalloons* Hints() const { return hints_; }
@@ -130,7 +129,7 @@ class Tfrm_Main : public QMainWindow, public IParamForm {
     // reaches the caller; a user's click on a button or popup item shows it in an error box,
     // a menu item swallows it. The serial commands wait 2000 ms with events flowing, so other
     // commands run nested in them.
-    void Run(Command command);
+    void Run(Command command) { control_->Run(command); }
     // Runs the command of the button with that object name, as if it was clicked (it need not
     // be visible); of the device list's popup item.
     void TriggerButton(const QString& name);
@@ -140,9 +139,10 @@ class Tfrm_Main : public QMainWindow, public IParamForm {
     void BringToFront();
 
     // The steps that ran: for tests and for the closing sequence.
-    bool LanguageTableCreated() const { return languageTableCreated_; }
-    bool SettingsLoaded() const { return settingsLoaded_; }
-    bool Closed() const { return closed_; }
+    bool LanguageTableCreated() const { return control_->LanguageTableCreated(); }
+    bool SettingsLoaded() const { return control_->SettingsLoaded(); }
+    bool Closed() const { return control_->Closed(); }
+    MainWindowControl& Control() { return *control_; }
     NetSession* Net() const { return presenter_ ? presenter_->Net() : nullptr; }
     TComm& Cm1() { return *cm1_; }
     MainPresenter& Presenter() { return *presenter_; }
@@ -159,19 +159,22 @@ class Tfrm_Main : public QMainWindow, public IParamForm {
     void BindControls();
     void WireCommands();
     void ApplyClientWidth(int outerWidth);
-    void ReportError(const std::exception& e);
-    // Runs a handler for a user action; an error it raises is shown in an error box.
-    void RunHandler(const std::function<void()>& handler);
-    // The set code of network set frames, from the settings file.
-    std::string CurrentSetCode() const;
-    // Runs a menu command; its errors are not shown.
-    void RunMenuCommand(Command command);
-    // The serial read or set with its wait; false when the window went away meanwhile.
-    bool RunComCommand(bool read);
-    void ShowAboutWindow();
-    void SwitchLanguage();
-    // A work mode chosen by the user (not one set by the program).
-    void WorkModeChosen(int index);
+
+    // IMainWindowShell
+    void ApplyAboutTexts() override;
+    void ShowMessageBox(const std::string& text, bool isError) override;
+    void ShowExpanded(bool expanded, int outerWidth) override;
+    void SetDestinationEnabled(bool enabled) override;
+    void SetHints(bool shown, int hidePauseMs) override;
+    void FocusLog() override;
+    void CloseWindow() override;
+    bool AboutShowing() const override;
+    void RaiseAbout() override;
+    void ShowAboutModal() override;
+    void OpenWebAddress(const std::string& address) override;
+    void SetClipboard(const std::string& text) override;
+    std::string HexViewText() const override;
+    bool WaitMs(int ms) override;
 
     // Controls the wiring and the parameter and settings methods use (named as their
     // objectName); the others are reached by name through the layout tables.
@@ -201,19 +204,14 @@ class Tfrm_Main : public QMainWindow, public IParamForm {
     // Objects held for the window's life. The dispatcher outlives every object that posts
     // to it (it is a child object, deleted after the members below).
     TGuiDispatcher* dispatcher_ = nullptr;
-    PortLister portLister_;
     std::unique_ptr<TComm> cm1_;
     std::unique_ptr<MainPresenter> presenter_;
+    std::unique_ptr<MainWindowControl> control_;
     THintBalloons* hints_ = nullptr;
     TKeyRuleFilter* keyFilter_ = nullptr;
     QPointer<Tfrm_About> about_;
     MessageSink messageSink_;
-    bool expanded_ = false;
-    bool languageTableCreated_ = false;
-    bool settingsLoaded_ = false;
-    std::unique_ptr<TIniFile> settingsFile_;
     std::unique_ptr<TParamWidgets> paramWidgets_;
-    bool closed_ = false;
 };
 
 // The application title (the text of the task-bar entry; also the caption of message boxes).

@@ -93,4 +93,13 @@ void TParamWidgets::Set(const ParamForm& form) {
     }
 }
 
+void TParamWidgets::SetText(std::string ParamForm::*member, const std::string& text) {
+    for (std::size_t i = 0; i < kParamFields.size(); ++i) {
+        if (kParamFields[i].text == member) {
+            static_cast<QLineEdit*>(widgets_[i])->setText(QString::fromStdString(text));
+            return;
+        }
+    }
+}
+
 }  // namespace brenik

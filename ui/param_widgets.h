@@ -20,6 +20,8 @@ class TParamWidgets {
     // Programmatic changes: the user-change handlers (activated, textEdited) do not run. An
     // index outside a combo box's items selects nothing.
     void Set(const ParamForm& form);
+    // The edit of one text member of the form, alone.
+    void SetText(std::string ParamForm::*member, const std::string& text);
 
     QWidget* Widget(const ParamField& field) const;
 

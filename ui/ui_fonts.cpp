@@ -8,6 +8,7 @@
 #include <QStyleFactory>
 
 #include "ui/hint_balloon.h"
+#include "window/description.h"
 #include "ui/lazy_icon.h"
 
 namespace brenik {
@@ -72,24 +73,26 @@ class BrenikStyle : public QProxyStyle {
 
 }  // namespace
 
+// The description's fonts (window/description.h), with the families that stand in for them.
 QFont MainFont() {
-    return MakeFont({QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("NSimSun")},
-                    12);
+    return MakeFont({QString::fromLatin1(kMainFont.family), QStringLiteral("宋体"),
+                     QStringLiteral("NSimSun")},
+                    kMainFont.pixelSize);
 }
 
 QFont ListFont() {
-    return MakeFont(
-        {QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("NSimSun"),
-         QStringLiteral("WenQuanYi Zen Hei Mono"), QStringLiteral("Noto Sans Mono CJK SC")},
-        12);
+    return MakeFont({QString::fromLatin1(kMainFont.family), QStringLiteral("宋体"),
+                     QStringLiteral("NSimSun"), QStringLiteral("WenQuanYi Zen Hei Mono"),
+                     QStringLiteral("Noto Sans Mono CJK SC")},
+                    kMainFont.pixelSize);
 }
 
 QFont AboutFont() {
-    return MakeFont({QStringLiteral("MS Sans Serif")}, 11);
+    return MakeFont({QString::fromLatin1(kAboutFont.family)}, kAboutFont.pixelSize);
 }
 
 QFont HintFont() {
-    return MakeFont({QStringLiteral("Tahoma")}, 11);
+    return MakeFont({QString::fromLatin1(kHintFont.family)}, kHintFont.pixelSize);
 }
 
 void InstallAppLook(QApplication& app) {

@@ -29,6 +29,11 @@ class TTextViews : public IViews {
     void HexSet(const std::string& text) override;
     QString LogText() const;
     QString HexText() const;
+    // The language of the notice a flood leaves as the first line.
+    void SetChinese(bool chinese) {
+        logView_.SetChinese(chinese);
+        hexView_.SetChinese(chinese);
+    }
 
   private:
     QPlainTextEdit* log_;

@@ -2,6 +2,8 @@
 
 #include <QDesktopServices>
 
+#include "window/web_address.h"
+
 namespace brenik {
 
 namespace {
@@ -12,17 +14,12 @@ UrlOpener& Opener() {
 }  // namespace
 
 QUrl OpenableWebAddress(const QString& text, bool allowMailto) {
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty()) return {};
-    QUrl url(trimmed, QUrl::StrictMode);
+    // The window layer's rule decides; Qt's strict parse must take the address too.
+    const auto address = brenik::OpenableWebAddress(text.toStdString(), allowMailto);
+    if (!address) return {};
+    QUrl url(QString::fromStdString(*address), QUrl::StrictMode);
     if (!url.isValid() || url.isRelative()) return {};
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
-        if (url.host().isEmpty()) return {};
-        return url;
-    }
-    if (allowMailto && scheme == QLatin1String("mailto") && !url.path().isEmpty()) return url;
-    return {};
+    return url;
 }
 
 void SetUrlOpener(UrlOpener opener) {

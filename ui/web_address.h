@@ -1,6 +1,4 @@
-// Web addresses taken from the language table (editable by the user) are handed to the
-// desktop only when they are plain http or https addresses (or mailto where allowed); any
-// other scheme, a file path or a command is refused.
+// Opening web addresses on the desktop, under the window layer's rule (window/web_address.h).
 #pragma once
 
 #include <QString>

@@ -60,6 +60,8 @@ struct UdpEndpoint::Shared {
 
     IDispatcher* dispatcher = nullptr;
     UdpReadHandler onRead;  // called on the main thread only
+    // Deliveries after the close go on while it lives (checked on the main thread only).
+    std::weak_ptr<const void> receiver;
     std::string localIp;
 
     std::mutex mu;
@@ -87,11 +89,9 @@ struct UdpEndpoint::Shared {
     }
 
     static void PostDrain(const std::shared_ptr<Shared>& self) {
-        std::weak_ptr<Shared> weak = self;
-        if (!self->dispatcher->Post([weak] {
-                // The endpoint may be gone by the time this runs: then there is nothing to do.
-                if (auto s = weak.lock()) s->Drain(s);
-            })) {
+        // The task holds the queue: datagrams handed over before a close are still delivered
+        // when their receiver lives on (Drain decides).
+        if (!self->dispatcher->Post([self] { self->Drain(self); })) {
             std::lock_guard lk(self->mu);
             self->drainPosted = false;
         }
@@ -103,8 +103,10 @@ struct UdpEndpoint::Shared {
             Datagram d;
             {
                 std::lock_guard lk(mu);
-                if (closed || queue.empty()) {
+                if (queue.empty() || (closed && receiver.expired())) {
                     drainPosted = false;
+                    queue.clear();
+                    queuedBytes = 0;
                     return;
                 }
                 d = std::move(queue.front());
@@ -201,6 +203,7 @@ void UdpEndpoint::Open() {
     shared_ = std::make_shared<Shared>();
     shared_->dispatcher = &dispatcher_;
     shared_->onRead = onRead_;
+    shared_->receiver = receiver_;
     shared_->localIp = localIp_;
     thread_ = std::thread([this, s = shared_] { ReceiveLoop(s); });
 
@@ -213,8 +216,10 @@ void UdpEndpoint::Close() {
     if (shared_) {
         std::lock_guard lk(shared_->mu);
         shared_->closed = true;
-        shared_->queue.clear();
-        shared_->queuedBytes = 0;
+        if (shared_->receiver.expired()) {
+            shared_->queue.clear();
+            shared_->queuedBytes = 0;
+        }
     }
     if (thread_.joinable()) {
         std::uint64_t one = 1;
@@ -222,7 +227,7 @@ void UdpEndpoint::Close() {
         (void)n;
         thread_.join();
     }
-    shared_.reset();  // tasks still queued on the main thread now find nothing
+    shared_.reset();  // a delivery task still queued holds what it delivers
     CloseFd(addrFd_);
     CloseFd(bcastFd_);
     CloseFd(subnetFd_);

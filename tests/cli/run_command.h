@@ -9,17 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/child_process.h"
+
 namespace brenik::test {
 
 struct CommandResult {
     int code = -1;
     std::string out, err;
 };
-
-inline std::string BinDir() {
-    const char* d = std::getenv("BRENIK_BIN_DIR");
-    return d != nullptr ? d : ".";
-}
 
 inline std::string ReadAll(int fd) {
     std::string s;
@@ -43,7 +40,7 @@ inline CommandResult RunProgram(const std::vector<std::string>& argv,
         close(out[0]);
         close(err[0]);
         std::vector<char*> args;
-        std::string path = BinDir() + "/" + argv[0];
+        std::string path = BinDir() + argv[0];
         args.push_back(path.data());
         std::vector<std::string> copy(argv.begin() + 1, argv.end());
         for (auto& a : copy) args.push_back(a.data());

@@ -39,7 +39,7 @@ TEST(UdpSvrRead, DatagramLengthsDecideWhatHappens) {
         if (c.logged) {
             ASSERT_EQ(b.views.Hex.size(), 1u);
             EXPECT_EQ(b.views.Hex[0], ReceiveText("192.168.0.2", "10.0.0.9", BytesToHexText(data)));
-            EXPECT_EQ(b.net().PeerIpList, std::vector<std::string>{"10.0.0.9=192.168.0.2"});
+            EXPECT_EQ(b.net().PeerIpList, (std::vector<HeardPeer>{{"10.0.0.9", "192.168.0.2"}}));
         } else {
             EXPECT_TRUE(b.views.Hex.empty());
             EXPECT_TRUE(b.net().PeerIpList.empty());
@@ -109,7 +109,7 @@ TEST(UdpSvrRead, PeerListStopsGrowingUnderAFloodButKeepsNewSenders) {
     EXPECT_EQ(b.net().PeerIpValue("10.0.0.10"), "192.168.0.3");
     b.net().ClearPeers();
     b.net().HandleDatagram(junk, From("10.0.0.9", "192.168.0.5"));
-    EXPECT_EQ(b.net().PeerIpList, std::vector<std::string>{"10.0.0.9=192.168.0.5"});
+    EXPECT_EQ(b.net().PeerIpList, (std::vector<HeardPeer>{{"10.0.0.9", "192.168.0.5"}}));
 }
 
 TEST(NetRead, DecodesTheSelectedStoredReplyAndNeedsASelection) {
@@ -266,6 +266,28 @@ TEST_F(LoopbackEndpoint, CloseWithPendingDeliveryNeverHangsAndDropsIt) {
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
     loop.RunFor(50);  // the stale task finds its endpoint gone
     EXPECT_TRUE(got.data.empty());
+}
+
+// A refresh of the endpoints ("Refresh Local IP") still delivers the replies already received;
+// a session that is gone gets none.
+TEST(SetupUdpSvrs, RefreshDeliversWhatWasReceivedAndAClosedSessionNothing) {
+    for (const bool refresh : {true, false}) {
+        SCOPED_TRACE(refresh ? "refresh" : "session closed");
+        const std::uint16_t port = FreeLoopbackPort();
+        Bench b(Addresses({"127.0.0.1"}, port));
+        const int peer = BoundSocket("127.0.0.1", 0);
+        SendTo(peer, "127.0.0.1", port, Reply(0x0242540000A1, "10.0.0.5"));
+        SendTo(peer, "127.0.0.1", port, Reply(0x0242540000A2, "10.0.0.6"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));  // handed over, not run
+        if (refresh) {
+            b.net().OpenEndpoints();
+        } else {
+            b.presenter.CloseNetSession();
+        }
+        b.loop.RunFor(100);
+        EXPECT_EQ(b.devices.RowCount(), refresh ? 2 : 0);
+        close(peer);
+    }
 }
 
 TEST_F(LoopbackEndpoint, TakenPortGivesTheBindErrorAndRetriesOnUse) {

@@ -16,6 +16,7 @@
 #include "present/main_presenter.h"
 #include "tests/support/memory_controls.h"
 #include "tests/support/memory_views.h"
+#include "tests/support/presenter_rig.h"
 
 namespace brenik::test {
 
@@ -67,8 +68,11 @@ inline Bytes Reply(std::uint64_t mac, const std::string& ip, std::uint8_t versio
 }
 
 // The presenter and its network session with everything they work on, in memory.
-struct Bench {
-    explicit Bench(EndpointSetOptions options = {}) { Open(std::move(options)); }
+struct Bench : EnglishTexts, PresenterRig {
+    explicit Bench(EndpointSetOptions options = {}) : PresenterRig(ParamForm{}) {
+        presenter.SetTexts(&table);
+        Open(std::move(options));
+    }
     // A new session with these options (the error of its endpoints reaches the caller).
     void Open(EndpointSetOptions options) {
         presenter.CloseNetSession();
@@ -77,17 +81,6 @@ struct Bench {
     }
     NetSession& net() const { return *presenter.Net(); }
     const std::vector<FoundDevice>& records() const { return presenter.Net()->Devices(); }
-
-    EnglishTexts texts;
-    EventLoop loop;
-    MemoryViews views;
-    MemoryDeviceList devices;
-    MemoryParamForm form;
-    MemoryPortList ports;
-    LoopComTimer timer{loop, kComReplyTimeoutMs, nullptr};
-    TComm cm1{loop};
-    MainPresenter presenter{PresenterViews{views, devices, form, timer, ports}, loop, cm1};
-    int init = (presenter.SetTexts(&texts.table), 0);
 };
 
 inline EndpointSetOptions Addresses(std::vector<std::string> ips, std::uint16_t port = ConfigPort) {

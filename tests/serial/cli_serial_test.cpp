@@ -24,7 +24,7 @@ struct CtlResult {
 };
 
 CtlResult Ctl(std::vector<std::string> args, int uid = -1) {
-    args.insert(args.begin(), BinDir() + "/cli/brenikctl");
+    args.insert(args.begin(), BinDir() + "cli/brenikctl");
     Child c(args, uid);
     CtlResult r;
     r.rc = c.Wait(&r.out);

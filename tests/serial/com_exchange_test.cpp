@@ -13,12 +13,14 @@
 #include "serial/termios_map.h"
 #include "serial_test_support.h"
 #include "tests/support/memory_controls.h"
+#include "tests/support/presenter_rig.h"
 
 namespace brenik {
 namespace {
 
 namespace fs = std::filesystem;
 using test::BuiltinLanguage;
+using test::PresenterRig;
 
 const std::string kDoing = "Operating, please wait a moment...";
 const std::string kComIsNo = "Serial is Occupied";
@@ -159,23 +161,9 @@ TEST(LineToTermios, DataBitsParityStopBitsAndFlowControl) {
 }
 
 // The window's pieces in memory, with a closed component.
-struct ExchangeFixture : ::testing::Test {
-    BuiltinLanguage lang;
-    EventLoop loop;
-    TComm cm1{loop};
-    MemoryViews views;
-    MemoryParamForm form{LoadDefaultParams()};
-    MemoryPortList ports;
-    int timeouts = 0;
-    LoopComTimer timer{loop, kComReplyTimeoutMs, [this] {
-                           ++timeouts;
-                           ex.ComRcvTimeout();
-                       }};
-    MemoryDeviceList devices;
-    MainPresenter ex{PresenterViews{views, devices, form, timer, ports}, loop, cm1};
+struct ExchangeFixture : ::testing::Test, BuiltinLanguage, PresenterRig {
+    MainPresenter& ex = presenter;
     int textsSet = (ex.SetTexts(LanguageTable()), 0);
-
-    void SetUp() override { SerialSession::ConfigurePort(cm1); }
 };
 
 TEST_F(ExchangeFixture, EveryKindOfBlock) {

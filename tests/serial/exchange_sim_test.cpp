@@ -14,11 +14,13 @@
 #include "protocol/frames.h"
 #include "serial_test_support.h"
 #include "tests/support/memory_controls.h"
+#include "tests/support/presenter_rig.h"
 
 namespace brenik {
 namespace {
 
 using test::BuiltinLanguage;
+using test::PresenterRig;
 using test::SerialSim;
 
 const std::string kDoing = "Operating, please wait a moment...";
@@ -50,26 +52,13 @@ TModuleParams SimParams() {
     return p;
 }
 
-struct SerialExchange : ::testing::Test {
-    BuiltinLanguage lang;
-    EventLoop loop;
-    TComm cm1{loop};
-    MemoryViews views;
-    MemoryParamForm form{LoadDefaultParams()};
-    MemoryPortList ports;
-    int timeouts = 0;
-    LoopComTimer timer{loop, kComReplyTimeoutMs, [this] {
-                           ++timeouts;
-                           ex.ComRcvTimeout();
-                       }};
-    MemoryDeviceList devices;
-    MainPresenter ex{PresenterViews{views, devices, form, timer, ports}, loop, cm1};
+struct SerialExchange : ::testing::Test, BuiltinLanguage, PresenterRig {
+    MainPresenter& ex = presenter;
     int textsSet = (ex.SetTexts(LanguageTable()), 0);
     std::string paramsFile, stateFile;
     std::unique_ptr<SerialSim> sim;
 
     void SetUp() override {
-        SerialSession::ConfigurePort(cm1);
         paramsFile = TempPath("params");
         stateFile = TempPath("state");
         std::ofstream(paramsFile) << "{\"module_ip\":\"10.1.2.3\",\"baud_rate\":9600,\"id\":258}";

@@ -124,13 +124,6 @@ std::string NetLabUnavailableReason() {
     return reason;
 }
 
-std::string BinDir() {
-    const char* d = std::getenv("BRENIK_BIN_DIR");
-    std::string s = d != nullptr ? d : ".";
-    if (s.back() != '/') s.push_back('/');
-    return s;
-}
-
 NetLab::NetLab()
     : NetLab({"10.71.1.1/24", "10.71.2.1/24"}, {"10.72.1.1/24"},
              {{'a', 0, "10.71.1.10/24"}, {'b', 0, "10.79.0.10/24"}, {'c', 1, "10.72.1.10/24"}}) {}

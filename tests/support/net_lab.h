@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/child_process.h"
+
 namespace brenik::test {
 
 // Empty when network namespaces can be made here; otherwise why not (for GTEST_SKIP).
@@ -30,9 +32,6 @@ std::string NetLabUnavailableReason();
         std::string why_ = ::brenik::test::NetLabUnavailableReason();          \
         if (!why_.empty()) GTEST_SKIP() << "no private network lab: " << why_; \
     } while (0)
-
-// The folder of the built programs (BRENIK_BIN_DIR, set by CTest), ending in '/'.
-std::string BinDir();
 
 class NetLab {
   public:

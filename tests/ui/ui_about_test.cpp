@@ -20,7 +20,7 @@ extern "C" {
 #include "ui/builtin_picture.h"
 #include "ui/jpeg_picture.h"
 #include "ui/main_window.h"
-#include "ui/version.h"
+#include "window/version.h"
 #include "ui/web_address.h"
 #include "ui_test_support.h"
 

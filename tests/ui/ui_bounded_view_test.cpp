@@ -57,7 +57,7 @@ TEST(BoundedTextView, KeepsTheNewestLinesWithinTheBoundAndSaysHowManyWentAway) {
             continue;
         }
         ASSERT_GT(view.RemovedLines(), 0) << row.name;
-        EXPECT_EQ(shown.front(), TBoundedTextView::RemovedNotice(view.RemovedLines())) << row.name;
+        EXPECT_EQ(shown.front(), view.RemovedNotice(view.RemovedLines())) << row.name;
         shown.removeFirst();
         // Exactly the newest lines, nothing lost in the middle and nothing doubled.
         EXPECT_EQ(view.RemovedLines() + shown.size(), a.lines.size()) << row.name;

@@ -13,6 +13,9 @@
 #include <QTest>
 #include <fstream>
 
+#include "protocol/encoding.h"
+#include "protocol/frames.h"
+#include "protocol/params.h"
 #include "settings/ini_file.h"
 #include "ui/key_filter.h"
 #include "ui_test_support.h"
@@ -99,8 +102,16 @@ TEST_F(EditRulesTest, SettingsValuesAreShownSavedAndSentWhole) {
             EXPECT_EQ(e->text(), value) << row.name;
 
             // A set sends the whole value or refuses it by the usual rules, never a cut one.
-            w->AddRow("127.0.0.1", "001A2B3C4D5E", "V4.13");
-            w->SelectRow(0);
+            // The module selected is one a search found; no endpoint heard its address, so
+            // nothing goes out. Its reply filled the form: the value under test goes back in.
+            SearchReply found;
+            found.Mac = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
+            found.Params = DefaultModuleParams();
+            found.Params.ModuleIP = *IpTextToBytes("10.255.0.2");
+            const auto reply = EncodeSearchReply(found);
+            w->Net()->HandleDatagram(ByteView(reply), UdpBinding{"127.0.0.1", "10.255.0.1", 1500});
+            ASSERT_EQ(w->RowCount(), 1) << row.name;
+            e->setText(value);
             w->HexSet("");
             w->findChild<QPushButton*>(QStringLiteral("btn_NetSet"))->click();
             EXPECT_EQ(w->LogText().contains(kParamFailure), !row.setBuilds)

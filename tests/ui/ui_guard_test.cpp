@@ -26,9 +26,9 @@
 #include <thread>
 
 #include "core/instance_guard.h"
-#include "ui/display_check.h"
 #include "ui/run_once.h"
 #include "ui_test_support.h"
+#include "window/display_check.h"
 
 extern char** environ;
 
@@ -116,7 +116,7 @@ TEST(RunOnce, UnusableFolderRunsUnguarded) {
     TRunOnce guard(QStringLiteral("/nonexistent/brenik/folder"));
     EXPECT_FALSE(guard.AlreadyRunning());
     EXPECT_FALSE(guard.Listening());
-    // Unguarded is not silent: the program says why on standard error.
+    // Unguarded is not silent: the program says the reason on standard error and runs.
     EXPECT_TRUE(guard.Failed());
     EXPECT_FALSE(guard.ErrorText().isEmpty());
 }
@@ -279,7 +279,7 @@ TEST_F(ProgramGuardTest, WithoutARuntimeFolderNoOtherUserCanStopTheStart) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(WaitExit(next, 500), -1) << ReadAll(root.Slash() + "next.err");
     const std::string err = ReadAll(root.Slash() + "next.err");
-    EXPECT_NE(err.find("running without the check for another copy"), std::string::npos) << err;
+    EXPECT_NE(err.find("running without that check"), std::string::npos) << err;
     EXPECT_NE(err.find(taken), std::string::npos) << err;
     ::kill(next, SIGTERM);
     EXPECT_EQ(WaitExit(next, 15000), 0);
@@ -441,6 +441,18 @@ TEST_F(ProgramGuardTest, ReadOnlyFilesFolderKeepsTheGuard) {
     EXPECT_EQ(WaitExit(first, 0), -1);
     ::kill(first, SIGKILL);
     WaitExit(first, 5000);
+}
+
+// Without any folder for the guard, the program still runs (unguarded) and says so on
+// standard error only; it used to show a blocking box and end.
+TEST_F(ProgramGuardTest, GuardThatCannotBeSetUpLeavesTheProgramRunning) {
+    const std::string err = root.Slash() + "unguarded.err";
+    const pid_t pid = Start(err, {"/usr/bin/env", "XDG_RUNTIME_DIR=/nonexistent/brenik/run",
+                                  "TMPDIR=/nonexistent/brenik/tmp", "HOME=/nonexistent/brenik",
+                                  program, "--exit-when-shown"});
+    EXPECT_EQ(WaitExit(pid, 15000), 0) << ReadAll(err);
+    EXPECT_NE(ReadAll(err).find("running without that check"), std::string::npos) << ReadAll(err);
+    EXPECT_TRUE(std::filesystem::exists(root.Slash() + "bin/QeltCfg.ini"));
 }
 
 // Run from a folder of a system installation (here the program's folder mounted on

@@ -67,6 +67,10 @@ class LanWindowTest : public ::testing::Test {
         lab->StartSim('b', {"--mac-base", "024254000B01", "--ip-base", "10.79.0.100"});
         stateC = lab->StartSim('c', {"--mac-base", kC1, "--ip-base", "10.72.1.100"});
         lab->EnterTool();
+        StartWindow();
+    }
+    void StartWindow() {
+        w.reset();
         w = std::make_unique<TestWindow>(folder.Slash());
         (*w)->SetNetOptions(EndpointSetOptions{});  // the window's own address list, port 1500
         (*w)->FormCreate();
@@ -167,8 +171,11 @@ TEST_F(LanWindowTest, SearchListsEveryModuleAndShowsTheFirst) {
 }
 
 TEST_F(LanWindowTest, SetFactoryResetAndSetWithoutSelection) {
-    // The modules of host a take the set code kept in the settings file.
+    // The modules of host a take the set code kept in the settings file, which the window
+    // reads once, at start-up.
+    w.reset();
     TIniFile(folder.Slash() + "QeltCfg.ini").WriteString("System", "SetCode", "777777");
+    StartWindow();
     Search(4);
     ASSERT_GE(RowOf(kA2), 0);
     ClickRow(RowOf(kA2));

@@ -47,13 +47,6 @@ TModuleParams SimParams() {
     return p;
 }
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream f(path);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 class SerialWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {

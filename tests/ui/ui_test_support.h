@@ -25,6 +25,8 @@
 #include <vector>
 
 #include "core/files_folder.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_dir.h"
 #include "ui/main_window.h"
 
 namespace brenik::test {
@@ -32,25 +34,15 @@ namespace brenik::test {
 // True when the test process runs in a network namespace of its own (set up in main).
 bool PrivateNetwork();
 
+// A private folder, removed with everything in it.
 class TempFolder {
   public:
-    TempFolder() {
-        char tmpl[] = "/tmp/brenik-ui-test-XXXXXX";
-        const char* made = ::mkdtemp(tmpl);
-        path_ = made != nullptr ? made : "/tmp";
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ec);
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::string& path() const { return path_; }
-    std::string Slash() const { return path_ + "/"; }
+    // The folder without, and with, the closing '/'.
+    std::string path() const { return dir_.path().substr(0, dir_.path().size() - 1); }
+    const std::string& Slash() const { return dir_.path(); }
 
   private:
-    std::string path_;
+    TempDir dir_;
 };
 
 // A UDP port on 127.0.0.1 that was free a moment ago.
@@ -110,88 +102,7 @@ inline void SpinFor(int ms) {
     SpinUntil([] { return false; }, ms);
 }
 
-// The folder of the built programs: BRENIK_BIN_DIR (set by CTest), else three levels above
-// this test program (<build>/tests/ui/<program>). Ends in '/'.
-inline std::string BuildDir() {
-    std::string dir;
-    if (const char* d = std::getenv("BRENIK_BIN_DIR"); d != nullptr && *d != '\0') {
-        dir = d;
-    } else {
-        char self[4096] = {};
-        ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-        dir = n > 0 ? std::string(self, static_cast<std::size_t>(n)) : std::string("./x/y/z");
-        for (int i = 0; i < 3; ++i) dir = dir.substr(0, dir.rfind('/'));
-    }
-    if (dir.empty() || dir.back() != '/') dir.push_back('/');
-    return dir;
-}
-
-// `brenik-sim serial --pty` with extra options: a simulated module on a pseudo-terminal whose
-// path (the tool's side) the simulator prints first.
-class SerialSimProcess {
-  public:
-    explicit SerialSimProcess(const std::vector<std::string>& options = {}) {
-        std::vector<std::string> argv = {BuildDir() + "sim/brenik-sim", "serial", "--pty"};
-        argv.insert(argv.end(), options.begin(), options.end());
-        int out[2];
-        if (::pipe2(out, O_CLOEXEC) != 0) return;
-        errPath_ = "/tmp/brenik-ui-sim-" + std::to_string(::getpid()) + "-" +
-                   std::to_string(reinterpret_cast<std::uintptr_t>(this)) + ".log";
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(out[1], 1);
-            int err = ::open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (err >= 0) ::dup2(err, 2);
-            std::vector<char*> args;
-            for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-            args.push_back(nullptr);
-            ::execv(args[0], args.data());
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        // The first line of its output is the path.
-        std::string line;
-        pollfd p{out[0], POLLIN, 0};
-        while (line.find('\n') == std::string::npos && ::poll(&p, 1, 5000) > 0) {
-            char buf[256];
-            ssize_t n = ::read(out[0], buf, sizeof buf);
-            if (n <= 0) break;
-            line.append(buf, static_cast<std::size_t>(n));
-        }
-        ::close(out[0]);
-        if (auto nl = line.find('\n'); nl != std::string::npos) path_ = line.substr(0, nl);
-    }
-    ~SerialSimProcess() {
-        Kill(SIGTERM);
-        ::unlink(errPath_.c_str());
-    }
-    SerialSimProcess(const SerialSimProcess&) = delete;
-    SerialSimProcess& operator=(const SerialSimProcess&) = delete;
-
-    const std::string& Path() const { return path_; }
-    // Ends the simulator with `sig` and reaps it (its side of the line closes).
-    void Kill(int sig) {
-        if (pid_ <= 0) return;
-        ::kill(pid_, sig);
-        int status = 0;
-        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
-        pid_ = -1;
-    }
-    std::string Log() const {
-        std::string s;
-        int fd = ::open(errPath_.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return s;
-        char buf[4096];
-        ssize_t n;
-        while ((n = ::read(fd, buf, sizeof buf)) > 0) s.append(buf, static_cast<std::size_t>(n));
-        ::close(fd);
-        return s;
-    }
-
-  private:
-    pid_t pid_ = -1;
-    std::string path_, errPath_;
-};
+// The serial simulator on a pseudo-terminal.
+using SerialSimProcess = SerialSim;
 
 }  // namespace brenik::test

@@ -196,7 +196,7 @@ class WindowTest : public ::testing::Test {
     TempFolder folder;
 };
 
-struct Rect {
+struct Placed {
     const char* name;
     int x, y, w, h;
 };
@@ -209,7 +209,7 @@ TEST_F(WindowTest, LayoutCollapsedAtStartExpandedByTheSwitchAndBack) {
     w->show();
 
     // Groups and the controls with a given place.
-    const Rect rects[] = {
+    const Placed rects[] = {
         {"grp_Param", 11, 10, 304, 333},     {"grp_Log", 11, 354, 304, 215},
         {"grp_ShowMore", 325, 10, 286, 45},  {"grp_ComSet", 325, 66, 286, 133},
         {"grp_NetSet", 325, 206, 286, 363},  {"grp_More", 621, 10, 229, 45},
@@ -230,7 +230,7 @@ TEST_F(WindowTest, LayoutCollapsedAtStartExpandedByTheSwitchAndBack) {
         {"chk_Link", 130, 68, 90, 17},       {"chk_Index", 24, 102, 97, 17},
         {"chk_RFC2217", 130, 102, 90, 17},
     };
-    for (const Rect& r : rects) {
+    for (const Placed& r : rects) {
         QWidget* c = Find(*w, r.name);
         ASSERT_NE(c, nullptr);
         EXPECT_EQ(c->geometry(), QRect(r.x, r.y, r.w, r.h)) << r.name;
@@ -572,6 +572,29 @@ TEST_F(WindowTest, DeviceListAndParameterForm) {
     f.D = 7;  // outside the list: nothing selected
     w->SetForm(f);
     EXPECT_EQ(w->GetForm().D, kNoItem);
+}
+
+TEST_F(WindowTest, EmptyIdBecomesZeroInItsEditOnly) {
+    TestWindow w(folder.Slash());
+    w->FormCreate();
+    w->show();
+    // The user typed into the module's IP: its cursor and undo history must survive a serial
+    // set that puts "0" into the empty ID.
+    auto* ip = Find<QLineEdit>(*w, "edt_ModuleIP");
+    auto* id = Find<QLineEdit>(*w, "edt_ID");
+    ASSERT_NE(ip, nullptr);
+    ASSERT_NE(id, nullptr);
+    id->setText(QString());
+    ip->setFocus();
+    ip->end(false);
+    QTest::keyClicks(ip, QStringLiteral("1"));
+    ip->setCursorPosition(3);
+    ASSERT_TRUE(ip->isUndoAvailable());
+    w->Presenter().ComSendSet();
+    EXPECT_EQ(id->text(), QStringLiteral("0"));
+    EXPECT_TRUE(ip->isUndoAvailable());
+    EXPECT_EQ(ip->cursorPosition(), 3);
+    EXPECT_EQ(ip->text(), QStringLiteral("192.168.0.71"));
 }
 
 TEST_F(WindowTest, BalloonHintsFollowRealTimeHelp) {

@@ -1,4 +1,4 @@
-#include "ui/display_check.h"
+#include "window/display_check.h"
 
 #include <cstring>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "ui/version.h"
+#include "window/version.h"
 
 namespace brenik {
 

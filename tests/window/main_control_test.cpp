@@ -1,0 +1,178 @@
+// The main window's decisions without a toolkit: creation and closing with the settings read
+// once, the commands' error policy and focus rule, the expand geometry and the About show rule,
+// over a recording shell and the presenter's in-memory views.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "core/event_loop.h"
+#include "core/files_folder.h"
+#include "lang/lang.h"
+#include "settings/ini_file.h"
+#include "tests/support/memory_controls.h"
+#include "tests/support/memory_views.h"
+#include "tests/support/presenter_rig.h"
+#include "tests/support/temp_dir.h"
+#include "window/main_control.h"
+
+using namespace brenik;
+using namespace brenik::test;
+
+namespace {
+
+struct RecordingShell : IMainWindowShell {
+    void ApplyMainTexts() override { ++mainTexts; }
+    void ApplyAboutTexts() override { ++aboutTexts; }
+    void ShowMessageBox(const std::string& text, bool isError) override {
+        (isError ? errors : helps).push_back(text);
+    }
+    void ShowExpanded(bool e, int width) override {
+        expanded = e;
+        outerWidth = width;
+    }
+    void SetDestinationEnabled(bool on) override { destination = on; }
+    bool RealTimeHelpChecked() const override { return helpChecked; }
+    void SetRealTimeHelpChecked(bool on) override { helpChecked = on; }
+    void SetHints(bool shown, int pause) override {
+        hints = shown;
+        hidePause = pause;
+    }
+    void SetFirstPortEntry(const std::string& name) override { port = name; }
+    std::string PortText() const override { return port; }
+    void FocusLog() override { ++focus; }
+    void CloseWindow() override { ++closes; }
+    bool AboutShowing() const override { return aboutShowing; }
+    void RaiseAbout() override { ++aboutRaised; }
+    void ShowAboutModal() override { ++aboutModal; }
+    void OpenWebAddress(const std::string& a) override { opened.push_back(a); }
+    void SetClipboard(const std::string& t) override { clipboard = t; }
+    std::string HexViewText() const override { return "AA BB "; }
+    bool WaitMs(int) override { return true; }
+
+    int mainTexts = 0, aboutTexts = 0, focus = 0, closes = 0, aboutRaised = 0, aboutModal = 0;
+    std::vector<std::string> errors, helps, opened;
+    bool expanded = false, destination = true, helpChecked = false, hints = false;
+    bool aboutShowing = false;
+    int outerWidth = 0, hidePause = 0;
+    std::string port, clipboard;
+};
+
+struct Window {
+    explicit Window(const std::string& folder) {
+        SetFilesFolder(folder);
+        control.SetPortLister([] { return std::vector<std::string>{"ttyUSB7"}; });
+    }
+    ~Window() {
+        control.FormClose();
+        SetFilesFolder("");
+    }
+    PresenterRig rig{ParamForm{}, EndpointSetOptions{0, [] { return std::vector<std::string>{}; }}};
+    MemoryParamForm& form = rig.form;
+    RecordingShell shell;
+    MainWindowControl control{shell, rig.presenter, rig.form, rig.devices, {621, 235, 5}};
+};
+
+}  // namespace
+
+TEST(MainWindowControl, SettingsAreReadOnceAppliedAndSavedKeepingTheRestOfTheFile) {
+    TempDir dir;
+    const std::string ini = dir / "QeltCfg.ini";
+    WriteFile(ini,
+              "[System]\r\nLanguage=0\r\nReadTimeHelp=0\r\nSetCode=777777\r\n"
+              "[Param]\r\nDePort=4321\r\n[Mine]\r\nKeep=yes\r\n");
+    {
+        Window w(dir.path());
+        w.control.FormCreate();
+        EXPECT_TRUE(w.shell.errors.empty());
+        EXPECT_FALSE(w.shell.helpChecked);
+        EXPECT_FALSE(w.shell.hints);
+        EXPECT_EQ(w.shell.hidePause, 600000);
+        EXPECT_EQ(w.shell.port, "ttyUSB7");
+        EXPECT_EQ(w.form.GetForm().DePort, "4321");
+        EXPECT_EQ(w.shell.mainTexts, 1);
+        // Nothing is read again after start-up: a set code written meanwhile is not used.
+        TIniFile(ini).WriteString("System", "SetCode", "111111");
+        EXPECT_EQ(w.control.SetCode(), "777777");
+        EXPECT_EQ(w.control.CurrentSettings().SetCode, "777777");
+
+        // The language at once on a switch, nothing else.
+        w.shell.helpChecked = true;
+        w.control.RunFromUser(Command::SwitchLanguage, ErrorPolicy::Swallow);
+        EXPECT_EQ(w.shell.aboutTexts, 1);
+        EXPECT_EQ(TIniFile(ini).ReadString("System", "Language", ""), "1");
+        EXPECT_EQ(TIniFile(ini).ReadString("System", "ReadTimeHelp", ""), "0");
+        w.control.FormClose();
+    }
+    // The rest at close; keys that are not the window's stay as they were.
+    TIniFile file(ini);
+    EXPECT_EQ(file.ReadString("System", "ReadTimeHelp", ""), "1");
+    EXPECT_EQ(file.ReadString("Param", "RFC2217", ""), "1");
+    EXPECT_EQ(file.ReadString("Mine", "Keep", ""), "yes");
+    EXPECT_EQ(file.ReadString("System", "SetCode", ""), "111111");
+}
+
+TEST(MainWindowControl, ButtonErrorsInABoxMenuErrorsSwallowed) {
+    TempDir dir;
+    // A settings file that is a folder: reading reports it, every save fails.
+    ASSERT_EQ(::mkdir((dir / "QeltCfg.ini").c_str(), 0700), 0);
+    Window w(dir.path());
+    w.control.FormCreate();
+    ASSERT_EQ(w.shell.errors.size(), 1U);  // the unreadable file, said once
+    w.control.RunFromUser(Command::SaveSettings, ErrorPolicy::Swallow);
+    EXPECT_EQ(w.shell.errors.size(), 1U);
+    w.control.RunFromUser(Command::SaveSettings, ErrorPolicy::Box);
+    ASSERT_EQ(w.shell.errors.size(), 2U);
+    EXPECT_NE(w.shell.errors.back().find("QeltCfg.ini"), std::string::npos);
+    // The failed command ended early: the log did not get the focus.
+    EXPECT_EQ(w.shell.focus, 0);
+    EXPECT_THROW(w.control.Run(Command::SaveSettings), std::exception);
+}
+
+TEST(MainWindowControl, FocusRuleExpandGeometryAboutAndClipboard) {
+    TempDir dir;
+    Window w(dir.path());
+    w.control.FormCreate();
+
+    // The buttons' commands give the log the focus; a read without a selected row does not.
+    w.control.Run(Command::NetRead);
+    EXPECT_EQ(w.shell.focus, 0);
+    w.control.Run(Command::NetScan);
+    EXPECT_EQ(w.shell.focus, 1);
+    w.control.Run(Command::LoadDefaults);
+    EXPECT_EQ(w.shell.focus, 1);
+
+    // The expand switch: 626 pixels collapsed, 866 expanded.
+    EXPECT_EQ(OuterWidth({621, 235, 5}, false), 626);
+    EXPECT_EQ(OuterWidth({621, 235, 5}, true), 866);
+    w.control.Run(Command::More);
+    EXPECT_TRUE(w.shell.expanded);
+    EXPECT_EQ(w.shell.outerWidth, 866);
+    EXPECT_EQ(w.shell.focus, 2);
+
+    // About: shown modally, or brought to the front when it is showing.
+    w.control.Run(Command::About);
+    w.shell.aboutShowing = true;
+    w.control.Run(Command::About);
+    EXPECT_EQ(w.shell.aboutModal, 1);
+    EXPECT_EQ(w.shell.aboutRaised, 1);
+
+    // Work modes: only the client modes use the destination.
+    w.control.WorkModeChosen(3);
+    EXPECT_FALSE(w.shell.destination);
+    w.control.WorkModeChosen(0);
+    EXPECT_TRUE(w.shell.destination);
+
+    // Copies: nothing without rows; the data stream as it is.
+    w.shell.clipboard = "unchanged";
+    w.control.Run(Command::CopyAllMacs);
+    EXPECT_EQ(w.shell.clipboard, "unchanged");
+    w.control.Run(Command::CopyHex);
+    EXPECT_EQ(w.shell.clipboard, "AA BB ");
+
+    // Help: the menu's check mark (already inverted) decides; the time is ten minutes.
+    w.shell.helpChecked = false;
+    w.control.Run(Command::RealTimeHelp);
+    EXPECT_FALSE(w.shell.hints);
+    w.control.Run(Command::Quit);
+    EXPECT_EQ(w.shell.closes, 1);
+}

@@ -1,0 +1,127 @@
+#include "window/start_sequence.h"
+
+#include <atomic>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+#include "core/atomic_file.h"
+#include "core/files_folder.h"
+#include "lang/lang.h"
+#include "settings/settings.h"
+
+namespace brenik {
+
+const char* const kSetupUsage =
+    "Usage: brenik-setup [--files-folder DIR] [--exit-when-shown] [Qt options]\n"
+    "  or:  brenik-setup --help | --version\n"
+    "Configures Brenik-Tavrix serial-to-Ethernet modules over the LAN or a serial port.\n"
+    "One copy runs per user and files folder; starting it again brings the running window to\n"
+    "the front.\n"
+    "The language file QeltLang.txt, the settings QeltCfg.ini and an optional About.jpg live\n"
+    "beside the program; in ~/.config/brenik-tavrix-setup/ (under $XDG_CONFIG_HOME when that\n"
+    "is set) when the program lies under a system folder such as /usr or /opt, or when its\n"
+    "folder is not writable.\n"
+    "  --files-folder DIR  keep those files in DIR instead (created when missing), e.g. for a\n"
+    "                      demonstration that must not touch the user's settings\n"
+    "  --exit-when-shown   print \"shown\" once the window has been painted, then close it\n"
+    "                      (start-up measurements)\n";
+
+EarlyOption FindEarlyOption(const std::vector<std::string>& args) {
+    for (const std::string& a : args) {
+        if (a == "--help" || a == "-h") return EarlyOption::Help;
+        if (a == "--version") return EarlyOption::Version;
+    }
+    return EarlyOption::None;
+}
+
+StartOptionsResult ParseStartOptions(const std::vector<std::string>& args) {
+    StartOptionsResult r;
+    const auto fail = [&r](const std::string& why) {
+        r.ok = false;
+        r.error = "brenik-setup: " + why + "\n" + kSetupUsage;
+        return r;
+    };
+    constexpr std::string_view kFolder = "--files-folder";
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        std::string value;
+        if (a == "--exit-when-shown") {
+            r.options.exitWhenShown = true;
+            continue;
+        }
+        if (a == kFolder) {
+            if (i + 1 >= args.size()) return fail("--files-folder needs a folder");
+            value = args[++i];
+        } else if (a.rfind(std::string(kFolder) + "=", 0) == 0) {
+            value = a.substr(kFolder.size() + 1);
+        } else {
+            return fail("unknown option '" + a + "'");
+        }
+        if (value.empty()) return fail("--files-folder needs a folder");
+        // Absolute, without "." or ".." steps or a closing separator; links stay as named.
+        std::string folder = std::filesystem::absolute(value).lexically_normal().string();
+        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+        r.options.filesFolder = folder;
+    }
+    return r;
+}
+
+std::string UseFilesFolder(const std::string& folder) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(folder, ec);
+    if (std::filesystem::exists(status) && !std::filesystem::is_directory(status))
+        return "brenik-setup: --files-folder " + folder + " is not a folder\n";
+    std::filesystem::create_directories(folder, ec);
+    if (!std::filesystem::is_directory(folder, ec))
+        return "brenik-setup: cannot create the files folder " + folder + "\n";
+    SetFilesFolder(folder + "/");
+    return {};
+}
+
+GuardVerdict JudgeGuard(bool alreadyRunning, bool answered, bool failed, const std::string& why) {
+    GuardVerdict v;
+    if (alreadyRunning) {
+        v.run = false;
+        v.stderrLine = std::string("brenik-setup: already running; ") +
+                       (answered ? "the running copy was brought to the front"
+                                 : "the running copy did not answer") +
+                       "\n";
+        return v;
+    }
+    if (failed)
+        v.stderrLine = "brenik-setup: cannot check for another running copy (" + why +
+                       "); running without that check\n";
+    return v;
+}
+
+void RemoveStaleSaves() {
+    for (std::string_view name : {kSettingsFileName, kLanguageFileName})
+        RemoveStaleTemporaries(FilesFolder() + std::string(name));
+}
+
+namespace {
+std::atomic<bool> g_queued{false};
+std::atomic<bool> g_requested{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+}  // namespace
+
+void QueueTerminationRequests() {
+    g_queued.store(true);
+}
+
+bool QuitRequested() {
+    return g_requested.load();
+}
+
+void ClearQuitRequest() {
+    g_requested.store(false);
+}
+
+bool RequestQuit() {
+    if (!g_queued.load()) return false;
+    g_requested.store(true);
+    return true;
+}
+
+}  // namespace brenik
