@@ -1,6 +1,5 @@
 // brenikctl lang-file: write a fresh language file from the built-in texts, exactly as the
 // desktop program writes it on its first start.
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -8,6 +7,7 @@
 
 #include "cli/commands.h"
 #include "core/args.h"
+#include "core/paths.h"
 #include "core/sys_error.h"
 #include "lang/lang.h"
 
@@ -25,11 +25,6 @@ const char* kHelp =
     "Examples:\n"
     "  brenikctl lang-file /tmp/QeltLang.txt\n"
     "  brenikctl lang-file --force ~/.config/brenik-tavrix-setup/\n";
-
-bool IsFolder(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 }  // namespace
 

@@ -1,11 +1,10 @@
 #include "cli/lan_session.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 
 #include "core/files_folder.h"
+#include "core/paths.h"
 #include "net/udp_endpoint.h"
 #include "settings/ini_file.h"
 #include "settings/settings.h"
@@ -47,7 +46,7 @@ std::uint32_t IpNumberOf(const IpField& b) {
 }
 
 LanSession::LanSession(bool verbose, bool progress)
-    : verbose_(verbose), progress_(progress && isatty(STDERR_FILENO) == 1), net_(loop_) {
+    : verbose_(verbose), progress_(progress && IsTerminal(StdStream::Err)), net_(loop_) {
     if (verbose_) {
         AddBuiltinTexts(lang_);
         lang_.IsChinese = SystemIsChinese();

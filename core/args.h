@@ -73,8 +73,13 @@ std::string NormalizeMacOption(const std::string& text);
 // and some editors put at the start of the files they save.
 std::string_view WithoutByteOrderMark(std::string_view text);
 
+// The text of an input file as UTF-8: without a leading UTF-8 byte-order mark, and converted
+// from UTF-16 (little or big endian) when it starts with that byte-order mark, as Windows
+// PowerShell 5 writes files. An odd last byte or an unpaired surrogate becomes U+FFFD.
+std::string TextFileToUtf8(std::string_view bytes);
+
 // The whole text of a file named on the command line (a plan, a parameter file, a set code
-// file), without a leading byte-order mark; a pipe such as <(...) works too. UsageError
+// file) as TextFileToUtf8 gives it; a pipe such as <(...) works too. UsageError
 // "LABEL PATH: cannot read: REASON" otherwise (LABEL is the option, or empty).
 std::string ReadOptionFile(const std::string& path, const std::string& label);
 

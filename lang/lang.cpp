@@ -59,15 +59,6 @@ std::string TLangList::GetText(std::string_view text) const {
     return std::string(text);
 }
 
-bool SystemIsChinese() {
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* v = std::getenv(name);
-        if (v == nullptr || *v == '\0') continue;
-        return v[0] == 'z' && v[1] == 'h';
-    }
-    return false;
-}
-
 TLangList* LanguageTable() {
     return g_table;
 }

@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "core/sys_error.h"
+#include "serial/port_list.h"
 
 namespace brenik {
 
@@ -37,16 +38,10 @@ std::string ComOpenFailureText(const ComOpenFailure& f) {
             if (!f.detail.empty()) return s + "; " + f.detail;
             break;
         case SerialFailure::NoPermission:
-            if (f.device.rfind("/dev/pts/", 0) == 0)
-                s += "permission denied; this pseudo-terminal belongs to another user (only its "
-                     "owner can open it)";
-            else
-                s += "permission denied; serial ports belong to the 'dialout' group: "
-                     "sudo usermod -aG dialout $USER, then log in again";
+            s += "permission denied; " + PortPermissionAdvice(f.device);
             break;
         case SerialFailure::NotSerial:
-            s += "not a serial device (serial ports are terminal devices such as "
-                 "/dev/ttyUSB0; 'brenikctl serial list' names them)";
+            s += "not a serial device (" + NotSerialAdvice() + ")";
             break;
         default:
             s += f.err != 0 ? ErrnoText(f.err) : f.text;

@@ -1,14 +1,12 @@
 #include "settings/ini_file.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 
 #include "core/atomic_file.h"
 #include "core/gbk.h"
+#include "core/paths.h"
 
 namespace brenik {
 
@@ -247,13 +245,7 @@ bool TIniFile::ReadBool(std::string_view section, std::string_view key, bool def
 }
 
 void TIniFile::Update(const std::function<void(IniDocument&)>& edit) {
-    struct stat st {};
-    if (::stat(path_.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) throw IniWriteError(path_, EISDIR);
-        // A file without any write permission bit is read-only, for root too.
-        if ((st.st_mode & 0222) == 0 || ::access(path_.c_str(), W_OK) != 0)
-            throw IniWriteError(path_, EACCES);
-    }
+    if (int err = CheckWritableFile(path_); err != 0) throw IniWriteError(path_, err);
     std::string bytes;
     if (int err = ReadWholeFile(path_, bytes); err != 0 && err != ENOENT)
         throw IniWriteError(path_, err);

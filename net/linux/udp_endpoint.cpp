@@ -16,7 +16,7 @@
 
 #include "core/sys_error.h"
 #include "net/local_ips.h"
-#include "net/send_from.h"
+#include "net/linux/send_from.h"
 
 namespace brenik {
 
@@ -50,6 +50,13 @@ sockaddr_in MakeAddr(in_addr_t addr, std::uint16_t port) {
 }
 
 }  // namespace
+
+struct UdpEndpoint::Sockets {
+    int addrFd = -1;    // bound to (LocalIp, port)
+    int bcastFd = -1;   // bound to (255.255.255.255, port) on the interface of LocalIp
+    int subnetFd = -1;  // bound to (subnet broadcast, port) on that interface, when there is one
+    int wakeFd = -1;    // eventfd that stops the receive thread
+};
 
 struct UdpEndpoint::Shared {
     struct Datagram {
@@ -127,7 +134,8 @@ UdpEndpoint::UdpEndpoint(std::string localIp, IDispatcher& dispatcher, UdpReadHa
     : localIp_(std::move(localIp)),
       port_(port),
       dispatcher_(dispatcher),
-      onRead_(std::move(onRead)) {}
+      onRead_(std::move(onRead)),
+      sockets_(std::make_unique<Sockets>()) {}
 
 UdpEndpoint::~UdpEndpoint() {
     Close();
@@ -136,9 +144,9 @@ UdpEndpoint::~UdpEndpoint() {
 void UdpEndpoint::Open() {
     if (bound_) return;
     auto closeAll = [this] {
-        CloseFd(addrFd_);
-        CloseFd(bcastFd_);
-        CloseFd(subnetFd_);
+        CloseFd(sockets_->addrFd);
+        CloseFd(sockets_->bcastFd);
+        CloseFd(sockets_->subnetFd);
     };
     auto bindError = [&] {
         closeAll();
@@ -152,10 +160,10 @@ void UdpEndpoint::Open() {
     in_addr addr{};
     if (inet_pton(AF_INET, localIp_.c_str(), &addr) != 1) bindError();
 
-    addrFd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (addrFd_ < 0) systemError("socket");
+    sockets_->addrFd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (sockets_->addrFd < 0) systemError("socket");
     sockaddr_in sa = MakeAddr(addr.s_addr, port_);
-    if (bind(addrFd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) bindError();
+    if (bind(sockets_->addrFd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) bindError();
 
     const LocalAddressInfo info = LocalAddressInfoOf(localIp_);
     ifindex_ = info.InterfaceIndex;
@@ -177,27 +185,27 @@ void UdpEndpoint::Open() {
             boundToDevice_ = false;
         return fd;
     };
-    bcastFd_ = broadcastSocket();
-    if (bcastFd_ < 0) systemError("socket");
+    sockets_->bcastFd = broadcastSocket();
+    if (sockets_->bcastFd < 0) systemError("socket");
     sockaddr_in bsa = MakeAddr(INADDR_BROADCAST, port_);
-    if (bind(bcastFd_, reinterpret_cast<sockaddr*>(&bsa), sizeof bsa) != 0) bindError();
+    if (bind(sockets_->bcastFd, reinterpret_cast<sockaddr*>(&bsa), sizeof bsa) != 0) bindError();
 
     in_addr subnet{};
     if (!subnetBroadcast_.empty() && inet_pton(AF_INET, subnetBroadcast_.c_str(), &subnet) == 1) {
-        subnetFd_ = broadcastSocket();
-        if (subnetFd_ < 0) systemError("socket");
+        sockets_->subnetFd = broadcastSocket();
+        if (sockets_->subnetFd < 0) systemError("socket");
         sockaddr_in ssa = MakeAddr(subnet.s_addr, port_);
-        if (bind(subnetFd_, reinterpret_cast<sockaddr*>(&ssa), sizeof ssa) != 0) bindError();
-        BigReceiveBuffer(subnetFd_, kSocketReceiveBuffer);
+        if (bind(sockets_->subnetFd, reinterpret_cast<sockaddr*>(&ssa), sizeof ssa) != 0) bindError();
+        BigReceiveBuffer(sockets_->subnetFd, kSocketReceiveBuffer);
     } else {
         subnetBroadcast_.clear();
     }
 
-    BigReceiveBuffer(addrFd_, kSocketReceiveBuffer);
-    BigReceiveBuffer(bcastFd_, kSocketReceiveBuffer);
+    BigReceiveBuffer(sockets_->addrFd, kSocketReceiveBuffer);
+    BigReceiveBuffer(sockets_->bcastFd, kSocketReceiveBuffer);
 
-    wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wakeFd_ < 0) systemError("eventfd");
+    sockets_->wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (sockets_->wakeFd < 0) systemError("eventfd");
     shared_ = std::make_shared<Shared>();
     shared_->dispatcher = &dispatcher_;
     shared_->onRead = onRead_;
@@ -205,7 +213,7 @@ void UdpEndpoint::Open() {
     thread_ = std::thread([this, s = shared_] { ReceiveLoop(s); });
 
     int one = 1;
-    setsockopt(addrFd_, SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
+    setsockopt(sockets_->addrFd, SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
     bound_ = true;
 }
 
@@ -218,15 +226,15 @@ void UdpEndpoint::Close() {
     }
     if (thread_.joinable()) {
         std::uint64_t one = 1;
-        ssize_t n = write(wakeFd_, &one, sizeof one);
+        ssize_t n = write(sockets_->wakeFd, &one, sizeof one);
         (void)n;
         thread_.join();
     }
     shared_.reset();  // tasks still queued on the main thread now find nothing
-    CloseFd(addrFd_);
-    CloseFd(bcastFd_);
-    CloseFd(subnetFd_);
-    CloseFd(wakeFd_);
+    CloseFd(sockets_->addrFd);
+    CloseFd(sockets_->bcastFd);
+    CloseFd(sockets_->subnetFd);
+    CloseFd(sockets_->wakeFd);
     bound_ = false;
 }
 
@@ -246,7 +254,7 @@ void UdpEndpoint::Send(std::string_view host, std::uint16_t port, ByteView bytes
 
     in_addr source{};
     inet_pton(AF_INET, localIp_.c_str(), &source);
-    const int err = SendFrom(addrFd_, sa, source.s_addr, ifindex_, bytes);
+    const int err = SendFrom(sockets_->addrFd, sa, source.s_addr, ifindex_, bytes);
     if (err == EIO) throw ESocketError("send: datagram cut");
     if (err != 0) throw ESocketError("send: " + ErrnoText(err));
 }
@@ -261,7 +269,7 @@ void UdpEndpoint::ReceiveLoop(const std::shared_ptr<Shared>& shared) {
     // the receiving interface; what arrived on another one is not this endpoint's (only
     // possible where the sockets could not be tied to the interface).
     pollfd fds[4] = {
-        {addrFd_, POLLIN, 0}, {bcastFd_, POLLIN, 0}, {subnetFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+        {sockets_->addrFd, POLLIN, 0}, {sockets_->bcastFd, POLLIN, 0}, {sockets_->subnetFd, POLLIN, 0}, {sockets_->wakeFd, POLLIN, 0}};
     const int wake = 3;
     for (;;) {
         int r = poll(fds, 4, SelectWait);  // a negative descriptor (no subnet socket) is skipped
