@@ -2,8 +2,6 @@
 // desktop program writes it on its first start.
 
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 #include "cli/commands.h"
 #include "core/args.h"
@@ -37,16 +35,12 @@ int CmdLangFile(const Words& words) {
     if (args.Positional().size() != 1)
         throw UsageError(args.Positional().empty() ? "missing PATH" : "give exactly one PATH");
     std::string path = args.Positional().front();
-    if (!path.empty() && path.back() == '/' && !IsFolder(path)) {
+    if (EndsWithSeparator(path) && !IsFolder(path)) {
         // The desktop program makes its folder on its first start; this makes it beforehand.
-        std::error_code ec;
-        std::filesystem::create_directories(path, ec);
-        if (ec) throw CommandError("cannot make the folder " + path + ": " + ErrnoText(ec.value()));
+        if (int err = MakeFolders(path); err != 0)
+            throw CommandError("cannot make the folder " + path + ": " + ErrnoText(err));
     }
-    if (IsFolder(path)) {
-        if (path.back() != '/') path.push_back('/');
-        path += kLanguageFileName;
-    }
+    if (IsFolder(path)) path = InFolder(path, std::string(kLanguageFileName));
 
     TLangList table;
     AddBuiltinTexts(table);

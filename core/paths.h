@@ -18,6 +18,13 @@ int CheckWritableFile(const std::string& path);
 // errno value (EISDIR for a folder); after an error, bytes holds what was read before it.
 int ReadStream(const std::string& path, std::string& bytes);
 
+// True when the path ends in a folder separator ('/'; on Windows '\\' too).
+bool EndsWithSeparator(const std::string& path);
+// `name` inside `folder`, with one separator of the system between them.
+std::string InFolder(const std::string& folder, const std::string& name);
+// Makes the folder and the folders above it that are missing; 0 or an errno value.
+int MakeFolders(const std::string& path);
+
 enum class StdStream { Out, Err };
 // True when the standard stream is a terminal or a console (not a pipe or a file).
 bool IsTerminal(StdStream stream);

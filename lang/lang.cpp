@@ -1,9 +1,9 @@
 #include "lang/lang.h"
 
-#include <cstdlib>
 #include <memory>
 
 #include "core/files_folder.h"
+#include "core/paths.h"
 #include "core/sys_error.h"
 
 namespace brenik {
@@ -76,9 +76,8 @@ TLangList& CreateLanguageTable(const std::string& folder) {
     SetLanguageTable(&t);
     g_owned = std::move(table);  // releases a table made earlier
     AddBuiltinTexts(t);
-    std::string dir = folder.empty() ? FilesFolder() : folder;
-    if (dir.back() != '/') dir.push_back('/');
-    t.LoadLanguageFile(dir + std::string(kLanguageFileName));
+    t.LoadLanguageFile(
+        InFolder(folder.empty() ? FilesFolder() : folder, std::string(kLanguageFileName)));
     return t;
 }
 

@@ -43,6 +43,24 @@ int ReadStream(const std::string& path, std::string& bytes) {
     return err;
 }
 
+bool EndsWithSeparator(const std::string& path) {
+    return !path.empty() && path.back() == '/';
+}
+
+std::string InFolder(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    return EndsWithSeparator(folder) ? folder + name : folder + "/" + name;
+}
+
+int MakeFolders(const std::string& path) {
+    for (std::size_t i = 1; i <= path.size(); ++i) {
+        if (i < path.size() && path[i] != '/') continue;
+        const std::string part = path.substr(0, i);
+        if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return errno;
+    }
+    return IsFolder(path) ? 0 : ENOTDIR;
+}
+
 bool IsTerminal(StdStream stream) {
     return ::isatty(stream == StdStream::Out ? STDOUT_FILENO : STDERR_FILENO) == 1;
 }
