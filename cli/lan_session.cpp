@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/atomic_file.h"
 #include "core/files_folder.h"
 #include "core/paths.h"
 #include "net/udp_endpoint.h"
@@ -277,7 +278,7 @@ std::string WindowSettingsPath() {
     // same folder. Its files folder follows the window's own rule.
     std::string mine = ProgramFolder();
     std::string windowFolder = mine;
-    if (access((mine + "../app/brenik-setup").c_str(), X_OK) == 0) windowFolder = mine + "../app/";
+    if (PathExists(mine + "../app/brenik-setup")) windowFolder = mine + "../app/";
     return FilesFolderFor(windowFolder) + std::string(kSettingsFileName);
 }
 

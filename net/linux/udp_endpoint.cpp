@@ -15,6 +15,7 @@
 #include <mutex>
 
 #include "core/sys_error.h"
+#include "net/endpoint_queue.h"
 #include "net/local_ips.h"
 #include "net/linux/send_from.h"
 
@@ -22,11 +23,6 @@ namespace brenik {
 
 namespace {
 
-// Hand-over queue limits: far above any burst of replies, but bounded against a flood.
-constexpr std::size_t kMaxQueued = 200000;
-constexpr std::size_t kMaxQueuedBytes = 64u * 1024 * 1024;
-// Datagrams handled per posted task, so that a burst never blocks the main thread for long.
-constexpr int kBatch = 256;
 // Datagrams read from one socket before the receive thread looks at its wake-up again.
 constexpr int kDrainRound = 1024;
 
@@ -56,77 +52,6 @@ struct UdpEndpoint::Sockets {
     int bcastFd = -1;   // bound to (255.255.255.255, port) on the interface of LocalIp
     int subnetFd = -1;  // bound to (subnet broadcast, port) on that interface, when there is one
     int wakeFd = -1;    // eventfd that stops the receive thread
-};
-
-struct UdpEndpoint::Shared {
-    struct Datagram {
-        Bytes data;
-        std::string peerIp;
-        std::uint16_t peerPort = 0;
-    };
-
-    IDispatcher* dispatcher = nullptr;
-    UdpReadHandler onRead;  // called on the main thread only
-    std::string localIp;
-
-    std::mutex mu;
-    std::deque<Datagram> queue;
-    std::size_t queuedBytes = 0;
-    bool drainPosted = false;
-    bool closed = false;
-    std::atomic<std::uint64_t> dropped{0};
-
-    // Receive thread: queue one datagram and make sure a drain task is on its way.
-    void Push(Datagram d, const std::shared_ptr<Shared>& self) {
-        bool post = false;
-        {
-            std::lock_guard lk(mu);
-            if (closed) return;
-            if (queue.size() >= kMaxQueued || queuedBytes + d.data.size() > kMaxQueuedBytes) {
-                dropped.fetch_add(1);
-                return;
-            }
-            queuedBytes += d.data.size();
-            queue.push_back(std::move(d));
-            if (!drainPosted) drainPosted = post = true;
-        }
-        if (post) PostDrain(self);
-    }
-
-    static void PostDrain(const std::shared_ptr<Shared>& self) {
-        std::weak_ptr<Shared> weak = self;
-        if (!self->dispatcher->Post([weak] {
-                // The endpoint may be gone by the time this runs: then there is nothing to do.
-                if (auto s = weak.lock()) s->Drain(s);
-            })) {
-            std::lock_guard lk(self->mu);
-            self->drainPosted = false;
-        }
-    }
-
-    // Main thread: hand queued datagrams to the handler one at a time, in arrival order.
-    void Drain(const std::shared_ptr<Shared>& self) {
-        for (int n = 0; n < kBatch; ++n) {
-            Datagram d;
-            {
-                std::lock_guard lk(mu);
-                if (closed || queue.empty()) {
-                    drainPosted = false;
-                    return;
-                }
-                d = std::move(queue.front());
-                queue.pop_front();
-                queuedBytes -= d.data.size();
-            }
-            UdpBinding b{localIp, std::move(d.peerIp), d.peerPort};
-            try {
-                onRead(ByteView(d.data), b);
-            } catch (...) {
-                // An error in the handler is dropped; the endpoint keeps listening.
-            }
-        }
-        PostDrain(self);  // more left: continue after other pending events
-    }
 };
 
 UdpEndpoint::UdpEndpoint(std::string localIp, IDispatcher& dispatcher, UdpReadHandler onRead,
