@@ -7,6 +7,7 @@
 #include <ws2tcpip.h>
 #include <iphlpapi.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -91,11 +92,16 @@ int GetLocalIpList(std::vector<std::string>& list) {
         }
     }
     if (onlyLoopback) {
+        // The adapters' addresses, loopback left out: the host name gave that already, and it
+        // is kept only when the adapters have nothing else.
         std::vector<std::string> adapters;
         const bool ok = ForEachAdapterIpv4(
-            [&adapters](const IP_ADAPTER_ADDRESSES&, const IP_ADAPTER_UNICAST_ADDRESS& u) {
+            [&adapters](const IP_ADAPTER_ADDRESSES& a, const IP_ADAPTER_UNICAST_ADDRESS& u) {
                 if (adapters.size() >= static_cast<std::size_t>(kMaxLocalIps)) return false;
-                adapters.push_back(Text(AddrOf(u)));
+                const std::string ip = Text(AddrOf(u));
+                if (a.IfType != IF_TYPE_SOFTWARE_LOOPBACK && !IsLoopback(AddrOf(u)) &&
+                    std::find(adapters.begin(), adapters.end(), ip) == adapters.end())
+                    adapters.push_back(ip);
                 return true;
             });
         if (ok && !adapters.empty()) found = std::move(adapters);

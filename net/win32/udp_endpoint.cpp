@@ -74,11 +74,10 @@ void UdpEndpoint::Open() {
 
     s.sock = WSASocketW(AF_INET, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
     if (s.sock == INVALID_SOCKET) systemError("socket", WSAGetLastError());
-    // Exclusive: another program bound to this address and port fails this endpoint, and
-    // none can take the port from it.
+    // A plain bind, without address sharing: another socket on this address and port fails
+    // this endpoint. (SO_EXCLUSIVEADDRUSE would also keep others from taking the port later,
+    // but under Wine it makes the binds of the other local addresses fail.)
     BOOL yes = TRUE;
-    setsockopt(s.sock, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&yes),
-               sizeof yes);
     if (bind(s.sock, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) bindError();
     setsockopt(s.sock, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&yes), sizeof yes);
     int rcvbuf = kSocketReceiveBuffer;
