@@ -2,8 +2,10 @@
 // desktop program writes it on its first start.
 
 #include <cstdio>
+#include <string>
 
 #include "cli/commands.h"
+#include "cli/help_text.h"
 #include "core/args.h"
 #include "core/paths.h"
 #include "core/sys_error.h"
@@ -13,22 +15,26 @@ namespace brenik::cli {
 
 namespace {
 
-const char* kHelp =
-    "Usage: brenikctl lang-file PATH [--force]\n"
-    "Writes the language file (QeltLang.txt) from the built-in texts: three header lines and\n"
-    "one 'key|Chinese|English' line per text, GBK, CR LF line ends. When PATH is a folder the\n"
-    "file is written as PATH/QeltLang.txt; a PATH ending in '/' is a folder, made when missing.\n"
-    "An existing file is left alone unless --force is given; the file is replaced as a whole,\n"
-    "never left half-written.\n\n"
-    "Examples:\n"
-    "  brenikctl lang-file /tmp/QeltLang.txt\n"
-    "  brenikctl lang-file --force ~/.config/brenik-tavrix-setup/\n";
+std::string Help() {
+    const PlatformHelp& h = HelpOfThisSystem();
+    return std::string(
+               "Usage: brenikctl lang-file PATH [--force]\n"
+               "Writes the language file (QeltLang.txt) from the built-in texts: three header "
+               "lines and\n"
+               "one 'key|Chinese|English' line per text, GBK, CR LF line ends. When PATH is a "
+               "folder the\n") +
+           h.folderPath +
+           "An existing file is left alone unless --force is given; the file is replaced as a "
+           "whole,\n"
+           "never left half-written.\n\nExamples:\n" +
+           h.langFileExamples;
+}
 
 }  // namespace
 
 int CmdLangFile(const Words& words) {
     if (WantsHelp(words)) {
-        std::fputs(kHelp, stdout);
+        std::fputs(Help().c_str(), stdout);
         return kExitOk;
     }
     Args args(words, {{"force", false}});

@@ -42,7 +42,8 @@ struct UdpEndpoint::Shared {
         {
             std::lock_guard lk(mu);
             if (closed) return;
-            if (queue.size() >= detail::kMaxQueued || queuedBytes + d.data.size() > detail::kMaxQueuedBytes) {
+            if (queue.size() >= detail::kMaxQueued ||
+                queuedBytes + d.data.size() > detail::kMaxQueuedBytes) {
                 dropped.fetch_add(1);
                 return;
             }

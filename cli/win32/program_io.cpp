@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+
 #include <shellapi.h>
 
 #include <cstdio>
@@ -40,7 +41,8 @@ void PumpToConsole(HANDLE pipe, HANDLE console) {
         const std::wstring w = win32::Widen(std::string_view(pending).substr(0, cut));
         pending.erase(0, cut);
         DWORD written = 0;
-        if (!w.empty()) WriteConsoleW(console, w.data(), static_cast<DWORD>(w.size()), &written, nullptr);
+        if (!w.empty())
+            WriteConsoleW(console, w.data(), static_cast<DWORD>(w.size()), &written, nullptr);
     }
     if (!pending.empty()) {
         const std::wstring w = win32::Widen(pending);

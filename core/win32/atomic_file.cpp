@@ -106,8 +106,8 @@ int WriteFileAtomically(const std::string& path, std::string_view bytes, bool re
     HANDLE h = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE; ++attempt) {
         wtmp = Widen(prefix + RandomSuffix());
-        h = CreateFileW(wtmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        h = CreateFileW(wtmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                        nullptr);
         if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
     }
     if (h == INVALID_HANDLE_VALUE) {
@@ -119,7 +119,8 @@ int WriteFileAtomically(const std::string& path, std::string_view bytes, bool re
     if (err == 0 && !FlushFileBuffers(h)) err = LastErrno();
     CloseHandle(h);
     if (err == 0) {
-        const DWORD flags = MOVEFILE_WRITE_THROUGH | (replaceExisting ? MOVEFILE_REPLACE_EXISTING : 0);
+        const DWORD flags =
+            MOVEFILE_WRITE_THROUGH | (replaceExisting ? MOVEFILE_REPLACE_EXISTING : 0);
         if (!MoveFileExW(wtmp.c_str(), wpath.c_str(), flags)) err = LastErrno();
     }
     if (err != 0) DeleteFileW(wtmp.c_str());

@@ -5,6 +5,7 @@
 #include "core/files_folder.h"
 
 #include <windows.h>
+
 #include <knownfolders.h>
 #include <shlobj.h>
 
@@ -90,8 +91,8 @@ bool IsSystemFolder(const std::string& folder) {
         if (!k.empty() && StartsWithFolder(f, CanonicalFolder(k))) return true;
     }
     // Where the known folders cannot be asked, the environment names them.
-    for (const wchar_t* name : {L"ProgramFiles", L"ProgramFiles(x86)", L"ProgramW6432",
-                                L"SystemRoot"}) {
+    for (const wchar_t* name :
+         {L"ProgramFiles", L"ProgramFiles(x86)", L"ProgramW6432", L"SystemRoot"}) {
         wchar_t buf[MAX_PATH] = {};
         const DWORD n = GetEnvironmentVariableW(name, buf, MAX_PATH);
         if (n != 0 && n < MAX_PATH && StartsWithFolder(f, CanonicalFolder(buf))) return true;

@@ -72,8 +72,8 @@ bool EncodeOne(std::uint32_t cp, std::string& out) {
     const wchar_t w = static_cast<wchar_t>(cp);
     char buf[4] = {};
     BOOL usedDefault = FALSE;
-    const int n = WideCharToMultiByte(kGbk, WC_NO_BEST_FIT_CHARS, &w, 1, buf, sizeof buf,
-                                      nullptr, &usedDefault);
+    const int n = WideCharToMultiByte(kGbk, WC_NO_BEST_FIT_CHARS, &w, 1, buf, sizeof buf, nullptr,
+                                      &usedDefault);
     if (n <= 0 || usedDefault) return false;
     out.append(buf, static_cast<std::size_t>(n));
     return true;

@@ -16,8 +16,8 @@
 
 #include "core/sys_error.h"
 #include "net/endpoint_queue.h"
-#include "net/local_ips.h"
 #include "net/linux/send_from.h"
+#include "net/local_ips.h"
 
 namespace brenik {
 
@@ -120,7 +120,8 @@ void UdpEndpoint::Open() {
         sockets_->subnetFd = broadcastSocket();
         if (sockets_->subnetFd < 0) systemError("socket");
         sockaddr_in ssa = MakeAddr(subnet.s_addr, port_);
-        if (bind(sockets_->subnetFd, reinterpret_cast<sockaddr*>(&ssa), sizeof ssa) != 0) bindError();
+        if (bind(sockets_->subnetFd, reinterpret_cast<sockaddr*>(&ssa), sizeof ssa) != 0)
+            bindError();
         BigReceiveBuffer(sockets_->subnetFd, kSocketReceiveBuffer);
     } else {
         subnetBroadcast_.clear();
@@ -193,8 +194,10 @@ void UdpEndpoint::ReceiveLoop(const std::shared_ptr<Shared>& shared) {
     // The address socket, the broadcast sockets, the wake-up last. Broadcast sockets report
     // the receiving interface; what arrived on another one is not this endpoint's (only
     // possible where the sockets could not be tied to the interface).
-    pollfd fds[4] = {
-        {sockets_->addrFd, POLLIN, 0}, {sockets_->bcastFd, POLLIN, 0}, {sockets_->subnetFd, POLLIN, 0}, {sockets_->wakeFd, POLLIN, 0}};
+    pollfd fds[4] = {{sockets_->addrFd, POLLIN, 0},
+                     {sockets_->bcastFd, POLLIN, 0},
+                     {sockets_->subnetFd, POLLIN, 0},
+                     {sockets_->wakeFd, POLLIN, 0}};
     const int wake = 3;
     for (;;) {
         int r = poll(fds, 4, SelectWait);  // a negative descriptor (no subnet socket) is skipped

@@ -3,9 +3,11 @@
 // nothing but loopback.
 #include "net/local_ips.h"
 
+// winsock2.h first: the other network headers need it.
 #include <winsock2.h>
-#include <ws2tcpip.h>
+
 #include <iphlpapi.h>
+#include <ws2tcpip.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -47,11 +49,9 @@ bool ForEachAdapterIpv4(Visit visit) {
     ULONG r = ERROR_BUFFER_OVERFLOW;
     for (int attempt = 0; attempt < 4 && r == ERROR_BUFFER_OVERFLOW; ++attempt) {
         buf.resize(size);
-        r = GetAdaptersAddresses(AF_INET,
-                                 GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST |
-                                     GAA_FLAG_SKIP_DNS_SERVER,
-                                 nullptr, reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buf.data()),
-                                 &size);
+        r = GetAdaptersAddresses(
+            AF_INET, GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER,
+            nullptr, reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buf.data()), &size);
     }
     if (r != NO_ERROR) return false;
     for (auto* a = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buf.data()); a; a = a->Next) {

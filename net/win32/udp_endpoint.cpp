@@ -6,9 +6,11 @@
 // (WSAEventSelect) and a wake-up event.
 #include "net/udp_endpoint.h"
 
+// winsock2.h first: the other network headers need it.
 #include <winsock2.h>
-#include <ws2tcpip.h>
+
 #include <mswsock.h>
+#include <ws2tcpip.h>
 
 #include "core/sys_error.h"
 #include "core/win32/wide.h"

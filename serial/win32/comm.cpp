@@ -242,8 +242,8 @@ void ReadThreadBody(std::shared_ptr<TComm::Shared> sp) {
             readIndex = static_cast<int>(count);
             waits[count++] = readOp.ov.hEvent;
         }
-        const DWORD r =
-            WaitForMultipleObjects(count, waits, FALSE, readOp.pending ? INFINITE : kBacklogCheckMs);
+        const DWORD r = WaitForMultipleObjects(count, waits, FALSE,
+                                               readOp.pending ? INFINITE : kBacklogCheckMs);
         if (r == WAIT_OBJECT_0) break;
         if (r == WAIT_TIMEOUT) {
             step = armRead();

@@ -77,7 +77,8 @@ TEST(FilesFolderWin32, ProgramFilesAndWindowsUseAppDataOtherFoldersThemselves) {
         {"windows", Env(L"SystemRoot") + "\\System32\\", appData},
         {"chinese folder", "C:\\Users\\张三\\工具\\", "C:\\Users\\张三\\工具\\"},
         {"without slash", "D:\\tools", "D:\\tools\\"},
-        {"program files prefix only", "C:\\Program Files Extra\\x\\", "C:\\Program Files Extra\\x\\"},
+        {"program files prefix only", "C:\\Program Files Extra\\x\\",
+         "C:\\Program Files Extra\\x\\"},
     };
     for (const Row& r : rows) {
         if (r.program.rfind("\\", 0) == 0) continue;  // the variable is not set here
@@ -155,13 +156,23 @@ TEST(GbkWin32, SameResultsAsTheLinuxConversion) {
         {"ascii", "abc", "abc"},
         {"full-width comma", "\xA3\xAC", "，"},
         {"lone lead byte at the end", "a\xD6", "a\xEF\xBF\xBD"},
-        {"bad trail keeps the next byte", "\xD6\x30", "\xEF\xBF\xBD" "0"},
-        {"byte FF", "\xFF" "a", "\xEF\xBF\xBD" "a"},
+        {"bad trail keeps the next byte", "\xD6\x30",
+         "\xEF\xBF\xBD"
+         "0"},
+        {"byte FF",
+         "\xFF"
+         "a",
+         "\xEF\xBF\xBD"
+         "a"},
     };
     for (const Row& r : toUtf8) EXPECT_EQ(GbkToUtf8(r.gbk), r.utf8) << r.name;
     EXPECT_EQ(Utf8ToGbk("中文 abc"), "\xD6\xD0\xCE\xC4 abc");
-    EXPECT_EQ(Utf8ToGbk("a\xF0\x9F\x98\x80" "b"), "a?b");  // no GBK form
-    EXPECT_EQ(Utf8ToGbk("a\xFF" "b"), "a?b");              // invalid UTF-8
+    EXPECT_EQ(Utf8ToGbk("a\xF0\x9F\x98\x80"
+                        "b"),
+              "a?b");  // no GBK form
+    EXPECT_EQ(Utf8ToGbk("a\xFF"
+                        "b"),
+              "a?b");  // invalid UTF-8
     EXPECT_TRUE(FitsGbk("中文"));
     EXPECT_FALSE(FitsGbk("\xF0\x9F\x98\x80"));
 }
@@ -171,13 +182,36 @@ TEST(InputText, Utf16WithByteOrderMarkBecomesUtf8) {
         const char* name;
         std::string bytes, text;
     } rows[] = {
-        {"utf-8 with mark", "\xEF\xBB\xBF" "482913\r\n", "482913\r\n"},
-        {"utf-16 le", std::string("\xFF\xFE" "4\0" "8\0\r\0\n\0", 10), "48\r\n"},
-        {"utf-16 be", std::string("\xFE\xFF\0" "4\0" "8", 6), "48"},
+        {"utf-8 with mark",
+         "\xEF\xBB\xBF"
+         "482913\r\n",
+         "482913\r\n"},
+        {"utf-16 le",
+         std::string("\xFF\xFE"
+                     "4\0"
+                     "8\0\r\0\n\0",
+                     10),
+         "48\r\n"},
+        {"utf-16 be",
+         std::string("\xFE\xFF\0"
+                     "4\0"
+                     "8",
+                     6),
+         "48"},
         {"chinese le", std::string("\xFF\xFE\x2D\x4E", 4), "中"},
         {"surrogate pair", std::string("\xFF\xFE\x3D\xD8\x00\xDE", 6), "\xF0\x9F\x98\x80"},
-        {"lone surrogate", std::string("\xFF\xFE\x3D\xD8" "a\0", 6), "\xEF\xBF\xBD" "a"},
-        {"odd last byte", std::string("\xFF\xFE" "a\0" "b", 5), "a\xEF\xBF\xBD"},
+        {"lone surrogate",
+         std::string("\xFF\xFE\x3D\xD8"
+                     "a\0",
+                     6),
+         "\xEF\xBF\xBD"
+         "a"},
+        {"odd last byte",
+         std::string("\xFF\xFE"
+                     "a\0"
+                     "b",
+                     5),
+         "a\xEF\xBF\xBD"},
         {"plain", "abc", "abc"},
     };
     for (const Row& r : rows) EXPECT_EQ(TextFileToUtf8(r.bytes), r.text) << r.name;
