@@ -7,6 +7,7 @@
 #include "core/atomic_file.h"
 #include "core/gbk.h"
 #include "core/paths.h"
+#include "core/text.h"
 
 namespace brenik {
 
@@ -21,17 +22,6 @@ std::string Trim(std::string_view s) {
     while (b < e && IsBlank(s[b])) ++b;
     while (e > b && IsBlank(s[e - 1])) --e;
     return std::string(s.substr(b, e - b));
-}
-
-char FoldAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-    return true;
 }
 
 // The first max characters (code points) of a UTF-8 text.
@@ -142,7 +132,7 @@ std::string IniDocument::Bytes() const {
 
 long IniDocument::FindSection(std::string_view section) const {
     for (std::size_t i = 0; i < lines_.size(); ++i)
-        if (lines_[i].kind == Kind::Section && SameName(lines_[i].name, section))
+        if (lines_[i].kind == Kind::Section && SameTextIgnoringCase(lines_[i].name, section))
             return static_cast<long>(i);
     return -1;
 }
@@ -159,7 +149,7 @@ long IniDocument::FindKey(std::string_view section, std::string_view key) const 
     long end = SectionEnd(s);
     for (long i = s + 1; i < end; ++i) {
         const Line& l = lines_[static_cast<std::size_t>(i)];
-        if (l.kind == Kind::Key && SameName(l.name, key)) return i;
+        if (l.kind == Kind::Key && SameTextIgnoringCase(l.name, key)) return i;
     }
     return -1;
 }
