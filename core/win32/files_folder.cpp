@@ -9,7 +9,6 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
-#include <mutex>
 #include <vector>
 
 #include "core/win32/wide.h"
@@ -17,9 +16,6 @@
 namespace brenik {
 
 namespace {
-
-std::mutex g_mu;
-std::string g_folder;
 
 bool IsSep(wchar_t c) {
     return c == L'\\' || c == L'/';
@@ -120,19 +116,6 @@ std::string FilesFolderFor(const std::string& programFolder) {
     std::string f = programFolder;
     if (f.empty() || (f.back() != '\\' && f.back() != '/')) f.push_back('\\');
     return f;
-}
-
-std::string FilesFolder() {
-    std::lock_guard lk(g_mu);
-    if (g_folder.empty()) g_folder = FilesFolderFor(ProgramFolder());
-    return g_folder;
-}
-
-void SetFilesFolder(const std::string& folder) {
-    std::lock_guard lk(g_mu);
-    g_folder = folder;
-    if (!g_folder.empty() && g_folder.back() != '\\' && g_folder.back() != '/')
-        g_folder.push_back('\\');
 }
 
 }  // namespace brenik
