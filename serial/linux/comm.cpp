@@ -19,6 +19,7 @@
 #include <optional>
 #include <system_error>
 
+#include "serial/comm_threads.h"
 #include "serial/linux/baud.h"
 #include "serial/linux/port_owner.h"
 #include "serial/linux/termios_map.h"
@@ -33,97 +34,30 @@ struct TComm::Device {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-struct TComm::Shared {
+struct TComm::Shared : detail::CommThreads {
     int fd = -1;
     int closeFd = -1;  // eventfd: written once by ClosePort, read by nobody, so it stays set
     int queueFd = -1;  // eventfd: counts write requests
     int wakeFd = -1;   // eventfd: the read thread takes up changed timeouts
-    std::atomic<bool> stop{false};
-    std::atomic<bool> writeAlive{false};
     detail::SavedLine savedLine;  // put back by the first hang-up notice
     std::atomic<bool> lineRestored{false};
     bool ownsFds = false;  // set when ClosePort left the threads behind
-
-    // Threads still running; ClosePort waits on it with a time limit.
-    std::mutex runMu;
-    std::condition_variable runCv;
-    int running = 0;
 
     ~Shared() {
         if (!ownsFds) return;
         for (int f : {fd, closeFd, queueFd, wakeFd})
             if (f >= 0) ::close(f);
     }
-    void ThreadEnded() {
-        std::lock_guard lk(runMu);
-        --running;
-        runCv.notify_all();
-    }
-
-    std::mutex queueMu;
-    std::deque<Bytes> queue;
 
     // Copies of the settings the threads use; stored by the owner's thread.
     std::atomic<std::uint32_t> readInterval{10}, readTotalMul{0}, readTotalConst{0};
     std::atomic<std::uint32_t> writeTotalMul{0}, writeTotalConst{0};
     std::atomic<bool> ignoreNull{false};
 
-    std::shared_ptr<std::atomic<bool>> sendDataEmpty;
-    // Blocks handed to the owner's thread and not yet taken there. The read thread stops
-    // reading while kMaxPendingBlocks wait (the driver's buffer holds the rest), so a line
-    // that delivers faster than the owner handles blocks cannot fill the memory with them.
-    std::shared_ptr<std::atomic<int>> pendingBlocks = std::make_shared<std::atomic<int>>(0);
-    IDispatcher* dispatcher = nullptr;
-    std::weak_ptr<TComm*> owner;
-
-    // Runs `raise` with the component on the owner's thread, unless it is gone by then.
-    template <typename F>
-    bool Notify(F raise) {
-        return dispatcher->Post([owner = owner, raise = std::move(raise)]() mutable {
-            auto self = owner.lock();
-            if (self) raise(**self);
-        });
-    }
-    bool NotifyData(Bytes block) {
-        auto pending = pendingBlocks;
-        pending->fetch_add(1);
-        const bool posted =
-            dispatcher->Post([owner = owner, pending, block = std::move(block)]() mutable {
-                pending->fetch_sub(1);
-                auto self = owner.lock();
-                if (!self) return;
-                TComm& c = **self;
-                auto handler = c.OnReceiveData;  // a handler may reassign the event
-                if (handler) handler(c, block);
-            });
-        if (!posted) pending->fetch_sub(1);
-        return posted;
-    }
     void NotifyHangup() {
         // The line is gone or going: leave the terminal as it was found.
         if (!lineRestored.exchange(true)) (void)detail::RestoreLine(fd, savedLine);
-        Notify([](TComm& c) {
-            auto handler = c.OnRequestHangup;
-            if (handler) handler(c);
-        });
-    }
-    bool NotifyError(std::uint32_t flags) {
-        return Notify([flags](TComm& c) {
-            auto handler = c.OnReceiveError;
-            if (handler) handler(c, flags);
-        });
-    }
-    bool NotifyModem(std::uint32_t bits) {
-        return Notify([bits](TComm& c) {
-            auto handler = c.OnModemStateChange;
-            if (handler) handler(c, bits);
-        });
-    }
-    bool NotifySendEmpty() {
-        return Notify([](TComm& c) {
-            auto handler = c.OnSendDataEmpty;
-            if (handler) handler(c);
-        });
+        PostHangup();
     }
 };
 
@@ -636,13 +570,7 @@ void TComm::StopThreads() {
     // Pending input and output are discarded.
     ::tcflush(device_->fd, TCIOFLUSH);
     sendDataEmpty_->store(true);
-    bool ended = false;
-    {
-        std::unique_lock lk(shared_->runMu);
-        ended = shared_->runCv.wait_for(lk, milliseconds(std::max(0, stopLimitMs_)),
-                                        [this] { return shared_->running == 0; });
-    }
-    if (ended) {
+    if (shared_->WaitForThreads(stopLimitMs_)) {
         if (readThread_.joinable()) readThread_.join();
         if (writeThread_.joinable()) writeThread_.join();
         return;

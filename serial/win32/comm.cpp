@@ -17,6 +17,7 @@
 #include <system_error>
 
 #include "core/win32/wide.h"
+#include "serial/comm_threads.h"
 
 namespace brenik {
 
@@ -35,25 +36,11 @@ constexpr DWORD kBacklogCheckMs = 5;
 
 }  // namespace
 
-struct TComm::Shared {
+struct TComm::Shared : detail::CommThreads {
     HANDLE handle = INVALID_HANDLE_VALUE;
     HANDLE closeEvent = nullptr;  // manual reset: set once by ClosePort
     HANDLE queueEvent = nullptr;  // auto reset: a write request was queued
-    std::atomic<bool> stop{false};
-    std::atomic<bool> writeAlive{false};
-    bool ownsHandles = false;  // set when ClosePort left the threads behind
-
-    std::mutex runMu;
-    std::condition_variable runCv;
-    int running = 0;
-
-    std::mutex queueMu;
-    std::deque<Bytes> queue;
-
-    std::shared_ptr<std::atomic<bool>> sendDataEmpty;
-    std::shared_ptr<std::atomic<int>> pendingBlocks = std::make_shared<std::atomic<int>>(0);
-    IDispatcher* dispatcher = nullptr;
-    std::weak_ptr<TComm*> owner;
+    bool ownsHandles = false;     // set when ClosePort left the threads behind
 
     ~Shared() {
         if (!ownsHandles) return;
@@ -61,59 +48,8 @@ struct TComm::Shared {
         if (closeEvent) CloseHandle(closeEvent);
         if (queueEvent) CloseHandle(queueEvent);
     }
-    void ThreadEnded() {
-        std::lock_guard lk(runMu);
-        --running;
-        runCv.notify_all();
-    }
     bool Closing() const { return WaitForSingleObject(closeEvent, 0) == WAIT_OBJECT_0; }
-
-    template <typename F>
-    bool Notify(F raise) {
-        return dispatcher->Post([owner = owner, raise = std::move(raise)]() mutable {
-            auto self = owner.lock();
-            if (self) raise(**self);
-        });
-    }
-    bool NotifyData(Bytes block) {
-        auto pending = pendingBlocks;
-        pending->fetch_add(1);
-        const bool posted =
-            dispatcher->Post([owner = owner, pending, block = std::move(block)]() mutable {
-                pending->fetch_sub(1);
-                auto self = owner.lock();
-                if (!self) return;
-                TComm& c = **self;
-                auto handler = c.OnReceiveData;
-                if (handler) handler(c, block);
-            });
-        if (!posted) pending->fetch_sub(1);
-        return posted;
-    }
-    void NotifyHangup() {
-        Notify([](TComm& c) {
-            auto handler = c.OnRequestHangup;
-            if (handler) handler(c);
-        });
-    }
-    bool NotifyError(std::uint32_t flags) {
-        return Notify([flags](TComm& c) {
-            auto handler = c.OnReceiveError;
-            if (handler) handler(c, flags);
-        });
-    }
-    bool NotifyModem(std::uint32_t bits) {
-        return Notify([bits](TComm& c) {
-            auto handler = c.OnModemStateChange;
-            if (handler) handler(c, bits);
-        });
-    }
-    bool NotifySendEmpty() {
-        return Notify([](TComm& c) {
-            auto handler = c.OnSendDataEmpty;
-            if (handler) handler(c);
-        });
-    }
+    void NotifyHangup() { PostHangup(); }
 };
 
 namespace {
@@ -438,13 +374,7 @@ void TComm::StopThreads() {
     if (shared_->closeEvent) SetEvent(shared_->closeEvent);
     PurgeComm(device_->handle, PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR);
     sendDataEmpty_->store(true);
-    bool ended = false;
-    {
-        std::unique_lock lk(shared_->runMu);
-        ended = shared_->runCv.wait_for(lk, std::chrono::milliseconds(std::max(0, stopLimitMs_)),
-                                        [this] { return shared_->running == 0; });
-    }
-    if (ended) {
+    if (shared_->WaitForThreads(stopLimitMs_)) {
         if (readThread_.joinable()) readThread_.join();
         if (writeThread_.joinable()) writeThread_.join();
         return;
