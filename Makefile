@@ -1,7 +1,7 @@
 # make run    installs what is missing, builds the three programs, starts the desktop program
 # make test   installs what is missing, builds, runs every test (normal and sanitizer builds)
 .PHONY: all deps deps-run build install uninstall run test test-default test-asan test-fuzz test-tsan fuzz demo \
-	bench clean format check-readme package package-check
+	bench clean format check-readme package package-check windows test-windows
 
 PROGRAMS = brenik-setup brenikctl brenik-sim
 
@@ -14,6 +14,9 @@ build/.deps-run: scripts/install-deps.sh $(DPKG_STATUS)
 	@mkdir -p build && touch $@
 build/.deps-test: scripts/install-deps.sh $(DPKG_STATUS)
 	@scripts/install-deps.sh test
+	@mkdir -p build && touch $@
+build/.deps-windows: scripts/install-deps.sh $(DPKG_STATUS)
+	@scripts/install-deps.sh windows
 	@mkdir -p build && touch $@
 deps-run: build/.deps-run
 deps: build/.deps-test
@@ -69,6 +72,7 @@ test: deps
 	$(MAKE) test-asan
 	$(MAKE) test-fuzz
 	$(MAKE) test-tsan
+	$(MAKE) test-windows
 	@echo "All test suites passed."
 
 test-asan:
@@ -93,6 +97,18 @@ test-tsan:
 	cmake --build --preset tsan
 	TSAN_OPTIONS="suppressions=$(CURDIR)/tests/robustness/tsan.supp second_deadlock_stack=1" \
 		ctest --preset tsan -L 'lan|serial|ui' -E '$(TSAN_SKIP)'
+
+# brenikctl.exe for 64-bit Windows (mingw-w64, linked statically) and the zip to deliver it:
+# build/windows/bin/brenikctl.exe, build/windows/brenik-tavrix-setup-VERSION-win64.zip.
+windows: build/.deps-windows
+	cmake --preset windows
+	cmake --build --preset windows
+
+# The Windows build's tests under Wine (a private prefix in build/windows/wine): the portable
+# and Windows platform tests, and brenikctl.exe against brenik-sim of the Linux build, the LAN
+# flows inside private network namespaces. The Wine server ends with the stage.
+test-windows: windows build
+	ctest --preset windows; rc=$$?; WINEPREFIX=$(CURDIR)/build/windows/wine wineserver -k 2>/dev/null; exit $$rc
 
 # Every fuzz target for 10 minutes; the inputs found are kept in build/fuzz/corpus/.
 fuzz: deps

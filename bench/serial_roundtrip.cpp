@@ -120,12 +120,14 @@ int main(int argc, char** argv) {
     WaitFor(sim);
 
     const double wire = 34 * 10 * 1000.0 / 9600;  // 2 + 32 bytes, 10 bits each
-    const double goal = 2 * wire + brenik::kCm1ReadIntervalMs;
+    // The command ends as soon as the reply is complete: at most 5 ms over the wire time.
+    const double goal = wire + 5;
     std::printf("serial round trip at 9600 baud on %s\n", path.c_str());
     Print("brenikctl serial read (process)", process);
     if (!inProcess.empty()) Print("in-process read exchange", inProcess);
     std::printf("%-34s %6.1f ms\n", "wire time of 34 bytes", wire);
-    std::printf("%-34s %6.1f ms   -> median %s\n", "goal (2 x wire + 20 ms idle cut)", goal,
-                Median(process) <= goal ? "within" : "ABOVE");
+    const std::vector<double>& measured = inProcess.empty() ? process : inProcess;
+    std::printf("%-34s %6.1f ms   -> in-process median %s\n", "goal (wire + 5 ms)", goal,
+                Median(measured) <= goal ? "within" : "ABOVE");
     return 0;
 }

@@ -3,9 +3,6 @@
 // ordered so that no row takes an IP that a module moved later still holds, and the modules
 // are set with up to kInFlight at once, verified with the searches sent meanwhile. The dry run
 // goes through the same checks, in the same order, and stops short of sending.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -18,6 +15,8 @@
 #include "cli/lan_session.h"
 #include "cli/param_values.h"
 #include "cli/plan.h"
+#include "cli/program_io.h"
+#include "core/paths.h"
 #include "core/args.h"
 
 namespace brenik::cli {
@@ -82,12 +81,8 @@ extern "C" void OnInterrupt(int) {
 class Report {
   public:
     Report() {
-        struct stat a {
-        }, b{};
-        const bool same = fstat(STDOUT_FILENO, &a) == 0 && fstat(STDERR_FILENO, &b) == 0 &&
-                          a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-        mirror_ = isatty(STDOUT_FILENO) == 0 && !same;
-        progress_ = isatty(STDERR_FILENO) == 1;
+        mirror_ = !IsTerminal(StdStream::Out) && !OutputAndErrorAreOneFile();
+        progress_ = IsTerminal(StdStream::Err);
     }
     void Line(const std::string& text) {
         Clear();
@@ -618,10 +613,7 @@ int CmdApply(const Words& words) {
     const std::vector<PlanRow> plan =
         ParsePlan(PlanTextAsUtf8(ReadOptionFile(path, "", true), path), path);
     Apply apply(plan, args);  // checks the remaining options
-    struct sigaction sa {};
-    sa.sa_handler = OnInterrupt;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGINT, &sa, nullptr);
+    OnUserInterrupt(OnInterrupt);
     return apply.Run();
 }
 

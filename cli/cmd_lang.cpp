@@ -1,13 +1,13 @@
 // brenikctl lang-file: write a fresh language file from the built-in texts, exactly as the
 // desktop program writes it on its first start.
-#include <sys/stat.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
+#include <string>
 
 #include "cli/commands.h"
+#include "cli/help_text.h"
 #include "core/args.h"
+#include "core/paths.h"
 #include "core/sys_error.h"
 #include "lang/lang.h"
 
@@ -15,43 +15,38 @@ namespace brenik::cli {
 
 namespace {
 
-const char* kHelp =
-    "Usage: brenikctl lang-file PATH [--force]\n"
-    "Writes the language file (QeltLang.txt) from the built-in texts: three header lines and\n"
-    "one 'key|Chinese|English' line per text, GBK, CR LF line ends. When PATH is a folder the\n"
-    "file is written as PATH/QeltLang.txt; a PATH ending in '/' is a folder, made when missing.\n"
-    "An existing file is left alone unless --force is given; the file is replaced as a whole,\n"
-    "never left half-written.\n\n"
-    "Examples:\n"
-    "  brenikctl lang-file /tmp/QeltLang.txt\n"
-    "  brenikctl lang-file --force ~/.config/brenik-tavrix-setup/\n";
-
-bool IsFolder(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+std::string Help() {
+    const PlatformHelp& h = HelpOfThisSystem();
+    return std::string(
+               "Usage: brenikctl lang-file PATH [--force]\n"
+               "Writes the language file (QeltLang.txt) from the built-in texts: three header "
+               "lines and\n"
+               "one 'key|Chinese|English' line per text, GBK, CR LF line ends. When PATH is a "
+               "folder the\n") +
+           h.folderPath +
+           "An existing file is left alone unless --force is given; the file is replaced as a "
+           "whole,\n"
+           "never left half-written.\n\nExamples:\n" +
+           h.langFileExamples;
 }
 
 }  // namespace
 
 int CmdLangFile(const Words& words) {
     if (WantsHelp(words)) {
-        std::fputs(kHelp, stdout);
+        std::fputs(Help().c_str(), stdout);
         return kExitOk;
     }
     Args args(words, {{"force", false}});
     if (args.Positional().size() != 1)
         throw UsageError(args.Positional().empty() ? "missing PATH" : "give exactly one PATH");
     std::string path = args.Positional().front();
-    if (!path.empty() && path.back() == '/' && !IsFolder(path)) {
+    if (EndsWithSeparator(path) && !IsFolder(path)) {
         // The desktop program makes its folder on its first start; this makes it beforehand.
-        std::error_code ec;
-        std::filesystem::create_directories(path, ec);
-        if (ec) throw CommandError("cannot make the folder " + path + ": " + ErrnoText(ec.value()));
+        if (int err = MakeFolders(path); err != 0)
+            throw CommandError("cannot make the folder " + path + ": " + ErrnoText(err));
     }
-    if (IsFolder(path)) {
-        if (path.back() != '/') path.push_back('/');
-        path += kLanguageFileName;
-    }
+    if (IsFolder(path)) path = InFolder(path, std::string(kLanguageFileName));
 
     TLangList table;
     AddBuiltinTexts(table);

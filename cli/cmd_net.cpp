@@ -107,7 +107,7 @@ const char* kSetHelp =
     "Examples:\n"
     "  brenikctl set --mac 02:42:54:00:0a:02 --dest-port 4321\n"
     "  brenikctl set --ip 192.168.0.7 --module-ip 10.71.1.20 --gateway 10.71.1.1\n"
-    "  brenikctl set --mac 0242540000a2 --params module.json --set-code-file ~/.brenik-code\n\n";
+    "  brenikctl set --mac 0242540000a2 --params module.json --set-code-file code.txt\n\n";
 
 const char* kResetHelp =
     "Usage: brenikctl reset (--mac MAC | --ip A.B.C.D) [--no-verify | --verify-timeout MS]\n"

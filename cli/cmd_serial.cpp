@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/help_text.h"
 #include "cli/param_options.h"
 #include "cli/param_values.h"
 #include "core/args.h"
@@ -22,34 +23,35 @@ namespace brenik::cli {
 
 namespace {
 
-const char* kHelp =
-    "Usage: brenikctl serial list [--json]\n"
-    "       brenikctl serial read --port NAME|PATH [--json] [--timeout MS] [--verbose]\n"
-    "       brenikctl serial set --port NAME|PATH [parameter options] [--params FILE]\n"
-    "                            [--no-verify] [--any-baud] [--timeout MS] [--json] [--verbose]\n\n"
-    "Talks to a module whose CFG pin is tied to ground, at 9600 baud 8N1.\n"
-    "  list       the serial ports of this machine (names as the port list shows them)\n"
-    "  read       send the read request 55 BC and show the module's parameters\n"
-    "  set        read the module's parameters, change those given, write them back\n"
-    "             (the module answers \"K\"), then read them again and compare every field;\n"
-    "             nothing is written when nothing would change\n\n"
-    "  --port NAME|PATH  a name from 'serial list' (ttyUSB0 = /dev/ttyUSB0) or a device path\n"
-    "  --timeout MS      how long to wait for each answer (default 2000, as the window)\n"
-    "  --json            print the result as JSON\n"
-    "  --verbose         show the data stream (the window's texts) on stderr\n"
-    "  --params FILE     parameters as JSON (what 'read --json' prints; all or some fields)\n"
-    "  --no-verify       do not read back after the \"K\"\n"
-    "  --any-baud        take any baud rate above 0, not only the standard rates\n\n"
-    "Every value is checked before the port is opened (a baud rate no serial line uses and a\n"
-    "module IP that is no module's address are refused; the network or broadcast address of\n"
-    "the module's subnet is refused once its mask is read, before anything is written). Opening a "
-    "serial port needs membership\n"
-    "of the 'dialout' group.\n"
-    "Exit codes: 0 done, 1 failed (reason on stderr), 2 usage error.\n\n"
-    "Examples:\n"
-    "  brenikctl serial list\n"
-    "  brenikctl serial read --port ttyUSB0 --json > module.json\n"
-    "  brenikctl serial set --port /dev/ttyUSB0 --baud-rate 9600 --parity even\n\n";
+std::string Help() {
+    const PlatformHelp& h = HelpOfThisSystem();
+    return std::string(
+               "Usage: brenikctl serial list [--json]\n"
+               "       brenikctl serial read --port NAME|PATH [--json] [--timeout MS] [--verbose]\n"
+               "       brenikctl serial set --port NAME|PATH [parameter options] [--params FILE]\n"
+               "                            [--no-verify] [--any-baud] [--timeout MS] [--json] [--verbose]\n\n"
+               "Talks to a module whose CFG pin is tied to ground, at 9600 baud 8N1.\n"
+               "  list       the serial ports of this machine (names as the port list shows them)\n"
+               "  read       send the read request 55 BC and show the module's parameters\n"
+               "  set        read the module's parameters, change those given, write them back\n"
+               "             (the module answers \"K\"), then read them again and compare every "
+               "field;\n"
+               "             nothing is written when nothing would change\n\n") +
+           h.portOption +
+           "  --timeout MS      how long to wait for each answer (default 2000, as the window)\n"
+           "  --json            print the result as JSON\n"
+           "  --verbose         show the data stream (the window's texts) on stderr\n"
+           "  --params FILE     parameters as JSON (what 'read --json' prints; all or some "
+           "fields)\n"
+           "  --no-verify       do not read back after the \"K\"\n"
+           "  --any-baud        take any baud rate above 0, not only the standard rates\n\n"
+           "Every value is checked before the port is opened (a baud rate no serial line uses and\n"
+           "a module IP that is no module's address are refused; the network or broadcast address\n"
+           "of the module's subnet is refused once its mask is read, before anything is written).\n" +
+           h.portAccess +
+           "Exit codes: 0 done, 1 failed (reason on stderr), 2 usage error.\n\nExamples:\n" +
+           h.serialExamples;
+}
 
 // The window's data-stream texts of a serial exchange, for --verbose.
 class VerboseTrace {
@@ -212,11 +214,11 @@ int ReadOrSet(const Words& rest, bool set) {
 
 int CmdSerial(const Words& words) {
     if (words.empty()) {
-        std::fputs(kHelp, stderr);
+        std::fputs(Help().c_str(), stderr);
         return kExitUsage;
     }
     if (WantsHelp(words)) {
-        std::fputs(kHelp, stdout);
+        std::fputs(Help().c_str(), stdout);
         if (words.front() == "set") std::fputs(ParamOptionsHelp().c_str(), stdout);
         return kExitOk;
     }

@@ -1,12 +1,12 @@
 #include "cli/lan_session.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 
+#include "core/atomic_file.h"
 #include "core/files_folder.h"
 #include "core/sys_error.h"
+#include "core/paths.h"
 #include "net/udp_endpoint.h"
 #include "settings/ini_file.h"
 #include "settings/settings.h"
@@ -59,7 +59,7 @@ std::uint32_t IpNumberOf(const IpField& b) {
 }
 
 LanSession::LanSession(bool verbose, bool progress)
-    : verbose_(verbose), progress_(progress && isatty(STDERR_FILENO) == 1), net_(loop_) {
+    : verbose_(verbose), progress_(progress && IsTerminal(StdStream::Err)), net_(loop_) {
     if (verbose_) {
         AddBuiltinTexts(lang_);
         lang_.IsChinese = SystemIsChinese();
@@ -365,7 +365,7 @@ std::string WindowSettingsPath() {
     // same folder. Its files folder follows the window's own rule.
     std::string mine = ProgramFolder();
     std::string windowFolder = mine;
-    if (access((mine + "../app/brenik-setup").c_str(), X_OK) == 0) windowFolder = mine + "../app/";
+    if (PathExists(mine + "../app/brenik-setup")) windowFolder = mine + "../app/";
     return FilesFolderFor(windowFolder) + std::string(kSettingsFileName);
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/program_io.h"
 #include "core/args.h"
 
 namespace brenik::cli {
@@ -52,10 +53,11 @@ void PrintUsage(std::FILE* out) {
 }  // namespace
 }  // namespace brenik::cli
 
-int main(int argc, char** argv) {
+namespace {
+
+int Run(const brenik::cli::Words& words) {
     using namespace brenik;
     using namespace brenik::cli;
-    Words words(argv + 1, argv + argc);
     if (words.empty()) {
         PrintUsage(stderr);
         return kExitUsage;
@@ -99,4 +101,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "brenikctl: unknown command '%s'\n", first.c_str());
     PrintUsage(stderr);
     return kExitUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    brenik::cli::StandardStreams streams;
+    return Run(brenik::cli::CommandWords(argc, argv));
 }

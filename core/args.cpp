@@ -1,11 +1,13 @@
 #include "core/args.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
 #include "core/atomic_file.h"
 #include "core/sys_error.h"
+#include "core/text.h"
 
 namespace brenik {
 
@@ -97,6 +99,42 @@ std::string_view WithoutByteOrderMark(std::string_view text) {
     return text;
 }
 
+namespace {
+
+std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
+    constexpr std::uint32_t kReplacement = 0xFFFD;
+    std::string out;
+    out.reserve(bytes.size());
+    auto unit = [&](std::size_t i) -> std::uint32_t {
+        const auto a = static_cast<unsigned char>(bytes[i]);
+        const auto b = static_cast<unsigned char>(bytes[i + 1]);
+        return bigEndian ? (a << 8) | b : (b << 8) | a;
+    };
+    std::size_t i = 0;
+    for (; i + 1 < bytes.size(); i += 2) {
+        const std::uint32_t u = unit(i);
+        if (u >= 0xD800 && u <= 0xDBFF && i + 3 < bytes.size()) {
+            const std::uint32_t low = unit(i + 2);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+                i += 2;
+                continue;
+            }
+        }
+        AppendUtf8(out, u >= 0xD800 && u <= 0xDFFF ? kReplacement : u);
+    }
+    if (i < bytes.size()) AppendUtf8(out, kReplacement);
+    return out;
+}
+
+}  // namespace
+
+std::string TextFileToUtf8(std::string_view bytes) {
+    if (bytes.starts_with("\xFF\xFE")) return Utf16ToUtf8(bytes.substr(2), false);
+    if (bytes.starts_with("\xFE\xFF")) return Utf16ToUtf8(bytes.substr(2), true);
+    return std::string(WithoutByteOrderMark(bytes));
+}
+
 std::string Excerpt(std::string_view text, std::size_t most) {
     std::string out;
     std::size_t i = 0;
@@ -136,7 +174,7 @@ std::string ReadOptionFile(const std::string& path, const std::string& label, bo
             if (n < sizeof buf) break;
         }
         if (std::ferror(stdin)) throw UsageError(where + "cannot read standard input");
-        return std::string(WithoutByteOrderMark(text));
+        return TextFileToUtf8(text);
     }
     // Regular files only, opened without blocking: a FIFO without a writer or a device such
     // as /dev/zero is refused at once instead of hanging or growing without end.
@@ -148,7 +186,7 @@ std::string ReadOptionFile(const std::string& path, const std::string& label, bo
         throw UsageError(where + "cannot read: not a regular file" +
                          (stdinAllowed ? " (give a file, or - for standard input)" : ""));
     if (err != 0) throw UsageError(where + "cannot read: " + ErrnoText(err));
-    return std::string(WithoutByteOrderMark(text));
+    return TextFileToUtf8(text);
 }
 
 }  // namespace brenik

@@ -74,11 +74,16 @@ std::string NormalizeMacOption(const std::string& text);
 // and some editors put at the start of the files they save.
 std::string_view WithoutByteOrderMark(std::string_view text);
 
+// The text of an input file as UTF-8: without a leading UTF-8 byte-order mark, and converted
+// from UTF-16 (little or big endian) when it starts with that byte-order mark, as Windows
+// PowerShell 5 writes files. An odd last byte or an unpaired surrogate becomes U+FFFD.
+std::string TextFileToUtf8(std::string_view bytes);
+
 // The most an option file may hold (a plan of thousands of modules is far less).
 inline constexpr std::size_t kMaxOptionFileBytes = 8u << 20;
 
 // The whole text of a file named on the command line (a plan, a parameter file, a set code
-// file, a settings file), without a leading byte-order mark. Regular files only, opened
+// file, a settings file) as TextFileToUtf8 gives it. Regular files only, opened
 // without blocking, at most kMaxOptionFileBytes; with stdinAllowed, "-" is standard input
 // (within the same bound). UsageError "LABEL PATH: cannot read: REASON" or "LABEL PATH:
 // larger than 8 MiB, ..." otherwise (LABEL is the option, or empty).

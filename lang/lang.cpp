@@ -1,10 +1,11 @@
 #include "lang/lang.h"
 
-#include <cstdlib>
 #include <memory>
 
 #include "core/files_folder.h"
+#include "core/paths.h"
 #include "core/sys_error.h"
+#include "core/text.h"
 
 namespace brenik {
 
@@ -13,24 +14,12 @@ namespace {
 TLangList* g_table = nullptr;
 std::unique_ptr<TLangList> g_owned;
 
-char FoldAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// ASCII letters without regard to case; every other byte (UTF-8 of Chinese text) exactly.
-bool SameText(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-    return true;
-}
-
 // Index of the first entry equal to text in keys, else in chinese, else in english; -1 if none.
 long FindRow(const std::vector<std::string>& keys, const std::vector<std::string>& chinese,
              const std::vector<std::string>& english, std::string_view text) {
     for (const auto* list : {&keys, &chinese, &english})
         for (std::size_t i = 0; i < list->size(); ++i)
-            if (SameText((*list)[i], text)) return static_cast<long>(i);
+            if (SameTextIgnoringCase((*list)[i], text)) return static_cast<long>(i);
     return -1;
 }
 
@@ -59,15 +48,6 @@ std::string TLangList::GetText(std::string_view text) const {
     return std::string(text);
 }
 
-bool SystemIsChinese() {
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* v = std::getenv(name);
-        if (v == nullptr || *v == '\0') continue;
-        return v[0] == 'z' && v[1] == 'h';
-    }
-    return false;
-}
-
 TLangList* LanguageTable() {
     return g_table;
 }
@@ -85,9 +65,8 @@ TLangList& CreateLanguageTable(const std::string& folder) {
     SetLanguageTable(&t);
     g_owned = std::move(table);  // releases a table made earlier
     AddBuiltinTexts(t);
-    std::string dir = folder.empty() ? FilesFolder() : folder;
-    if (dir.back() != '/') dir.push_back('/');
-    t.LoadLanguageFile(dir + std::string(kLanguageFileName));
+    t.LoadLanguageFile(
+        InFolder(folder.empty() ? FilesFolder() : folder, std::string(kLanguageFileName)));
     return t;
 }
 

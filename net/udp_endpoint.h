@@ -119,10 +119,9 @@ class UdpEndpoint {
     unsigned ifindex_ = 0;
     bool boundToDevice_ = false;
     std::string subnetBroadcast_;
-    int addrFd_ = -1;    // bound to (LocalIp, port)
-    int bcastFd_ = -1;   // bound to (255.255.255.255, port) on the interface of LocalIp
-    int subnetFd_ = -1;  // bound to (subnet broadcast, port) on that interface, when there is one
-    int wakeFd_ = -1;    // eventfd that stops the receive thread
+    // The platform's sockets and the receive thread's wake-up (net/<platform>/udp_endpoint.cpp).
+    struct Sockets;
+    std::unique_ptr<Sockets> sockets_;
     std::thread thread_;
     std::weak_ptr<const void> receiver_;
     std::shared_ptr<Shared> shared_;  // what posted delivery tasks hold

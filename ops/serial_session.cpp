@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 
 #include "core/sys_error.h"
+#include "serial/port_list.h"
 
 namespace brenik {
 
@@ -37,16 +39,10 @@ std::string ComOpenFailureText(const ComOpenFailure& f) {
             if (!f.detail.empty()) return s + "; " + f.detail;
             break;
         case SerialFailure::NoPermission:
-            if (f.device.rfind("/dev/pts/", 0) == 0)
-                s += "permission denied; this pseudo-terminal belongs to another user (only its "
-                     "owner can open it)";
-            else
-                s += "permission denied; serial ports belong to the 'dialout' group: "
-                     "sudo usermod -aG dialout $USER, then log in again";
+            s += "permission denied; " + PortPermissionAdvice(f.device);
             break;
         case SerialFailure::NotSerial:
-            s += "not a serial device (serial ports are terminal devices such as "
-                 "/dev/ttyUSB0; 'brenikctl serial list' names them)";
+            s += "not a serial device (" + NotSerialAdvice() + ")";
             break;
         default:
             s += f.err != 0 ? ErrnoText(f.err) : f.text;
@@ -145,19 +141,45 @@ bool SerialSession::Send(ByteView bytes) {
 
 namespace {
 
+// The port's idle cut during a transaction: the bytes reach the transaction about as they
+// come, and it cuts the blocks itself.
+constexpr std::uint32_t kTransactReadIntervalMs = 1;
+
 // One transaction: open, send, collect until `done` says the answer is complete or the
-// deadline passed, close. The receive handler of the port is this transaction's while it runs.
+// deadline passed, close. The port delivers bytes as they come; the transaction cuts them into
+// blocks as the window's port does (a block ends after kCm1ReadIntervalMs of idle line), but
+// ends a block, and the wait, as soon as it holds the complete answer instead of waiting for
+// the idle line after it. The receive handler and the timeouts of the port are this
+// transaction's while it runs.
 SerialResult Transact(TComm& port, EventLoop& loop, const std::string& portName, ByteView frame,
                       bool wantAck, int waitMs, const SerialTrace& trace) {
+    using Clock = std::chrono::steady_clock;
     SerialResult r;
     SerialSession session(port);
     bool done = false, badReply = false, lateK = false;
+    Bytes pending;  // the block being received
+    Clock::time_point lastChunk{};
     Bytes head;  // the first bytes received, to say what came instead of the "K"
     constexpr std::size_t kHeadBytes = 64;
-    auto previous = std::move(port.OnReceiveData);
-    port.OnReceiveData = [&](TComm&, const Bytes& block) {
-        if (done) return;  // the answer is complete; what follows is not ours
+
+    // Classifies a block (`finished`: no more bytes will join it); true when it is the answer.
+    auto answer = [&](const Bytes& block, bool finished) {
+        ComBlock kind = ClassifyComBlock(block);
         const bool first = r.Bytes == 0;
+        bool complete = false;
+        if (wantAck) {
+            // The "K" is the module's first answer to the set frame, alone or followed at once
+            // by a good read reply in the same block.
+            const bool kThenReply =
+                block.size() == 1 + kComReadReplyLen && block[0] == kComAck &&
+                ParseComReply(ByteView(block).subspan(1)).outcome == FrameOutcome::Ok;
+            const bool k = kind.kind == ComBlockKind::SetAck || kThenReply;
+            complete = first && k;
+            if (finished && !first && k) lateK = true;
+        } else {
+            complete = kind.kind == ComBlockKind::ReadReply;
+        }
+        if (!complete && !finished) return false;
         ++r.Blocks;
         r.Bytes += block.size();
         if (r.FirstSizes.size() < SerialResult::kKeptSizes) r.FirstSizes.push_back(block.size());
@@ -166,24 +188,49 @@ SerialResult Transact(TComm& port, EventLoop& loop, const std::string& portName,
                         block.begin() + static_cast<std::ptrdiff_t>(
                                             std::min(block.size(), kHeadBytes - head.size())));
         if (trace.OnReceived) trace.OnReceived(block);
-        ComBlock kind = ClassifyComBlock(block);
         if (kind.kind == ComBlockKind::BadReply) badReply = true;
-        if (wantAck) {
-            // The "K" is the module's first answer to the set frame.
-            const bool kThenReply =
-                block.size() == 1 + kComReadReplyLen && block[0] == kComAck &&
-                ParseComReply(ByteView(block).subspan(1)).outcome == FrameOutcome::Ok;
-            if (kind.kind == ComBlockKind::SetAck || kThenReply) {
-                if (first)
-                    done = true;
-                else
-                    lateK = true;
-            }
-        }
-        if (!wantAck && kind.kind == ComBlockKind::ReadReply) {
+        if (complete && !wantAck) {
             r.Params = kind.params;
             r.Block = kind.block;
+        }
+        return complete;
+    };
+    auto closeBlock = [&] {
+        if (pending.empty() || done) return;
+        done = answer(pending, true);
+        pending.clear();
+    };
+    auto previous = std::move(port.OnReceiveData);
+    const std::uint32_t interval = port.ReadIntervalTimeout();
+    const std::uint32_t totalMul = port.ReadTotalTimeoutMultiplier();
+    const std::uint32_t totalConst = port.ReadTotalTimeoutConstant();
+    port.SetReadIntervalTimeout(kTransactReadIntervalMs);
+    port.SetReadTotalTimeoutMultiplier(0);
+    port.SetReadTotalTimeoutConstant(0);
+    // The time a byte takes on the line (start, data and stop bits): a chunk of n bytes began
+    // to arrive about n byte times before it was handed over, so a read thread that was held
+    // up does not make a gap out of bytes that came without one.
+    const auto byteTime =
+        std::chrono::microseconds(10'000'000 / std::max<std::uint32_t>(1, port.BaudRate()));
+    port.OnReceiveData = [&](TComm&, const Bytes& chunk) {
+        if (done) return;  // the answer is complete; what follows is not ours
+        const auto now = Clock::now();
+        const auto began = now - byteTime * static_cast<long long>(chunk.size());
+        if (!pending.empty() && began - lastChunk >= std::chrono::milliseconds(kCm1ReadIntervalMs))
+            closeBlock();
+        if (done) return;
+        lastChunk = now;
+        pending.insert(pending.end(), chunk.begin(), chunk.end());
+        // A block holds at most kCommReadBlock bytes, as the port's own blocks.
+        while (pending.size() >= kCommReadBlock && !done) {
+            Bytes block(pending.begin(), pending.begin() + kCommReadBlock);
+            pending.erase(pending.begin(), pending.begin() + kCommReadBlock);
+            done = answer(block, true);
+        }
+        if (done) return;
+        if (answer(pending, false)) {
             done = true;
+            pending.clear();
         }
     };
     if (!session.Open(portName)) {
@@ -194,6 +241,7 @@ SerialResult Transact(TComm& port, EventLoop& loop, const std::string& portName,
         if (trace.OnSent) trace.OnSent(frame);
         loop.RunUntil([&] { return done; }, waitMs);
         session.Close();
+        closeBlock();  // what came before the deadline counts
         if (!done) {
             if (r.Blocks == 0)
                 r.Failure = SerialFailure::Timeout;
@@ -209,6 +257,9 @@ SerialResult Transact(TComm& port, EventLoop& loop, const std::string& portName,
         }
     }
     port.OnReceiveData = std::move(previous);
+    port.SetReadIntervalTimeout(interval);
+    port.SetReadTotalTimeoutMultiplier(totalMul);
+    port.SetReadTotalTimeoutConstant(totalConst);
     return r;
 }
 

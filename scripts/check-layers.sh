@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Fails when a file includes from a layer above its own, or when Qt appears below ui/ (the
-# window layer included: it is the windows' behaviour without a toolkit).
+# Fails when a file includes from a layer above its own, when Qt appears below ui/ (the window
+# layer included: it is the windows' behaviour without a toolkit), or when a file of the portable
+# layers includes an operating system header outside a platform folder (linux/, win32/).
 # The layers, bottom first; each may include from itself and the layers listed after the colon.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -41,6 +42,21 @@ for layer in "${below_ui[@]}"; do
         echo "layering: Qt below ui/ in the files above" >&2
         status=1
     fi
+done
+# The portable layers include the C++ library only (<cstdio>, not <stdio.h>, <sys/...>,
+# <unistd.h> or <windows.h>); every system call lives in a platform folder.
+portable=(protocol core params lang net serial settings ops present window cli)
+# The libraries the project builds on for every system (libjpeg) are no system headers.
+libraries='#include <(jpeglib|jerror)\.h>'
+for layer in "${portable[@]}"; do
+    [ -d "$layer" ] || continue
+    while IFS= read -r line; do
+        echo "layering: ${line%%:*} includes an operating system header outside a platform" \
+             "folder: ${line#*:}" >&2
+        status=1
+    done < <(grep -rHE '^#include <[^>]*(\.h|/)[^>]*>' --include='*.cpp' --include='*.h' \
+                 --exclude-dir=linux --exclude-dir=win32 "$layer" |
+                 grep -vE "${libraries}" || true)
 done
 [ "$status" = 0 ] && echo "layering: every include points down"
 exit "$status"

@@ -23,7 +23,6 @@
 
 #include "core/dispatcher.h"
 #include "protocol/encoding.h"
-#include "serial/baud_linux.h"
 
 namespace brenik {
 
@@ -117,8 +116,8 @@ class TComm {
     // write thread has ended) or count is 0. Returns before any byte is written.
     bool SendData(const std::uint8_t* data, std::uint16_t count);
 
-    // The open descriptor as a number; 0 while closed.
-    std::uint32_t ComHandle() const { return fd_ >= 0 ? static_cast<std::uint32_t>(fd_) : 0; }
+    // The open device as a number (a descriptor, a handle); 0 while closed.
+    std::uint32_t ComHandle() const;
     // True at construction, false from SendData until the write thread has written the block.
     bool SendDataEmpty() const { return sendDataEmpty_->load(); }
 
@@ -235,12 +234,12 @@ class TComm {
     void SetLine(T& field, T v) {
         if (field == v) return;
         field = v;
-        if (fd_ >= 0) ApplyLineSettings();
+        if (device_) ApplyLineSettings();
     }
     void SetTimeout(std::uint32_t& field, std::uint32_t v) {
         if (field == v) return;
         field = v;
-        if (fd_ >= 0) ApplyTimeouts();
+        if (device_) ApplyTimeouts();
     }
     void ApplyLineSettings();
     void ApplyTimeouts();
@@ -251,8 +250,10 @@ class TComm {
     std::string commName_ = "COM2";
     Line line_;
     Timeouts timeouts_;
-    int fd_ = -1;
-    detail::SavedLine savedLine_;  // the port's settings before OpenPort
+    // The open device and the line settings to put back; defined per platform, present
+    // while open.
+    struct Device;
+    std::unique_ptr<Device> device_;
     int stopLimitMs_ = kCommThreadStopLimitMs;
     int abandoned_ = 0;
     std::shared_ptr<std::atomic<bool>> sendDataEmpty_;

@@ -17,4 +17,8 @@ std::vector<std::string> ListComPorts(const std::string& sysClassTty = "/sys/cla
 // itself when it is an absolute path (a pseudo-terminal of brenik-sim). Empty stays empty.
 std::string ComDevicePath(const std::string& portName);
 
+// What to tell a user who may not open `device`, and what a serial port is on this system.
+std::string PortPermissionAdvice(const std::string& device);
+std::string NotSerialAdvice();
+
 }  // namespace brenik

@@ -1,15 +1,14 @@
 #include "settings/ini_file.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 
 #include "core/atomic_file.h"
 #include "core/gbk.h"
+#include "core/paths.h"
 #include "core/sys_error.h"
+#include "core/text.h"
 
 namespace brenik {
 
@@ -24,17 +23,6 @@ std::string Trim(std::string_view s) {
     while (b < e && IsBlank(s[b])) ++b;
     while (e > b && IsBlank(s[e - 1])) --e;
     return std::string(s.substr(b, e - b));
-}
-
-char FoldAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-    return true;
 }
 
 // The first max characters (code points) of a UTF-8 text.
@@ -164,7 +152,7 @@ std::string IniDocument::Bytes() const {
 
 long IniDocument::FindSection(std::string_view section) const {
     for (std::size_t i = 0; i < lines_.size(); ++i)
-        if (lines_[i].kind == Kind::Section && SameName(lines_[i].name, section))
+        if (lines_[i].kind == Kind::Section && SameTextIgnoringCase(lines_[i].name, section))
             return static_cast<long>(i);
     return -1;
 }
@@ -181,7 +169,7 @@ long IniDocument::FindKey(std::string_view section, std::string_view key) const 
     long end = SectionEnd(s);
     for (long i = s + 1; i < end; ++i) {
         const Line& l = lines_[static_cast<std::size_t>(i)];
-        if (l.kind == Kind::Key && SameName(l.name, key)) return i;
+        if (l.kind == Kind::Key && SameTextIgnoringCase(l.name, key)) return i;
     }
     return -1;
 }
@@ -289,13 +277,7 @@ bool TIniFile::ReadBool(std::string_view section, std::string_view key, bool def
 }
 
 void TIniFile::Update(const std::function<void(IniDocument&)>& edit) {
-    struct stat st {};
-    if (::stat(path_.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) throw IniWriteError(path_, EISDIR);
-        // A file without any write permission bit is read-only, for root too.
-        if ((st.st_mode & 0222) == 0 || ::access(path_.c_str(), W_OK) != 0)
-            throw IniWriteError(path_, EACCES);
-    }
+    if (int err = CheckWritableFile(path_); err != 0) throw IniWriteError(path_, err);
     // A link another user planted (in a folder both may write) is never followed, and a link
     // is written through only to a settings file of this user: never to a file such as a shell
     // start-up file that another user's link points at.

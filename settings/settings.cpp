@@ -4,6 +4,7 @@
 
 #include "core/atomic_file.h"
 #include "core/files_folder.h"
+#include "core/paths.h"
 #include "core/sys_error.h"
 #include "params/field_table.h"
 #include "protocol/frames.h"
@@ -15,9 +16,7 @@ std::string DefaultPortEntry(const std::vector<std::string>& ports) {
 }
 
 std::string SettingsFilePath(const std::string& folder) {
-    std::string dir = folder.empty() ? FilesFolder() : folder;
-    if (dir.back() != '/') dir.push_back('/');
-    return dir + std::string(kSettingsFileName);
+    return InFolder(folder.empty() ? FilesFolder() : folder, std::string(kSettingsFileName));
 }
 
 Settings ReadSettings(const IniDocument& ini, const SettingsDefaults& defaults) {

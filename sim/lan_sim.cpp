@@ -31,7 +31,7 @@
 
 #include "core/args.h"
 #include "core/sys_error.h"
-#include "net/send_from.h"
+#include "net/linux/send_from.h"
 #include "params/param_form.h"
 #include "protocol/frames.h"
 #include "sim/real_network.h"

@@ -24,7 +24,7 @@
 #include "core/sys_error.h"
 #include "params/param_form.h"
 #include "protocol/frames.h"
-#include "serial/baud_linux.h"
+#include "serial/linux/baud.h"
 #include "sim/sim.h"
 #include "sim/sim_state.h"
 

@@ -6,14 +6,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <mutex>
 
 namespace brenik {
 
 namespace {
-
-std::mutex g_mu;
-std::string g_folder;
 
 std::string WithSlash(std::string s) {
     if (s.empty() || s.back() != '/') s.push_back('/');
@@ -68,17 +64,6 @@ std::string FilesFolderFor(const std::string& programFolder) {
     return !IsSystemFolder(programFolder) && access(programFolder.c_str(), W_OK) == 0
                ? WithSlash(programFolder)
                : UserConfigFolder();
-}
-
-std::string FilesFolder() {
-    std::lock_guard lk(g_mu);
-    if (g_folder.empty()) g_folder = FilesFolderFor(ProgramFolder());
-    return g_folder;
-}
-
-void SetFilesFolder(const std::string& folder) {
-    std::lock_guard lk(g_mu);
-    g_folder = folder.empty() ? std::string() : WithSlash(folder);
 }
 
 }  // namespace brenik

@@ -1,4 +1,4 @@
-#include "net/send_from.h"
+#include "net/linux/send_from.h"
 
 #include <sys/socket.h>
 

@@ -15,18 +15,14 @@
 #include <mutex>
 
 #include "core/sys_error.h"
+#include "net/endpoint_queue.h"
+#include "net/linux/send_from.h"
 #include "net/local_ips.h"
-#include "net/send_from.h"
 
 namespace brenik {
 
 namespace {
 
-// Hand-over queue limits: far above any burst of replies, but bounded against a flood.
-constexpr std::size_t kMaxQueued = 200000;
-constexpr std::size_t kMaxQueuedBytes = 64u * 1024 * 1024;
-// Datagrams handled per posted task, so that a burst never blocks the main thread for long.
-constexpr int kBatch = 256;
 // Datagrams read from one socket before the receive thread looks at its wake-up again.
 constexpr int kDrainRound = 1024;
 
@@ -51,77 +47,11 @@ sockaddr_in MakeAddr(in_addr_t addr, std::uint16_t port) {
 
 }  // namespace
 
-struct UdpEndpoint::Shared {
-    struct Datagram {
-        Bytes data;
-        std::string peerIp;
-        std::uint16_t peerPort = 0;
-    };
-
-    IDispatcher* dispatcher = nullptr;
-    UdpReadHandler onRead;  // called on the main thread only
-    // Deliveries after the close go on while it lives (checked on the main thread only).
-    std::weak_ptr<const void> receiver;
-    std::string localIp;
-
-    std::mutex mu;
-    std::deque<Datagram> queue;
-    std::size_t queuedBytes = 0;
-    bool drainPosted = false;
-    bool closed = false;
-    std::atomic<std::uint64_t> dropped{0};
-
-    // Receive thread: queue one datagram and make sure a drain task is on its way.
-    void Push(Datagram d, const std::shared_ptr<Shared>& self) {
-        bool post = false;
-        {
-            std::lock_guard lk(mu);
-            if (closed) return;
-            if (queue.size() >= kMaxQueued || queuedBytes + d.data.size() > kMaxQueuedBytes) {
-                dropped.fetch_add(1);
-                return;
-            }
-            queuedBytes += d.data.size();
-            queue.push_back(std::move(d));
-            if (!drainPosted) drainPosted = post = true;
-        }
-        if (post) PostDrain(self);
-    }
-
-    static void PostDrain(const std::shared_ptr<Shared>& self) {
-        // The task holds the queue: datagrams handed over before a close are still delivered
-        // when their receiver lives on (Drain decides).
-        if (!self->dispatcher->Post([self] { self->Drain(self); })) {
-            std::lock_guard lk(self->mu);
-            self->drainPosted = false;
-        }
-    }
-
-    // Main thread: hand queued datagrams to the handler one at a time, in arrival order.
-    void Drain(const std::shared_ptr<Shared>& self) {
-        for (int n = 0; n < kBatch; ++n) {
-            Datagram d;
-            {
-                std::lock_guard lk(mu);
-                if (queue.empty() || (closed && receiver.expired())) {
-                    drainPosted = false;
-                    queue.clear();
-                    queuedBytes = 0;
-                    return;
-                }
-                d = std::move(queue.front());
-                queue.pop_front();
-                queuedBytes -= d.data.size();
-            }
-            UdpBinding b{localIp, std::move(d.peerIp), d.peerPort};
-            try {
-                onRead(ByteView(d.data), b);
-            } catch (...) {
-                // An error in the handler is dropped; the endpoint keeps listening.
-            }
-        }
-        PostDrain(self);  // more left: continue after other pending events
-    }
+struct UdpEndpoint::Sockets {
+    int addrFd = -1;    // bound to (LocalIp, port)
+    int bcastFd = -1;   // bound to (255.255.255.255, port) on the interface of LocalIp
+    int subnetFd = -1;  // bound to (subnet broadcast, port) on that interface, when there is one
+    int wakeFd = -1;    // eventfd that stops the receive thread
 };
 
 UdpEndpoint::UdpEndpoint(std::string localIp, IDispatcher& dispatcher, UdpReadHandler onRead,
@@ -129,7 +59,8 @@ UdpEndpoint::UdpEndpoint(std::string localIp, IDispatcher& dispatcher, UdpReadHa
     : localIp_(std::move(localIp)),
       port_(port),
       dispatcher_(dispatcher),
-      onRead_(std::move(onRead)) {}
+      onRead_(std::move(onRead)),
+      sockets_(std::make_unique<Sockets>()) {}
 
 UdpEndpoint::~UdpEndpoint() {
     Close();
@@ -138,9 +69,9 @@ UdpEndpoint::~UdpEndpoint() {
 void UdpEndpoint::Open() {
     if (bound_) return;
     auto closeAll = [this] {
-        CloseFd(addrFd_);
-        CloseFd(bcastFd_);
-        CloseFd(subnetFd_);
+        CloseFd(sockets_->addrFd);
+        CloseFd(sockets_->bcastFd);
+        CloseFd(sockets_->subnetFd);
     };
     auto bindError = [&] {
         closeAll();
@@ -154,10 +85,10 @@ void UdpEndpoint::Open() {
     in_addr addr{};
     if (inet_pton(AF_INET, localIp_.c_str(), &addr) != 1) bindError();
 
-    addrFd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (addrFd_ < 0) systemError("socket");
+    sockets_->addrFd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (sockets_->addrFd < 0) systemError("socket");
     sockaddr_in sa = MakeAddr(addr.s_addr, port_);
-    if (bind(addrFd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) bindError();
+    if (bind(sockets_->addrFd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) bindError();
 
     const LocalAddressInfo info = LocalAddressInfoOf(localIp_);
     ifindex_ = info.InterfaceIndex;
@@ -179,27 +110,28 @@ void UdpEndpoint::Open() {
             boundToDevice_ = false;
         return fd;
     };
-    bcastFd_ = broadcastSocket();
-    if (bcastFd_ < 0) systemError("socket");
+    sockets_->bcastFd = broadcastSocket();
+    if (sockets_->bcastFd < 0) systemError("socket");
     sockaddr_in bsa = MakeAddr(INADDR_BROADCAST, port_);
-    if (bind(bcastFd_, reinterpret_cast<sockaddr*>(&bsa), sizeof bsa) != 0) bindError();
+    if (bind(sockets_->bcastFd, reinterpret_cast<sockaddr*>(&bsa), sizeof bsa) != 0) bindError();
 
     in_addr subnet{};
     if (!subnetBroadcast_.empty() && inet_pton(AF_INET, subnetBroadcast_.c_str(), &subnet) == 1) {
-        subnetFd_ = broadcastSocket();
-        if (subnetFd_ < 0) systemError("socket");
+        sockets_->subnetFd = broadcastSocket();
+        if (sockets_->subnetFd < 0) systemError("socket");
         sockaddr_in ssa = MakeAddr(subnet.s_addr, port_);
-        if (bind(subnetFd_, reinterpret_cast<sockaddr*>(&ssa), sizeof ssa) != 0) bindError();
-        BigReceiveBuffer(subnetFd_, kSocketReceiveBuffer);
+        if (bind(sockets_->subnetFd, reinterpret_cast<sockaddr*>(&ssa), sizeof ssa) != 0)
+            bindError();
+        BigReceiveBuffer(sockets_->subnetFd, kSocketReceiveBuffer);
     } else {
         subnetBroadcast_.clear();
     }
 
-    BigReceiveBuffer(addrFd_, kSocketReceiveBuffer);
-    BigReceiveBuffer(bcastFd_, kSocketReceiveBuffer);
+    BigReceiveBuffer(sockets_->addrFd, kSocketReceiveBuffer);
+    BigReceiveBuffer(sockets_->bcastFd, kSocketReceiveBuffer);
 
-    wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wakeFd_ < 0) systemError("eventfd");
+    sockets_->wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (sockets_->wakeFd < 0) systemError("eventfd");
     shared_ = std::make_shared<Shared>();
     shared_->dispatcher = &dispatcher_;
     shared_->onRead = onRead_;
@@ -208,7 +140,7 @@ void UdpEndpoint::Open() {
     thread_ = std::thread([this, s = shared_] { ReceiveLoop(s); });
 
     int one = 1;
-    setsockopt(addrFd_, SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
+    setsockopt(sockets_->addrFd, SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
     bound_ = true;
 }
 
@@ -223,15 +155,15 @@ void UdpEndpoint::Close() {
     }
     if (thread_.joinable()) {
         std::uint64_t one = 1;
-        ssize_t n = write(wakeFd_, &one, sizeof one);
+        ssize_t n = write(sockets_->wakeFd, &one, sizeof one);
         (void)n;
         thread_.join();
     }
     shared_.reset();  // a delivery task still queued holds what it delivers
-    CloseFd(addrFd_);
-    CloseFd(bcastFd_);
-    CloseFd(subnetFd_);
-    CloseFd(wakeFd_);
+    CloseFd(sockets_->addrFd);
+    CloseFd(sockets_->bcastFd);
+    CloseFd(sockets_->subnetFd);
+    CloseFd(sockets_->wakeFd);
     bound_ = false;
 }
 
@@ -251,7 +183,7 @@ void UdpEndpoint::Send(std::string_view host, std::uint16_t port, ByteView bytes
 
     in_addr source{};
     inet_pton(AF_INET, localIp_.c_str(), &source);
-    const int err = SendFrom(addrFd_, sa, source.s_addr, ifindex_, bytes);
+    const int err = SendFrom(sockets_->addrFd, sa, source.s_addr, ifindex_, bytes);
     if (err == EIO) throw ESocketError("send: datagram cut");
     if (err != 0) throw ESocketError("send: " + ErrnoText(err));
 }
@@ -265,8 +197,10 @@ void UdpEndpoint::ReceiveLoop(const std::shared_ptr<Shared>& shared) {
     // The address socket, the broadcast sockets, the wake-up last. Broadcast sockets report
     // the receiving interface; what arrived on another one is not this endpoint's (only
     // possible where the sockets could not be tied to the interface).
-    pollfd fds[4] = {
-        {addrFd_, POLLIN, 0}, {bcastFd_, POLLIN, 0}, {subnetFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    pollfd fds[4] = {{sockets_->addrFd, POLLIN, 0},
+                     {sockets_->bcastFd, POLLIN, 0},
+                     {sockets_->subnetFd, POLLIN, 0},
+                     {sockets_->wakeFd, POLLIN, 0}};
     const int wake = 3;
     for (;;) {
         int r = poll(fds, 4, SelectWait);  // a negative descriptor (no subnet socket) is skipped

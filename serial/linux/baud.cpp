@@ -3,7 +3,7 @@
 #include <asm/ioctls.h>
 #include <asm/termbits.h>
 
-#include "serial/baud_linux.h"
+#include "serial/linux/baud.h"
 
 extern "C" int ioctl(int fd, unsigned long request, ...);
 

@@ -19,106 +19,45 @@
 #include <optional>
 #include <system_error>
 
-#include "serial/baud_linux.h"
-#include "serial/port_owner.h"
-#include "serial/termios_map.h"
+#include "serial/comm_threads.h"
+#include "serial/linux/baud.h"
+#include "serial/linux/port_owner.h"
+#include "serial/linux/termios_map.h"
 
 namespace brenik {
+
+struct TComm::Device {
+    int fd = -1;
+    detail::SavedLine savedLine;  // the port's settings before OpenPort
+};
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-struct TComm::Shared {
+struct TComm::Shared : detail::CommThreads {
     int fd = -1;
     int closeFd = -1;  // eventfd: written once by ClosePort, read by nobody, so it stays set
     int queueFd = -1;  // eventfd: counts write requests
     int wakeFd = -1;   // eventfd: the read thread takes up changed timeouts
-    std::atomic<bool> stop{false};
-    std::atomic<bool> writeAlive{false};
     detail::SavedLine savedLine;  // put back by the first hang-up notice
     std::atomic<bool> lineRestored{false};
     bool ownsFds = false;  // set when ClosePort left the threads behind
-
-    // Threads still running; ClosePort waits on it with a time limit.
-    std::mutex runMu;
-    std::condition_variable runCv;
-    int running = 0;
 
     ~Shared() {
         if (!ownsFds) return;
         for (int f : {fd, closeFd, queueFd, wakeFd})
             if (f >= 0) ::close(f);
     }
-    void ThreadEnded() {
-        std::lock_guard lk(runMu);
-        --running;
-        runCv.notify_all();
-    }
-
-    std::mutex queueMu;
-    std::deque<Bytes> queue;
 
     // Copies of the settings the threads use; stored by the owner's thread.
     std::atomic<std::uint32_t> readInterval{10}, readTotalMul{0}, readTotalConst{0};
     std::atomic<std::uint32_t> writeTotalMul{0}, writeTotalConst{0};
     std::atomic<bool> ignoreNull{false};
 
-    std::shared_ptr<std::atomic<bool>> sendDataEmpty;
-    // Blocks handed to the owner's thread and not yet taken there. The read thread stops
-    // reading while kMaxPendingBlocks wait (the driver's buffer holds the rest), so a line
-    // that delivers faster than the owner handles blocks cannot fill the memory with them.
-    std::shared_ptr<std::atomic<int>> pendingBlocks = std::make_shared<std::atomic<int>>(0);
-    IDispatcher* dispatcher = nullptr;
-    std::weak_ptr<TComm*> owner;
-
-    // Runs `raise` with the component on the owner's thread, unless it is gone by then.
-    template <typename F>
-    bool Notify(F raise) {
-        return dispatcher->Post([owner = owner, raise = std::move(raise)]() mutable {
-            auto self = owner.lock();
-            if (self) raise(**self);
-        });
-    }
-    bool NotifyData(Bytes block) {
-        auto pending = pendingBlocks;
-        pending->fetch_add(1);
-        const bool posted =
-            dispatcher->Post([owner = owner, pending, block = std::move(block)]() mutable {
-                pending->fetch_sub(1);
-                auto self = owner.lock();
-                if (!self) return;
-                TComm& c = **self;
-                auto handler = c.OnReceiveData;  // a handler may reassign the event
-                if (handler) handler(c, block);
-            });
-        if (!posted) pending->fetch_sub(1);
-        return posted;
-    }
     void NotifyHangup() {
         // The line is gone or going: leave the terminal as it was found.
         if (!lineRestored.exchange(true)) (void)detail::RestoreLine(fd, savedLine);
-        Notify([](TComm& c) {
-            auto handler = c.OnRequestHangup;
-            if (handler) handler(c);
-        });
-    }
-    bool NotifyError(std::uint32_t flags) {
-        return Notify([flags](TComm& c) {
-            auto handler = c.OnReceiveError;
-            if (handler) handler(c, flags);
-        });
-    }
-    bool NotifyModem(std::uint32_t bits) {
-        return Notify([bits](TComm& c) {
-            auto handler = c.OnModemStateChange;
-            if (handler) handler(c, bits);
-        });
-    }
-    bool NotifySendEmpty() {
-        return Notify([](TComm& c) {
-            auto handler = c.OnSendDataEmpty;
-            if (handler) handler(c);
-        });
+        PostHangup();
     }
 };
 
@@ -509,6 +448,10 @@ void LineToTermios(const TComm& comm, termios& t) {
 
 }  // namespace detail
 
+std::uint32_t TComm::ComHandle() const {
+    return device_ ? static_cast<std::uint32_t>(device_->fd) : 0;
+}
+
 TComm::TComm(IDispatcher& dispatcher)
     : dispatcher_(dispatcher),
       sendDataEmpty_(std::make_shared<std::atomic<bool>>(true)),
@@ -520,7 +463,7 @@ TComm::~TComm() {
 }
 
 void TComm::OpenPort() {
-    if (fd_ >= 0) throw ECommsError(kCommAlreadyOpen);
+    if (device_) throw ECommsError(kCommAlreadyOpen);
 
     // Only a terminal that is one device can be a serial port; anything else is refused
     // before its holders are looked for (every process holds /dev/null) and before it is
@@ -560,17 +503,18 @@ void TComm::OpenPort() {
     // Linux has no per-port queue sizes to ask for; the kernel's buffers are larger than the
     // 2048 / 1024 bytes this component needs, so "Cannot setup comm buffer" cannot arise.
 
-    fd_ = fd;
-    (void)detail::SaveLine(fd_, savedLine_);
-    ::tcflush(fd_, TCIOFLUSH);
+    device_ = std::make_unique<Device>();
+    device_->fd = fd;
+    (void)detail::SaveLine(fd, device_->savedLine);
+    ::tcflush(fd, TCIOFLUSH);
     sendDataEmpty_->store(true);
 
     auto shared = std::make_shared<Shared>();
-    shared->fd = fd_;
+    shared->fd = fd;
     shared->sendDataEmpty = sendDataEmpty_;
     shared->dispatcher = &dispatcher_;
     shared->owner = self_;
-    shared->savedLine = savedLine_;
+    shared->savedLine = device_->savedLine;
     shared_ = shared;
     ApplyTimeouts();
     ApplyLineSettings();
@@ -611,7 +555,7 @@ void TComm::OpenPort() {
 }
 
 void TComm::ClosePort() {
-    if (fd_ < 0) return;
+    if (!device_) return;
     StopThreads();
     ReleaseDevice();
 }
@@ -624,15 +568,9 @@ void TComm::StopThreads() {
         (void)!::write(shared_->closeFd, &one, sizeof one);
     }
     // Pending input and output are discarded.
-    ::tcflush(fd_, TCIOFLUSH);
+    ::tcflush(device_->fd, TCIOFLUSH);
     sendDataEmpty_->store(true);
-    bool ended = false;
-    {
-        std::unique_lock lk(shared_->runMu);
-        ended = shared_->runCv.wait_for(lk, milliseconds(std::max(0, stopLimitMs_)),
-                                        [this] { return shared_->running == 0; });
-    }
-    if (ended) {
+    if (shared_->WaitForThreads(stopLimitMs_)) {
         if (readThread_.joinable()) readThread_.join();
         if (writeThread_.joinable()) writeThread_.join();
         return;
@@ -647,25 +585,27 @@ void TComm::StopThreads() {
 
 void TComm::ReleaseDevice() {
     const bool leftBehind = shared_ && shared_->ownsFds;
-    if (fd_ >= 0) {
+    if (device_) {
+        int& fd = device_->fd;
         // Clear the exclusive mode: it would outlive this descriptor while anyone else (a
         // simulator on the other side of a pseudo-terminal) keeps the terminal open.
-        (void)::ioctl(fd_, TIOCNXCL);
-        ::tcflush(fd_, TCIOFLUSH);  // close() would otherwise wait for unsent output
+        (void)::ioctl(fd, TIOCNXCL);
+        ::tcflush(fd, TCIOFLUSH);  // close() would otherwise wait for unsent output
         if (!(shared_ && shared_->lineRestored.exchange(true)))
-            (void)detail::RestoreLine(fd_, savedLine_);
+            (void)detail::RestoreLine(fd, device_->savedLine);
         if (leftBehind) {
             // The thread left behind may still use this number: point it at /dev/null, which
             // releases the device now and keeps the number from being reused under it.
             int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
             if (null >= 0) {
-                (void)::dup3(null, fd_, O_CLOEXEC);
+                (void)::dup3(null, fd, O_CLOEXEC);
                 ::close(null);
             }
-            fd_ = -1;
+            fd = -1;
         } else {
-            CloseFd(fd_);
+            CloseFd(fd);
         }
+        device_.reset();
     }
     if (leftBehind) {
         std::lock_guard lk(shared_->queueMu);
@@ -711,32 +651,34 @@ void TComm::ApplyTimeouts() {
 // left low) and the replacement of parity-error bytes (with parity checking on, Linux
 // delivers such a byte as 0x00, the default ReplacedChar).
 void TComm::ApplyLineSettings() {
-    if (fd_ < 0) return;
+    if (!device_) return;
+    const int fd = device_->fd;
     if (shared_) shared_->ignoreNull.store(line_.IgnoreNullChar);
     termios t{};
-    if (::tcgetattr(fd_, &t) != 0) return;
+    if (::tcgetattr(fd, &t) != 0) return;
     detail::LineToTermios(*this, t);
     speed_t code = BaudCode(line_.BaudRate);
     bool standard = code != B0 || line_.BaudRate == 0;
     ::cfsetispeed(&t, standard ? code : B38400);
     ::cfsetospeed(&t, standard ? code : B38400);
-    (void)::tcsetattr(fd_, TCSANOW, &t);
-    if (!standard) (void)detail::SetAnyBaud(fd_, line_.BaudRate);
+    (void)::tcsetattr(fd, TCSANOW, &t);
+    if (!standard) (void)detail::SetAnyBaud(fd, line_.BaudRate);
 
     int dtr = TIOCM_DTR, rts = TIOCM_RTS;
-    (void)::ioctl(fd_, line_.DtrControl == TDtrControl::DtrDisable ? TIOCMBIC : TIOCMBIS, &dtr);
+    (void)::ioctl(fd, line_.DtrControl == TDtrControl::DtrDisable ? TIOCMBIC : TIOCMBIS, &dtr);
     if (line_.RtsControl == TRtsControl::RtsEnable)
-        (void)::ioctl(fd_, TIOCMBIS, &rts);
+        (void)::ioctl(fd, TIOCMBIS, &rts);
     else if (line_.RtsControl != TRtsControl::RtsHandshake)
-        (void)::ioctl(fd_, TIOCMBIC, &rts);
+        (void)::ioctl(fd, TIOCMBIC, &rts);
 }
 
 bool TComm::ReadLineState(LineState& out) const {
-    if (fd_ < 0) return false;
+    if (!device_) return false;
+    const int fd = device_->fd;
     termios t{};
-    if (::tcgetattr(fd_, &t) != 0) return false;
+    if (::tcgetattr(fd, &t) != 0) return false;
     out = LineState{};
-    out.baud = detail::GetBaud(fd_);
+    out.baud = detail::GetBaud(fd);
     switch (t.c_cflag & CSIZE) {
         case CS5:
             out.dataBits = 5;

@@ -47,4 +47,16 @@ std::string ComDevicePath(const std::string& portName) {
     return "/dev/" + portName;
 }
 
+std::string PortPermissionAdvice(const std::string& device) {
+    if (device.rfind("/dev/pts/", 0) == 0)
+        return "this pseudo-terminal belongs to another user (only its owner can open it)";
+    return "serial ports belong to the 'dialout' group: sudo usermod -aG dialout $USER, then "
+           "log in again";
+}
+
+std::string NotSerialAdvice() {
+    return "serial ports are terminal devices such as /dev/ttyUSB0; 'brenikctl serial list' "
+           "names them";
+}
+
 }  // namespace brenik

@@ -1,4 +1,4 @@
-#include "serial/port_owner.h"
+#include "serial/linux/port_owner.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -10,7 +10,7 @@
 
 #include "present/main_presenter.h"
 #include "protocol/frames.h"
-#include "serial/termios_map.h"
+#include "serial/linux/termios_map.h"
 #include "serial_test_support.h"
 #include "tests/support/memory_controls.h"
 #include "tests/support/presenter_rig.h"

@@ -15,7 +15,7 @@
 
 #include "core/event_loop.h"
 #include "ops/serial_session.h"
-#include "serial/baud_linux.h"
+#include "serial/linux/baud.h"
 #include "serial/comm.h"
 #include "serial_test_support.h"
 

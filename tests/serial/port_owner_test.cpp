@@ -17,7 +17,7 @@
 #include "core/event_loop.h"
 #include "present/main_presenter.h"
 #include "serial/comm.h"
-#include "serial/port_owner.h"
+#include "serial/linux/port_owner.h"
 #include "serial_test_support.h"
 #include "tests/support/memory_controls.h"
 

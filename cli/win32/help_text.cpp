@@ -1,0 +1,22 @@
+#include "cli/help_text.h"
+
+namespace brenik::cli {
+
+const PlatformHelp& HelpOfThisSystem() {
+    static const PlatformHelp help{
+        "  --port NAME|PATH  a name from 'serial list' (COM3 = \\\\.\\COM3) or a device path\n",
+        "Every value is checked before the port is opened. A port that another program holds\n"
+        "cannot be opened.\n",
+        "  brenikctl serial list\n"
+        "  brenikctl serial read --port COM3 --json > module.json\n"
+        "  brenikctl serial set --port \\\\.\\COM12 --baud-rate 9600 --parity even\n\n",
+        "file is written as PATH\\QeltLang.txt; a PATH ending in '\\' or '/' is a folder, made "
+        "when\n"
+        "missing.\n",
+        "  brenikctl lang-file QeltLang.txt\n"
+        "  brenikctl lang-file --force %APPDATA%\\Brenik-Tavrix-Setup\\\n",
+    };
+    return help;
+}
+
+}  // namespace brenik::cli

@@ -1,0 +1,198 @@
+#!/usr/bin/env bash
+# brenikctl.exe under Wine against brenik-sim (built for Linux): the flows a user runs.
+#   test-windows.sh serial CTL_EXE SIM PREFIX   list, read, set, a silent module, a hang-up, on a
+#                                               COM port pointed at a pseudo-terminal
+#   test-windows.sh lan CTL_EXE SIM PREFIX      search on two segments, read, set verified,
+#                                               reset, inside private network namespaces
+#   test-windows.sh paths CTL_EXE PREFIX        run from a folder named 工具 under code page 1252
+# PREFIX is the Wine prefix of the build (made by scripts/wine-run.sh); the LAN flows run in a
+# copy of it whose Wine server starts inside the tool's namespace, so every socket of the
+# Windows program lives there. Nothing is sent outside the namespaces made here.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+mode="$1"
+shift
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+work="$(mktemp -d)"
+pids=()
+namespaces=()
+prefixes=()
+cleanup() {
+    set +e
+    for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null; done
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+    for p in "${prefixes[@]}"; do WINEPREFIX="$p" wineserver -k 2>/dev/null; done
+    for ns in "${namespaces[@]}"; do ip netns del "$ns" 2>/dev/null; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+fail() { echo "test-windows $mode: FAILED: $*" >&2; exit 1; }
+# expect RC COMMAND...: runs it, output in $work/out and $work/err, and checks its exit code.
+expect() {
+    local want="$1" rc=0
+    shift
+    "$@" >"$work/out" 2>"$work/err" </dev/null || rc=$?
+    [[ $rc -eq $want ]] || { cat "$work/out" "$work/err" >&2; fail "exit $rc, expected $want: ${*: -6}"; }
+}
+# Starts the Wine server and its services for $WINEPREFIX with their output closed.
+start_wine() {
+    wineserver -p </dev/null >/dev/null 2>&1
+    wine cmd /c exit </dev/null >/dev/null 2>&1
+}
+
+case "$mode" in
+serial)
+    ctl="$1" sim="$2"
+    export WINEPREFIX="$(realpath "$3")"
+    "$root/scripts/wine-run.sh" "$WINEPREFIX" cmd /c exit </dev/null >/dev/null 2>&1
+    # A simulated module; its pseudo-terminal becomes a COM port of the prefix.
+    start_sim() {
+        "$sim" serial --pty --state "$work/state.json" "$@" >"$work/pty" 2>>"$work/sim.log" &
+        pids+=($!)
+        for _ in $(seq 50); do [[ -s "$work/pty" ]] && break; sleep 0.1; done
+        [[ -s "$work/pty" ]] || { cat "$work/sim.log" >&2; fail "the simulator did not start"; }
+        port="COM$((40 + RANDOM % 50))"
+        ln -sfn "$(head -n 1 "$work/pty")" "$WINEPREFIX/dosdevices/${port,,}"
+        links+=("$WINEPREFIX/dosdevices/${port,,}")
+    }
+    links=()
+    trap 'rm -f "${links[@]}"; cleanup' EXIT
+    stop_sim() { kill -TERM "${pids[-1]}"; wait "${pids[-1]}" 2>/dev/null || true; rm -f "$work/pty"; }
+
+    # The list is the registry's device map, as Wine fills it.
+    expect 0 wine "$ctl" serial list
+    want="$(wine reg query 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' </dev/null 2>/dev/null |
+            grep -o 'COM[0-9][0-9]*' | head -n 1 || true)"
+    [[ -z "$want" ]] || grep -qx "$want" "$work/out" || fail "serial list lacks $want"
+
+    start_sim
+    expect 0 wine "$ctl" serial read --port "$port"
+    grep -q '^Dest port: *8234$' "$work/out" || fail "read: no default parameters"
+    expect 0 wine "$ctl" serial set --port "$port" --dest-port 4321 --rs422 on
+    grep -q 'verified' "$work/out" || fail "set: not verified"
+    grep -q '"dest_port":4321' "$work/state.json" || fail "set: the module did not take it"
+    expect 0 wine "$ctl" serial read --port "\\\\.\\$port" --json
+    grep -q '"dest_port":4321' "$work/out" || fail "read --json through \\\\.\\$port"
+    stop_sim
+
+    start_sim --silent
+    expect 1 wine "$ctl" serial read --port "$port" --timeout 400
+    grep -q 'no answer' "$work/err" || fail "silent module: $(cat "$work/err")"
+    stop_sim
+
+    # The other end goes away while the command waits for the answer.
+    start_sim --late 3000
+    ( sleep 1; kill -KILL "${pids[-1]}" ) &
+    expect 1 wine "$ctl" serial read --port "$port" --timeout 5000
+    echo "hang-up: $(cat "$work/err")"
+    ;;
+lan)
+    ctl="$1" sim="$2"
+    [[ $(id -u) -eq 0 ]] || { echo "test-windows lan: skipped, needs root"; exit 0; }
+    source "$root/scripts/lib/netlab.sh"
+    tag="brkw$$"
+    ns_sw="${tag}s" ns_tool="${tag}t" ns_a="${tag}a" ns_c="${tag}c"
+    namespaces=("$ns_tool" "$ns_a" "$ns_c" "$ns_sw")
+    lab_namespaces "$ns_sw" "$ns_tool" "$ns_a" "$ns_c"
+    lab_bridges "$ns_sw" br0 br1
+    lab_wire "$ns_sw" "$ns_tool" t0 pt0 br0
+    lab_wire "$ns_sw" "$ns_tool" t1 pt1 br1
+    lab_wire "$ns_sw" "$ns_a" a0 pa0 br0
+    lab_wire "$ns_sw" "$ns_c" c0 pc0 br1
+    # One address per interface: Wine ties a socket bound to an address to its interface.
+    ip -n "$ns_tool" addr add 10.71.1.1/24 dev t0
+    ip -n "$ns_tool" addr add 10.72.1.1/24 dev t1
+    ip -n "$ns_a" addr add 10.71.1.10/24 dev a0
+    ip -n "$ns_c" addr add 10.72.1.10/24 dev c0
+    ip netns exec "$ns_a" "$sim" lan --count 2 --mac-base 02:42:54:00:0A:01 --ip-base 10.71.1.100 \
+        --state "$work/a.json" 2>"$work/sim-a.log" &
+    pids+=($!)
+    ip netns exec "$ns_c" "$sim" lan --count 1 --mac-base 02:42:54:00:0C:01 --ip-base 10.72.1.100 \
+        --state "$work/c.json" 2>"$work/sim-c.log" &
+    pids+=($!)
+    for f in a c; do
+        for _ in $(seq 50); do [[ -s "$work/$f.json" ]] && break; sleep 0.1; done
+        [[ -s "$work/$f.json" ]] || fail "simulator $f did not start"
+    done
+    # A prefix of this namespace, made and served inside it.
+    export WINEPREFIX="$work/prefix"
+    prefixes+=("$WINEPREFIX")
+    in_ns "$ns_tool" wineboot -i </dev/null >/dev/null 2>&1
+    in_ns "$ns_tool" bash -c "$(declare -f start_wine); start_wine"
+    ctl_tool() { in_ns "$ns_tool" wine "$ctl" "$@"; }
+
+    expect 0 ctl_tool search --wait 1500 --json
+    for mac in 024254000A01 024254000A02 024254000C01; do
+        grep -q "\"mac\":\"$mac\"" "$work/out" || { cat "$work/out" >&2; fail "module $mac not found"; }
+    done
+    heard=$(grep -o '"local_ip":"[0-9.]*"' "$work/out" | sort -u | wc -l)
+    [[ $heard -eq 2 ]] || fail "modules heard on $heard tool address(es), expected 2"
+    expect 0 ctl_tool read --mac 024254000C01
+    grep -q '^Dest port: *8234$' "$work/out" || fail "read: no default parameters"
+    # Input files as Windows PowerShell 5 writes them: UTF-16 with a byte-order mark, CR LF.
+    printf '{"dest_port": 4321,\r\n "baud_rate": 9600}\r\n' | iconv -f UTF-8 -t UTF-16 >"$work/params.json"
+    printf '482913\r\n' | iconv -f UTF-8 -t UTF-16 >"$work/code.txt"
+    expect 0 ctl_tool set --mac 024254000A02 --params "Z:$work/params.json" \
+        --set-code-file "Z:$work/code.txt" --verify
+    grep -q '"mac":"024254000A02".*"baud_rate":9600,.*"dest_port":4321' "$work/a.json" \
+        || fail "set: the simulator's state does not show the new parameters"
+    grep -q '"mac":"024254000A01".*"dest_port":8234' "$work/a.json" || fail "set: another module changed"
+    expect 0 ctl_tool reset --mac 024254000A02 --verify
+    grep -q '"mac":"024254000A02".*"baud_rate":115200,.*"dest_port":8234' "$work/a.json" \
+        || fail "reset: not back to the factory defaults"
+    ;;
+paths)
+    ctl="$1"
+    export WINEPREFIX="$(realpath "$2")"
+    "$root/scripts/wine-run.sh" "$WINEPREFIX" cmd /c exit </dev/null >/dev/null 2>&1
+    # A folder named 工具 (tools) on drive C:, the program copied there, its ANSI code page 1252.
+    dir="$WINEPREFIX/drive_c/users/Public/工具-$$"
+    mkdir -p "$dir"
+    trap 'rm -rf "$dir"; cleanup' EXIT
+    cp "$ctl" "$dir/brenikctl.exe"
+    export LC_ALL=C.UTF-8
+    acp=$(wine reg query 'HKLM\System\CurrentControlSet\Control\Nls\CodePage' /v ACP </dev/null 2>/dev/null |
+          tr -d '\r' | awk '/ACP/ {print $3}')
+    [[ "$acp" == 1252 ]] || fail "the prefix's ANSI code page is '$acp', not 1252"
+    expect 0 wine "C:\\users\\Public\\工具-$$\\brenikctl.exe" --version
+    grep -qx 'brenikctl 5.0.3.8' "$work/out" || fail "--version from 工具"
+    expect 0 wine "C:\\users\\Public\\工具-$$\\brenikctl.exe" lang-file "C:\\users\\Public\\工具-$$\\"
+    [[ -s "$dir/QeltLang.txt" ]] || fail "lang-file did not write into 工具"
+    grep -q '工具' "$work/out" || fail "the path printed is not UTF-8: $(cat "$work/out")"
+    ;;
+outputs)
+    # Every frame and decode output of the Windows build equals the Linux build's.
+    ctl="$1" linux_ctl="$2"
+    export WINEPREFIX="$(realpath "$3")"
+    "$root/scripts/wine-run.sh" "$WINEPREFIX" cmd /c exit </dev/null >/dev/null 2>&1
+    cases=(
+        "frame search"
+        "frame com-read"
+        "frame net-set --mac 00:11:22:33:44:55"
+        "frame net-set --mac 001122334455 --set-code ABC123 --dest-port 4321 --baud-rate 9600"
+        "frame com-set --work-mode udp --module-ip 10.0.0.9 --parity even --rs422 on"
+        "decode 55 BC"
+        "decode --json 55 BC"
+        "decode 55 BA 00"
+        "decode zz"
+    )
+    frames=$("$linux_ctl" frame com-set --baud-rate 9600; "$linux_ctl" frame net-set --mac 02:42:54:00:0A:01)
+    while IFS= read -r f; do cases+=("decode $f" "decode --json $f"); done <<<"$frames"
+    for c in "${cases[@]}"; do
+        read -r -a words <<<"$c"
+        lrc=0 wrc=0
+        "$linux_ctl" "${words[@]}" >"$work/l.out" 2>"$work/l.err" || lrc=$?
+        wine "$ctl" "${words[@]}" >"$work/w.out" 2>"$work/w.err" </dev/null || wrc=$?
+        [[ $lrc -eq $wrc ]] || fail "$c: exit $wrc, Linux $lrc"
+        cmp -s "$work/l.out" "$work/w.out" || { diff "$work/l.out" "$work/w.out" >&2; fail "$c: output differs"; }
+        cmp -s "$work/l.err" "$work/w.err" || { diff "$work/l.err" "$work/w.err" >&2; fail "$c: errors differ"; }
+    done
+    echo "${#cases[@]} frame and decode commands give the same bytes"
+    ;;
+*)
+    echo "usage: $0 serial|lan|paths|outputs ..." >&2
+    exit 2
+    ;;
+esac
+echo "test-windows $mode: passed"

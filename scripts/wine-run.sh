@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Runs a Windows program under Wine with a private prefix: wine-run.sh PREFIX PROGRAM [ARGS...]
+# The prefix is made on first use; the Wine server and its services are started with their
+# output closed (they inherit the standard output of the first Wine program of a prefix,
+# which would keep a reader of that output waiting forever). The server stays (a server that
+# ends by itself can end just as the next program starts); stop it with
+# WINEPREFIX=PREFIX wineserver -k (the Windows test stage does).
+set -euo pipefail
+export WINEPREFIX="$(realpath -m "$1")"
+shift
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+mkdir -p "$WINEPREFIX"
+(
+    flock 9
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        wineboot -i </dev/null >/dev/null 2>&1 9>&-
+    fi
+    wineserver -p </dev/null >/dev/null 2>&1 9>&- || true
+    wine cmd /c exit </dev/null >/dev/null 2>&1 9>&- || true
+) 9>"$WINEPREFIX.lock"
+exec wine "$@"

@@ -1,0 +1,98 @@
+// What TComm's read and write threads share with their owner on every platform: the stop
+// flag, the count of running threads, the write queue, and the notices posted to the owner's
+// thread (included by serial/<platform>/comm.cpp only).
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+
+#include "serial/comm.h"
+
+namespace brenik::detail {
+
+struct CommThreads {
+    std::atomic<bool> stop{false};
+    std::atomic<bool> writeAlive{false};
+
+    // Threads still running; ClosePort waits on it with a time limit.
+    std::mutex runMu;
+    std::condition_variable runCv;
+    int running = 0;
+
+    std::mutex queueMu;
+    std::deque<Bytes> queue;
+
+    std::shared_ptr<std::atomic<bool>> sendDataEmpty;
+    // Blocks handed to the owner's thread and not yet taken there. The read thread stops
+    // reading while many wait (the driver's buffer holds the rest), so a line that delivers
+    // faster than the owner handles blocks cannot fill the memory with them.
+    std::shared_ptr<std::atomic<int>> pendingBlocks = std::make_shared<std::atomic<int>>(0);
+    IDispatcher* dispatcher = nullptr;
+    std::weak_ptr<TComm*> owner;
+
+    void ThreadEnded() {
+        std::lock_guard lk(runMu);
+        --running;
+        runCv.notify_all();
+    }
+    // True when every thread ended within ms.
+    bool WaitForThreads(int ms) {
+        std::unique_lock lk(runMu);
+        return runCv.wait_for(lk, std::chrono::milliseconds(ms < 0 ? 0 : ms),
+                              [this] { return running == 0; });
+    }
+
+    // Runs `raise` with the component on the owner's thread, unless it is gone by then.
+    template <typename F>
+    bool Notify(F raise) {
+        return dispatcher->Post([owner = owner, raise = std::move(raise)]() mutable {
+            auto self = owner.lock();
+            if (self) raise(**self);
+        });
+    }
+    bool NotifyData(Bytes block) {
+        auto pending = pendingBlocks;
+        pending->fetch_add(1);
+        const bool posted =
+            dispatcher->Post([owner = owner, pending, block = std::move(block)]() mutable {
+                pending->fetch_sub(1);
+                auto self = owner.lock();
+                if (!self) return;
+                TComm& c = **self;
+                auto handler = c.OnReceiveData;  // a handler may reassign the event
+                if (handler) handler(c, block);
+            });
+        if (!posted) pending->fetch_sub(1);
+        return posted;
+    }
+    void PostHangup() {
+        Notify([](TComm& c) {
+            auto handler = c.OnRequestHangup;
+            if (handler) handler(c);
+        });
+    }
+    bool NotifyError(std::uint32_t flags) {
+        return Notify([flags](TComm& c) {
+            auto handler = c.OnReceiveError;
+            if (handler) handler(c, flags);
+        });
+    }
+    bool NotifyModem(std::uint32_t bits) {
+        return Notify([bits](TComm& c) {
+            auto handler = c.OnModemStateChange;
+            if (handler) handler(c, bits);
+        });
+    }
+    bool NotifySendEmpty() {
+        return Notify([](TComm& c) {
+            auto handler = c.OnSendDataEmpty;
+            if (handler) handler(c);
+        });
+    }
+};
+
+}  // namespace brenik::detail

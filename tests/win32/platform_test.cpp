@@ -1,0 +1,188 @@
+// The Windows platform files, run under Wine: files folder, whole files, GBK, input texts,
+// device paths.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "core/atomic_file.h"
+#include "core/files_folder.h"
+#include "core/gbk.h"
+#include "core/paths.h"
+#include "core/win32/wide.h"
+#include "serial/port_list.h"
+#include "settings/ini_file.h"
+
+namespace brenik {
+namespace {
+
+std::string Env(const wchar_t* name) {
+    wchar_t buf[MAX_PATH] = {};
+    const DWORD n = GetEnvironmentVariableW(name, buf, MAX_PATH);
+    return n == 0 || n >= MAX_PATH ? std::string() : win32::Narrow(buf);
+}
+
+// A fresh folder named with Chinese characters below the temporary folder.
+class ToolFolder : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        wchar_t tmp[MAX_PATH] = {};
+        ASSERT_NE(GetTempPathW(MAX_PATH, tmp), 0u);
+        dir_ = win32::Narrow(tmp) + "工具-" + std::to_string(GetCurrentProcessId()) + "\\";
+        ASSERT_EQ(MakeFolders(dir_), 0);
+    }
+    void TearDown() override {
+        WIN32_FIND_DATAW f{};
+        HANDLE h = FindFirstFileW(win32::Widen(dir_ + "*").c_str(), &f);
+        if (h != INVALID_HANDLE_VALUE) {
+            do {
+                const std::wstring p = win32::Widen(dir_) + f.cFileName;
+                SetFileAttributesW(p.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileW(p.c_str());
+            } while (FindNextFileW(h, &f));
+            FindClose(h);
+        }
+        RemoveDirectoryW(win32::Widen(dir_).c_str());
+    }
+    int FilesIn() const {
+        int n = 0;
+        WIN32_FIND_DATAW f{};
+        HANDLE h = FindFirstFileW(win32::Widen(dir_ + "*").c_str(), &f);
+        if (h == INVALID_HANDLE_VALUE) return 0;
+        do {
+            if (!(f.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++n;
+        } while (FindNextFileW(h, &f));
+        FindClose(h);
+        return n;
+    }
+    std::string dir_;
+};
+
+TEST(FilesFolderWin32, ProgramFilesAndWindowsUseAppDataOtherFoldersThemselves) {
+    const std::string appData = Env(L"APPDATA") + "\\Brenik-Tavrix-Setup\\";
+    const std::string programFiles = Env(L"ProgramFiles");
+    ASSERT_FALSE(programFiles.empty());
+    struct Row {
+        const char* name;
+        std::string program;
+        std::string files;
+    } rows[] = {
+        {"program files", programFiles + "\\Brenik-Tavrix-Setup\\", appData},
+        {"lower case", "c:\\program files\\Brenik\\", appData},
+        {"x86", Env(L"ProgramFiles(x86)") + "\\Brenik\\", appData},
+        {"windows", Env(L"SystemRoot") + "\\System32\\", appData},
+        {"chinese folder", "C:\\Users\\张三\\工具\\", "C:\\Users\\张三\\工具\\"},
+        {"without slash", "D:\\tools", "D:\\tools\\"},
+        {"program files prefix only", "C:\\Program Files Extra\\x\\",
+         "C:\\Program Files Extra\\x\\"},
+    };
+    for (const Row& r : rows) {
+        if (r.program.rfind("\\", 0) == 0) continue;  // the variable is not set here
+        EXPECT_EQ(FilesFolderFor(r.program), r.files) << r.name;
+    }
+    EXPECT_TRUE(IsFolder(appData));  // made on first use
+}
+
+TEST_F(ToolFolder, SafeSaveReplacesWholeFilesAndLeavesNoTemporary) {
+    const std::string path = dir_ + "QeltCfg.ini";
+    EXPECT_EQ(WriteFileAtomically(path, "one\r\n"), 0);
+    EXPECT_EQ(WriteFileAtomically(path, "two\r\n"), 0);
+    std::string bytes;
+    EXPECT_EQ(ReadWholeFile(path, bytes), 0);
+    EXPECT_EQ(bytes, "two\r\n");
+    EXPECT_EQ(WriteFileAtomically(path, "three", false), EEXIST);
+    EXPECT_EQ(WriteFileAtomically(dir_ + "new.txt", "new", false), 0);
+    EXPECT_EQ(FilesIn(), 2);
+
+    EXPECT_EQ(WriteFileAtomically(dir_, "x"), EISDIR);
+    EXPECT_EQ(ReadWholeFile(dir_ + "missing.txt", bytes), ENOENT);
+    EXPECT_EQ(ReadWholeFile(dir_, bytes), EISDIR);
+    EXPECT_EQ(ReadWholeFile(path, bytes, 2), EFBIG);
+
+    SetFileAttributesW(win32::Widen(path).c_str(), FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(CheckWritableFile(path), EACCES);
+    EXPECT_EQ(WriteFileAtomically(path, "four"), EACCES);
+    EXPECT_EQ(ReadWholeFile(path, bytes), 0);
+    EXPECT_EQ(bytes, "two\r\n");
+    EXPECT_EQ(CheckWritableFile(dir_ + "missing.txt"), 0);
+    EXPECT_EQ(CheckWritableFile(dir_), EISDIR);
+}
+
+TEST_F(ToolFolder, StaleTemporariesOfKilledSavesAreRemovedFreshOnesKept) {
+    const std::string path = dir_ + "QeltLang.txt";
+    auto make = [&](const std::string& name, bool old) {
+        HANDLE h = CreateFileW(win32::Widen(dir_ + name).c_str(), GENERIC_WRITE, 0, nullptr,
+                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        if (old) {
+            FILETIME ft{};
+            GetSystemTimeAsFileTime(&ft);
+            ULARGE_INTEGER t{{ft.dwLowDateTime, ft.dwHighDateTime}};
+            t.QuadPart -= 3600ull * 10000000ull;
+            ft.dwLowDateTime = t.LowPart;
+            ft.dwHighDateTime = t.HighPart;
+            SetFileTime(h, nullptr, nullptr, &ft);
+        }
+        CloseHandle(h);
+    };
+    make(".QeltLang.txt.a1B2c3", true);
+    make(".QeltLang.txt.d4E5f6", false);
+    make(".QeltLang.txt.toolong1", true);
+    EXPECT_EQ(RemoveStaleTemporaries(path), 1);
+    EXPECT_TRUE(PathExists(dir_ + ".QeltLang.txt.d4E5f6"));
+    EXPECT_TRUE(PathExists(dir_ + ".QeltLang.txt.toolong1"));
+}
+
+TEST_F(ToolFolder, IniFileInAChineseFolderKeepsGbkOnDisk) {
+    const std::string path = dir_ + "QeltCfg.ini";
+    TIniFile ini(path);
+    ini.WriteString("System", "Title", "中文");
+    std::string bytes;
+    ASSERT_EQ(ReadWholeFile(path, bytes), 0);
+    EXPECT_NE(bytes.find("Title=\xD6\xD0\xCE\xC4"), std::string::npos);
+    EXPECT_EQ(TIniFile(path).ReadString("System", "Title", ""), "中文");
+}
+
+TEST(GbkWin32, SameResultsAsTheLinuxConversion) {
+    struct Row {
+        const char* name;
+        std::string gbk, utf8;
+    } toUtf8[] = {
+        {"chinese", "\xD6\xD0\xCE\xC4", "中文"},
+        {"ascii", "abc", "abc"},
+        {"full-width comma", "\xA3\xAC", "，"},
+        {"lone lead byte at the end", "a\xD6", "a\xEF\xBF\xBD"},
+        {"bad trail keeps the next byte", "\xD6\x30",
+         "\xEF\xBF\xBD"
+         "0"},
+        {"byte FF",
+         "\xFF"
+         "a",
+         "\xEF\xBF\xBD"
+         "a"},
+    };
+    for (const Row& r : toUtf8) EXPECT_EQ(GbkToUtf8(r.gbk), r.utf8) << r.name;
+    EXPECT_EQ(Utf8ToGbk("中文 abc"), "\xD6\xD0\xCE\xC4 abc");
+    EXPECT_EQ(Utf8ToGbk("a\xF0\x9F\x98\x80"
+                        "b"),
+              "a?b");  // no GBK form
+    EXPECT_EQ(Utf8ToGbk("a\xFF"
+                        "b"),
+              "a?b");  // invalid UTF-8
+    EXPECT_TRUE(FitsGbk("中文"));
+    EXPECT_FALSE(FitsGbk("\xF0\x9F\x98\x80"));
+}
+
+TEST(ComDevicePathWin32, PortNamesBecomeDevicePaths) {
+    EXPECT_EQ(ComDevicePath("COM3"), "\\\\.\\COM3");
+    EXPECT_EQ(ComDevicePath("\\\\.\\COM12"), "\\\\.\\COM12");
+    EXPECT_EQ(ComDevicePath("//./COM12"), "//./COM12");
+    EXPECT_EQ(ComDevicePath(""), "");
+    for (const std::string& port : ListComPorts()) EXPECT_EQ(port.rfind("COM", 0), 0u) << port;
+}
+
+}  // namespace
+}  // namespace brenik
