@@ -339,7 +339,11 @@ class Apply {
                     Blocked(r, *by);
                 } else {
                     r.verdict = Verdict::WouldChange;
-                    auto frame = BuildNetSetFrame(r.module->Last.Decoded.Mac, r.want, setCode_);
+                    // The frame the real run sends: the reported block, the row's fields
+                    // written in (bits the parameters do not model stay).
+                    auto frame = BuildNetSetFrame(
+                        r.module->Last.Decoded.Mac,
+                        PatchParamBlock(r.module->Last.Decoded.Block, r.want), setCode_);
                     r.text = "would change (through " + r.module->Last.LocalIp + "):\n" +
                              ChangesText(r) + "    frame: " +
                              (frame ? BytesToHexText(*frame) : std::string("(none)"));
