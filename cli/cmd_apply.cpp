@@ -618,6 +618,7 @@ int CmdApply(const Words& words) {
                       {"settings", true}});
     if (args.Positional().size() != 1) throw UsageError("needs one PLAN file");
     args.RefuseTogether("no-verify", "verify-timeout");
+    args.RefuseStandardInputTwice();
     const std::string path = args.Positional().front();
     const std::vector<PlanRow> plan =
         ParsePlan(PlanTextAsUtf8(ReadOptionFile(path, "", true), path), path);
