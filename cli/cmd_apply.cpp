@@ -334,7 +334,11 @@ class Apply {
                     Blocked(r, *by);
                 } else {
                     r.verdict = Verdict::WouldChange;
-                    auto frame = BuildNetSetFrame(r.module->Last.Decoded.Mac, r.want, setCode_);
+                    // The frame the real run sends: the reported block, the row's fields
+                    // written in (bits the parameters do not model stay).
+                    auto frame = BuildNetSetFrame(
+                        r.module->Last.Decoded.Mac,
+                        PatchParamBlock(r.module->Last.Decoded.Block, r.want), setCode_);
                     r.text = "would change (through " + r.module->Last.LocalIp + "):\n" +
                              ChangesText(r) + "    frame: " +
                              (frame ? BytesToHexText(*frame) : std::string("(none)"));
@@ -609,6 +613,7 @@ int CmdApply(const Words& words) {
                       {"settings", true}});
     if (args.Positional().size() != 1) throw UsageError("needs one PLAN file");
     args.RefuseTogether("no-verify", "verify-timeout");
+    args.RefuseStandardInputTwice();
     const std::string path = args.Positional().front();
     const std::vector<PlanRow> plan =
         ParsePlan(PlanTextAsUtf8(ReadOptionFile(path, "", true), path), path);

@@ -538,6 +538,7 @@ int SetOrReset(const Words& words, bool reset) {
     NoPositional(args);
     // Everything is checked before anything is sent.
     CheckSelector(args);
+    args.RefuseStandardInputTwice();
     const int waitMs = static_cast<int>(args.GetInt("wait", kDefaultWaitMs, 1, kMaxWaitMs));
     ParamEdits edits;
     if (auto file = args.Get("params"))

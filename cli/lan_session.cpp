@@ -137,8 +137,13 @@ void LanSession::Tally(const std::string& mac, const std::string& localIp) {
 }
 
 bool LanSession::MoreAnswersThanSearches(const std::string& mac) const {
+    return ExcessAnswers(mac) > 0;
+}
+
+long LanSession::ExcessAnswers(const std::string& mac) const {
+    constexpr long kNone = -1000000;
     auto it = answers_.find(mac);
-    if (it == answers_.end()) return false;
+    if (it == answers_.end()) return kNone;
     const std::vector<Event>& answers = it->second;
     // The local addresses that heard the MAC: the requests that can reach the module are
     // those sent from them (on one network a module answers every endpoint there, and with
@@ -155,17 +160,20 @@ bool LanSession::MoreAnswersThanSearches(const std::string& mac) const {
     // command run just before this one may leave answers on their way (a slow module): with
     // requests sent as often as here they make at most one more per round of requests, so
     // that many are allowed; a second module answering every request soon passes it.
+    long most = kNone;
     for (const std::string& local : heardOn) {
-        std::size_t heard = 0, sent = 0, next = 0;
+        long heard = 0, sent = 0;
+        std::size_t next = 0;
         for (const Event& a : answers) {
             if (a.second != local) continue;
             ++heard;
             for (; next < searchesSent_.size() && searchesSent_[next].first <= a.first; ++next)
                 if (reaching(searchesSent_[next].second)) ++sent;
-            if (heard > sent + heardOn.size()) return true;
+            most = std::max(most, heard - sent - static_cast<long>(heardOn.size()));
+            if (most > 0) return most;
         }
     }
-    return false;
+    return most;
 }
 
 std::string LanSession::TwinsText(const HeardModule& m) const {
@@ -209,6 +217,10 @@ void LanSession::Search(const SearchPlan& plan) {
     modules_.clear();
     replies_ = 0;
     counted_ = 0;
+    Listen(plan);
+}
+
+void LanSession::Listen(const SearchPlan& plan) {
     const auto start = Clock::now();
     lastReply_ = start;
     auto nextResend = start + std::chrono::milliseconds(plan.resendMs);
@@ -244,7 +256,16 @@ const HeardModule* LanSession::ByMac(const std::string& mac) const {
 
 void LanSession::SearchBeforeWrites(int waitMs, std::function<bool()> stop) {
     tallying_ = true;
-    Search({waitMs, 0, kWriteResendMs, std::move(stop)});
+    Search({waitMs, 0, kWriteResendMs, stop});
+    // Exactly one answer more than requests for a MAC is what an earlier command's answers
+    // still on their way leave, but also the first answer of a second module that answers
+    // late in the wait. Listening a little longer tells them apart: the second module answers
+    // each further request, leftovers do not grow.
+    for (const auto& [mac, m] : modules_)
+        if (ExcessAnswers(mac) == 0) {
+            if (!(stop && stop())) Listen({kTellTwinsMs, 0, kWriteResendMs, stop});
+            break;
+        }
 }
 
 const HeardModule& LanSession::SearchBeforeWrite(const ModuleChoice& which, int waitMs) {

@@ -55,6 +55,9 @@ class LanSession {
     // The searches before and after a write send more often: a second module with the same
     // MAC that answers late is counted sooner.
     static constexpr int kWriteResendMs = 150;
+    // How much longer the search before a write listens when one answer more than requests
+    // came for a MAC: time for two more requests, which a second module would answer.
+    static constexpr int kTellTwinsMs = 250;
 
     // Opens one endpoint per local address; CommandError saying who holds the port when it
     // is taken. `verbose`: the window's data-stream texts on stderr at the end. `progress`:
@@ -94,6 +97,10 @@ class LanSession {
     std::string TwinsText(const HeardModule& module) const;
     // The counting part of TwinsText: more answers for `mac` than searches sent.
     bool MoreAnswersThanSearches(const std::string& mac) const;
+    // How far the answers for `mac` on one local address went past the requests sent
+    // and the leftovers allowed, at most: above 0 for two modules; 0 where one more answer
+    // would say so; below 0 otherwise.
+    long ExcessAnswers(const std::string& mac) const;
 
     const HeardModule* ByMac(const std::string& mac) const;
     // Counts the modules for which `counts` holds, each when it is first heard (Counted()).
@@ -135,6 +142,8 @@ class LanSession {
     void SetReplyHook(std::function<void(const FoundDevice&)> hook) { hook_ = std::move(hook); }
 
   private:
+    // The search loop of Search, keeping what was heard before.
+    void Listen(const SearchPlan& plan);
     void SendSearch();
     void OnDatagram(const NetReceived& r);
     void Tally(const std::string& mac, const std::string& localIp);

@@ -94,18 +94,25 @@ std::vector<std::string> SplitCsv(const std::string& line, char separator) {
     return cells;
 }
 
-// ';' when the header holds more of them than commas outside quotes (spreadsheets in
-// languages whose decimal mark is the comma), else ','.
+// The separator the header uses most outside quotes: ',' (the default), ';' (spreadsheets in
+// languages whose decimal mark is the comma) or a tab (a spreadsheet's UTF-16 "Unicode text").
 char SeparatorOf(const std::string& header) {
-    int commas = 0, semicolons = 0;
+    int commas = 0, semicolons = 0, tabs = 0;
     bool quoted = false;
     for (char c : header) {
         if (c == '"') quoted = !quoted;
         if (quoted) continue;
         commas += c == ',';
         semicolons += c == ';';
+        tabs += c == '\t';
     }
+    if (tabs > commas && tabs > semicolons) return '\t';
     return semicolons > commas ? ';' : ',';
+}
+
+// A line of separators only: an empty row of a spreadsheet.
+bool AllCellsEmpty(const std::vector<std::string>& cells) {
+    return std::all_of(cells.begin(), cells.end(), [](const std::string& c) { return c.empty(); });
 }
 
 std::string Lower(std::string s) {
@@ -215,6 +222,7 @@ std::vector<PlanRow> ParseCsvPlan(std::string_view text, const std::string& path
             continue;
         }
         const auto cells = SplitCsv(line, separator);
+        if (AllCellsEmpty(cells)) continue;
         if (cells.size() != columns.size())
             throw UsageError(where + ": " + std::to_string(cells.size()) + " cells, but the " +
                              "header has " + std::to_string(columns.size()) + " columns");

@@ -60,6 +60,18 @@ void Args::RefuseTogether(const std::string& a, const std::string& b) const {
         throw UsageError("--" + a + " and --" + b + " contradict each other; give one of them");
 }
 
+void Args::RefuseStandardInputTwice() const {
+    std::vector<std::string> readers;
+    for (const auto& [name, value] : values_)
+        if (value == "-") readers.push_back("--" + name);
+    for (const auto& word : positional_)
+        if (word == "-") readers.push_back("the argument -");
+    if (readers.size() > 1)
+        throw UsageError(readers[0] + " and " + readers[1] +
+                         " both read standard input, which can be read only once; give a file "
+                         "for one of them");
+}
+
 std::optional<std::string> Args::Get(const std::string& name) const {
     auto it = values_.find(name);
     if (it == values_.end()) return std::nullopt;

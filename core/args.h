@@ -60,6 +60,9 @@ class Args {
     const std::vector<std::string>& Positional() const { return positional_; }
     // UsageError naming both when options `a` and `b` were both given.
     void RefuseTogether(const std::string& a, const std::string& b) const;
+    // UsageError when "-" (standard input) is given for more than one file, as options or
+    // arguments: it can be read only once, and the second would read nothing.
+    void RefuseStandardInputTwice() const;
 
   private:
     std::map<std::string, std::string> values_;

@@ -47,7 +47,8 @@ std::string LinkTarget(const std::string& path);
 // when every link is this user's own. Returns 0 (also for a path that is no link, or
 // nothing), EACCES when a link must not be followed, ELOOP for too many links, or an errno
 // value of lstat; EINVAL when the links lead to something that is not a regular file.
-int CheckLinksBeforeWrite(const std::string& path);
+// `allMine` (when given) tells whether every link on the way is this user's own.
+int CheckLinksBeforeWrite(const std::string& path, bool* allMine = nullptr);
 
 // Removes temporary files that WriteFileAtomically left for `path` when a save was killed:
 // files ".<name>.XXXXXX" beside the link target of path, owned by this user, older than

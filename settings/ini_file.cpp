@@ -1,5 +1,6 @@
 #include "settings/ini_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -124,6 +125,11 @@ IniDocument IniDocument::Parse(std::string_view bytes) {
         doc.lines_.push_back(MakeLine(std::move(raw), std::move(end)));
     }
     return doc;
+}
+
+std::size_t IniDocument::SectionCount() const {
+    return static_cast<std::size_t>(std::count_if(
+        lines_.begin(), lines_.end(), [](const Line& l) { return l.kind == Kind::Section; }));
 }
 
 bool IniDocument::LooksLikeIni() const {
@@ -281,15 +287,22 @@ void TIniFile::Update(const std::function<void(IniDocument&)>& edit) {
     // A link another user planted (in a folder both may write) is never followed, and a link
     // is written through only to a settings file of this user: never to a file such as a shell
     // start-up file that another user's link points at.
-    if (int err = CheckLinksBeforeWrite(path_); err != 0)
+    bool ownLinks = true;
+    if (int err = CheckLinksBeforeWrite(path_, &ownLinks); err != 0)
         throw IniWriteError(path_, err == EACCES ? IniWriteError::kRefusedLink : err);
     std::string bytes;
     if (int err = ReadWholeFile(path_, bytes); err != 0 && err != ENOENT)
         throw IniWriteError(path_, err);
     IniDocument doc = IniDocument::Parse(bytes);
-    if (LinkTarget(path_) != path_ && !doc.LooksLikeIni())
-        throw IniWriteError(path_, IniWriteError::kRefusedLink);
+    const bool link = LinkTarget(path_) != path_;
+    if (link && !doc.LooksLikeIni()) throw IniWriteError(path_, IniWriteError::kRefusedLink);
+    const std::size_t sections = doc.SectionCount();
     edit(doc);
+    // Through a link another user made (the folder's owner), only a file that already holds
+    // what is written is taken for this program's file: an empty file or another program's
+    // INI file of this user (a .gitconfig) would gain sections nobody asked it to hold.
+    if (link && !ownLinks && (sections == 0 || doc.SectionCount() != sections))
+        throw IniWriteError(path_, IniWriteError::kRefusedLink);
     if (int err = WriteFileAtomically(path_, doc.Bytes()); err != 0)
         throw IniWriteError(path_, err);
 }

@@ -53,6 +53,8 @@ class IniDocument {
     // Every line blank, a comment (';'), a section or a key inside a section: what this
     // program writes. A shell start-up file or most other text files are not.
     bool LooksLikeIni() const;
+    // The number of "[Section]" lines.
+    std::size_t SectionCount() const;
 
   private:
     enum class Kind { Other, Section, Key };

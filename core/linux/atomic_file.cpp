@@ -108,9 +108,11 @@ std::string LinkTarget(const std::string& path) {
     return current;
 }
 
-int CheckLinksBeforeWrite(const std::string& path) {
+int CheckLinksBeforeWrite(const std::string& path, bool* allMineOut) {
     std::string current = path;
-    bool allMine = true;
+    bool ownLinks = true;
+    bool& allMine = allMineOut != nullptr ? *allMineOut : ownLinks;
+    allMine = true;
     for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
         struct stat st {};
         if (::lstat(current.c_str(), &st) != 0) {

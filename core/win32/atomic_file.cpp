@@ -89,7 +89,8 @@ std::string LinkTarget(const std::string& path) {
 
 // The save replaces a link itself (MoveFileExW) and never writes through it, so no link can
 // lead a write to another file.
-int CheckLinksBeforeWrite(const std::string&) {
+int CheckLinksBeforeWrite(const std::string&, bool* allMine) {
+    if (allMine != nullptr) *allMine = true;
     return 0;
 }
 

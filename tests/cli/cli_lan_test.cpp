@@ -162,6 +162,11 @@ TEST(CtlFleet, SetsKeepTheBitsTheyDoNotName) {
         ASSERT_EQ(ctl({"set", "--mac", kX, "--dest-port", "4001", "--dry-run"}), 0) << ctl.err;
         EXPECT_EQ(Count(ctl.out, " -> "), 1) << ctl.out;
         EXPECT_TRUE(Has(ctl.out, " " + std::string(line) + " 00 00 84 ")) << ctl.out;
+        // The frame a plan's dry run shows is the one its real run sends.
+        const std::string plan = lab.TempDir() + "/plan.csv";
+        std::ofstream(plan) << "mac,dest_port\n" << kX << ",4001\n";
+        ASSERT_EQ(ctl({"apply", plan, "--dry-run"}), 0) << ctl.out << ctl.err;
+        EXPECT_TRUE(Has(ctl.out, " " + std::string(line) + " 00 00 84 ")) << ctl.out;
         ASSERT_EQ(ctl({"set", "--mac", kX, "--dest-port", "4001"}), 0) << ctl.out << ctl.err;
         EXPECT_TRUE(Has(lab.SimLog('a'), "line byte " + std::string(line))) << lab.SimLog('a');
     }
@@ -315,6 +320,13 @@ TEST(CtlFleet, LateSecondModulesAreHeardBeforeAWrite) {
         {"a twin 0.7 s late, same values",
          Sim(kX, "10.71.1.100"),
          Sim(kX, "10.71.1.100", late),
+         {"set", "--mac", kX, "--dest-port", "4777"},
+         1,
+         "two modules answer for MAC " + kX,
+         false},
+        {"a twin 0.9 s late, answering once within the wait",
+         Sim(kX, "10.71.1.100"),
+         Sim(kX, "10.71.1.100", {"--reply-delay-ms", "900"}),
          {"set", "--mac", kX, "--dest-port", "4777"},
          1,
          "two modules answer for MAC " + kX,

@@ -3,6 +3,7 @@
 // values no module should be given.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,11 @@ TEST(Plan, AnExportIsAPlanInEverySavedForm) {
         if (c == ',') c = ';';
     std::string crlf;
     for (char c : exported) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    auto tabs = crlf;
+    for (char& c : tabs)
+        if (c == ',') c = '\t';
+    const std::string emptyRow(
+        static_cast<std::size_t>(std::count(exported.begin(), exported.end(), ',') / 2), ',');
     struct Form {
         const char* name;
         std::string bytes;
@@ -57,6 +63,8 @@ TEST(Plan, AnExportIsAPlanInEverySavedForm) {
         {"UTF-16 little endian", Utf16(crlf, true)},
         {"UTF-16 big endian", Utf16(exported, false)},
         {"semicolons and CRLF", semicolons},
+        {"UTF-16 with tabs, as a spreadsheet saves Unicode text", Utf16(tabs, true)},
+        {"empty spreadsheet rows after the module's", exported + emptyRow + "\r\n,,\n"},
         {"upper-case header",
          [&] {
              std::string s = exported;

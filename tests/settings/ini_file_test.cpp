@@ -274,6 +274,9 @@ TEST(IniFile, LinksOfOtherUsersAreNotWrittenThrough) {
         {"the folder owner's link to a shell file", "others", kOther, "bashrc", shell, false},
         {"the folder owner's link to my settings file", "others", kOther, "mine.ini", settings,
          true},
+        {"the folder owner's link to another program's INI file of mine", "others", kOther,
+         "gitconfig", "[user]\n\tname = Alice\n", false},
+        {"the folder owner's link to an empty file of mine", "others", kOther, "empty", "", false},
         {"my own link to my settings file", "sticky", ::geteuid(), "mine.ini", settings, true},
     };
     for (const Case& c : cases) {
