@@ -1,7 +1,8 @@
 # make run    installs what is missing, builds the three programs, starts the desktop program
 # make test   installs what is missing, builds, runs every test (normal and sanitizer builds)
 .PHONY: all deps deps-run build install uninstall run test test-default test-asan test-fuzz test-tsan fuzz demo \
-	bench clean format check-readme package package-check windows test-windows
+	bench clean format check-readme package package-check windows test-windows \
+	bench-windows
 
 PROGRAMS = brenik-setup brenikctl brenik-sim
 
@@ -109,6 +110,11 @@ windows: build/.deps-windows
 # flows inside private network namespaces. The Wine server ends with the stage.
 test-windows: windows build
 	ctest --preset windows; rc=$$?; WINEPREFIX=$(CURDIR)/build/windows/wine wineserver -k 2>/dev/null; exit $$rc
+
+# The serial round trip of the Windows build under Wine (bench/serial_roundtrip.exe on a COM port
+# pointed at the pseudo-terminal of brenik-sim serial): median, min and max beside the wire time.
+bench-windows: windows build
+	scripts/bench-windows.sh 20
 
 # Every fuzz target for 10 minutes; the inputs found are kept in build/fuzz/corpus/.
 fuzz: deps

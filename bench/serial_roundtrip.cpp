@@ -1,7 +1,9 @@
 // Serial round trip: `brenikctl serial read` against brenik-sim on a pseudo-terminal at
 // 9600 baud, N runs; the median beside the wire time of the 34 bytes of one exchange.
-// Also the same exchange in-process (no program start), to tell the two costs apart.
-//   serial_roundtrip [RUNS]      (default 20; BRENIK_BIN_DIR or the build directory)
+// Also the same exchange in-process (no program start), to tell the two costs apart; that
+// measure is bench/serial_exchange.cpp, which the Windows build's serial_roundtrip runs too.
+//   serial_roundtrip [RUNS]               (default 20; BRENIK_BIN_DIR or the build directory)
+//   serial_roundtrip --port PATH [RUNS]   the in-process exchange only, on a port served elsewhere
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -15,8 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "core/event_loop.h"
-#include "ops/serial_session.h"
+#include "bench/serial_exchange.h"
 
 namespace {
 
@@ -52,23 +53,19 @@ int WaitFor(pid_t pid) {
     return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-void Print(const char* what, const std::vector<double>& ms) {
-    std::printf("%-34s median %6.1f ms   min %6.1f   max %6.1f   (%zu runs)\n", what, Median(ms),
-                *std::min_element(ms.begin(), ms.end()), *std::max_element(ms.begin(), ms.end()),
-                ms.size());
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    int runs = argc > 1 ? std::atoi(argv[1]) : 20;
+    std::string port;
+    int runs = 20;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--port" && i + 1 < argc)
+            port = argv[++i];
+        else
+            runs = std::atoi(argv[i]);
+    }
     if (runs < 1) runs = 1;
+    if (!port.empty()) return brenik::bench::RunOnPort(port, runs);
     const std::string bin = BinDir();
     int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
 
@@ -104,30 +101,10 @@ int main(int argc, char** argv) {
     }
 
     // The same exchange in this process: from opening the port to the parsed reply.
-    std::vector<double> inProcess;
-    {
-        brenik::EventLoop loop;
-        brenik::TComm cm1(loop);
-        brenik::SerialSession::ConfigurePort(cm1);
-        for (int i = 0; i < runs; ++i) {
-            auto t0 = Clock::now();
-            brenik::SerialResult r = brenik::SerialRead(cm1, loop, path, 2000);
-            double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-            if (r.ok()) inProcess.push_back(ms);
-        }
-    }
+    const brenik::bench::ExchangeTimes inProcess = brenik::bench::MeasureReadExchange(path, runs);
     ::kill(sim, SIGTERM);
     WaitFor(sim);
 
-    const double wire = 34 * 10 * 1000.0 / 9600;  // 2 + 32 bytes, 10 bits each
-    // The command ends as soon as the reply is complete: at most 5 ms over the wire time.
-    const double goal = wire + 5;
-    std::printf("serial round trip at 9600 baud on %s\n", path.c_str());
-    Print("brenikctl serial read (process)", process);
-    if (!inProcess.empty()) Print("in-process read exchange", inProcess);
-    std::printf("%-34s %6.1f ms\n", "wire time of 34 bytes", wire);
-    const std::vector<double>& measured = inProcess.empty() ? process : inProcess;
-    std::printf("%-34s %6.1f ms   -> in-process median %s\n", "goal (wire + 5 ms)", goal,
-                Median(measured) <= goal ? "within" : "ABOVE");
+    brenik::bench::PrintReport(path, &process, inProcess, runs);
     return 0;
 }

@@ -141,6 +141,25 @@ lan)
     expect 0 ctl_tool reset --mac 024254000A02 --verify
     grep -q '"mac":"024254000A02".*"baud_rate":115200,.*"dest_port":8234' "$work/a.json" \
         || fail "reset: not back to the factory defaults"
+
+    # A plan on both segments, saved as PowerShell 5 saves it: a dry run, then the real run.
+    printf '%s\r\n' "mac,dest_port,module_ip" "02:42:54:00:0a:01,4100," \
+        "02:42:54:00:0a:02,8234," "02:42:54:00:0c:01,4200,10.72.1.42" |
+        iconv -f UTF-8 -t UTF-16 >"$work/plan.csv"
+    expect 0 ctl_tool apply "Z:$work/plan.csv" --dry-run --set-code-file "Z:$work/code.txt"
+    grep -q '^Module 024254000A01 (10.71.1.100): would change' "$work/out" &&
+        grep -q 'dest_port: 8234 -> 4100' "$work/out" &&
+        grep -q '2 to change, 1 with nothing to change, 0 failed\.' "$work/out" ||
+        { cat "$work/out" >&2; fail "apply --dry-run: not the verdicts expected"; }
+    grep -q '"dest_port":4100' "$work/a.json" && fail "apply --dry-run sent a set"
+    expect 0 ctl_tool apply "Z:$work/plan.csv" --set-code-file "Z:$work/code.txt"
+    grep -q '2 done, 1 with nothing to change, 0 failed\.' "$work/out" ||
+        { cat "$work/out" >&2; fail "apply: not the verdicts expected"; }
+    grep -q '^Module 024254000C01 (10.72.1.100): done' "$work/err" || fail "apply: no result line on stderr"
+    grep -q '"mac":"024254000A01".*"dest_port":4100' "$work/a.json" || fail "apply: A01 not set"
+    grep -q '"mac":"024254000C01".*"dest_port":4200' "$work/c.json" &&
+        grep -q '"mac":"024254000C01".*"module_ip":"10.72.1.42"' "$work/c.json" ||
+        fail "apply: C01 not set: $(cat "$work/c.json")"
     ;;
 paths)
     ctl="$1"

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# The serial round trip of the Windows build under Wine: bench/serial_roundtrip.exe does the
+# in-process read exchange RUNS times on a COM port of the build's Wine prefix pointed at the
+# pseudo-terminal of brenik-sim serial (the Linux build), at 9600 baud; then brenikctl.exe
+# serial read as a whole program, whose time is mostly Wine starting a process.
+#   bench-windows.sh [RUNS]     (default 20; make bench-windows)
+# Serial only: nothing is sent on a network.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+runs="${1:-20}"
+win="$root/build/windows"
+linux="${BRENIK_LINUX_BUILD:-$root/build/default}"
+for f in "$win/bench/serial_roundtrip.exe" "$win/bin/brenikctl.exe" "$linux/sim/brenik-sim"; do
+    [[ -x "$f" ]] || { echo "bench-windows: $f is missing (make windows build)" >&2; exit 1; }
+done
+export WINEPREFIX="$win/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+"$root/scripts/wine-run.sh" "$WINEPREFIX" cmd /c exit </dev/null >/dev/null 2>&1
+
+work="$(mktemp -d)"
+sim=""
+link=""
+cleanup() {
+    set +e
+    [[ -n "$sim" ]] && { kill -TERM "$sim"; wait "$sim"; } 2>/dev/null
+    [[ -n "$link" ]] && rm -f "$link"
+    wineserver -k 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+"$linux/sim/brenik-sim" serial --pty --baud 9600 --state "$work/state.json" \
+    >"$work/pty" 2>"$work/sim.log" &
+sim=$!
+for _ in $(seq 50); do [[ -s "$work/pty" ]] && break; sleep 0.1; done
+[[ -s "$work/pty" ]] || { cat "$work/sim.log" >&2; echo "bench-windows: brenik-sim did not start" >&2; exit 1; }
+port="COM$((40 + RANDOM % 50))"
+link="$WINEPREFIX/dosdevices/${port,,}"
+ln -sfn "$(head -n 1 "$work/pty")" "$link"
+
+echo "=== serial_roundtrip.exe under Wine ($(wine --version 2>/dev/null)), $port -> $(head -n 1 "$work/pty")"
+wine "$win/bench/serial_roundtrip.exe" --port "$port" "$runs" </dev/null | tr -d '\r'
+
+# The whole program: Wine's process start, then the same exchange.
+n=$(( runs < 10 ? runs : 10 ))
+times=()
+for _ in $(seq "$n"); do
+    t0=$(date +%s%N)
+    wine "$win/bin/brenikctl.exe" serial read --port "$port" </dev/null >/dev/null 2>"$work/err" ||
+        { cat "$work/err" >&2; echo "bench-windows: brenikctl.exe serial read failed" >&2; exit 1; }
+    times+=($(( ($(date +%s%N) - t0) / 100000 )))  # tenths of a ms
+done
+sorted=($(printf '%s\n' "${times[@]}" | sort -n))
+median=${sorted[$(( n / 2 ))]}
+[[ $(( n % 2 )) -eq 0 ]] && median=$(( (sorted[n / 2 - 1] + sorted[n / 2]) / 2 ))
+ms() { printf '%d.%d' $(( $1 / 10 )) $(( $1 % 10 )); }
+printf '%-34s median %6s ms   min %6s   max %6s   (%d runs)\n' "brenikctl.exe serial read (process)" \
+    "$(ms "$median")" "$(ms "${sorted[0]}")" "$(ms "${sorted[-1]}")" "$n"
