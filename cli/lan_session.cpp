@@ -47,12 +47,6 @@ std::string HeardModule::VariantIpsText() const {
     return out;
 }
 
-std::string SplitMacText(const HeardModule& m) {
-    return "MAC " + m.Mac() + " answers with " + std::to_string(m.Variants.size()) +
-           " different sets of values (module IPs " + m.VariantIpsText() +
-           "): two modules share this MAC; give one of them another MAC first";
-}
-
 std::uint32_t IpNumberOf(const IpField& b) {
     return (std::uint32_t{b[3]} << 24) | (std::uint32_t{b[2]} << 16) | (std::uint32_t{b[1]} << 8) |
            b[0];

@@ -37,9 +37,6 @@ struct HeardModule {
     std::string VariantIpsText() const;
 };
 
-// Why nothing is read from or written to a MAC that answers with different values.
-std::string SplitMacText(const HeardModule& m);
-
 // How long a search goes on: until `done` says so, the quiet gap `idleMs` after the last
 // reply (0: none), or `waitMs`; the request is sent again every `resendMs` (0: once).
 struct SearchPlan {
