@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (!d.empty()) {
                     ++peers;
                     fuzz::Check(views.Hex.size() == hexBefore + 1);
-                    fuzz::Check(net.PeerIpList.back() == b.PeerIp + "=" + b.LocalIp);
+                    fuzz::Check(net.PeerIpList.back() == HeardPeer{b.PeerIp, b.LocalIp});
                 } else {
                     fuzz::Check(views.Hex.size() == hexBefore);
                 }
