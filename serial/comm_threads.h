@@ -9,6 +9,8 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "serial/comm.h"
 
@@ -44,6 +46,52 @@ struct CommThreads {
         std::unique_lock lk(runMu);
         return runCv.wait_for(lk, std::chrono::milliseconds(ms < 0 ? 0 : ms),
                               [this] { return running == 0; });
+    }
+
+    enum class Start { Started, NoReadThread, NoWriteThread };
+    // Starts the read thread, then the write thread, each counted in `running`. When the write
+    // thread cannot start, the read thread is still running: the caller stops it.
+    template <typename S>
+    static Start StartThreads(const std::shared_ptr<S>& shared, std::thread& readThread,
+                              std::thread& writeThread, void (*readBody)(std::shared_ptr<S>),
+                              void (*writeBody)(std::shared_ptr<S>)) {
+        try {
+            shared->running = 1;
+            readThread = std::thread(readBody, shared);
+        } catch (const std::system_error&) {
+            shared->running = 0;
+            return Start::NoReadThread;
+        }
+        shared->writeAlive.store(true);
+        try {
+            {
+                std::lock_guard lk(shared->runMu);
+                ++shared->running;
+            }
+            writeThread = std::thread(writeBody, shared);
+        } catch (const std::system_error&) {
+            {
+                std::lock_guard lk(shared->runMu);
+                --shared->running;
+            }
+            shared->writeAlive.store(false);
+            return Start::NoWriteThread;
+        }
+        return Start::Started;
+    }
+
+    // After the stop was signalled: joins both threads when they end within `limitMs` (true);
+    // otherwise a thread is stuck (in a handler it called, in the driver) and both are left
+    // behind (false): they keep this state, and the caller hands it what they may still use.
+    bool JoinThreads(std::thread& readThread, std::thread& writeThread, int limitMs) {
+        if (WaitForThreads(limitMs)) {
+            if (readThread.joinable()) readThread.join();
+            if (writeThread.joinable()) writeThread.join();
+            return true;
+        }
+        if (readThread.joinable()) readThread.detach();
+        if (writeThread.joinable()) writeThread.detach();
+        return false;
     }
 
     // Runs `raise` with the component on the owner's thread, unless it is gone by then.

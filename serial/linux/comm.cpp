@@ -527,30 +527,17 @@ void TComm::OpenPort() {
         ReleaseDevice();
         throw ECommsError(kCommNoEvent, err);
     }
-    try {
-        shared->running = 1;
-        readThread_ = std::thread(ReadThreadBody, shared);
-    } catch (const std::system_error&) {
-        shared->running = 0;
-        ReleaseDevice();
-        throw ECommsError(kCommNoReadThread);
-    }
-    shared->writeAlive.store(true);
-    try {
-        {
-            std::lock_guard lk(shared->runMu);
-            ++shared->running;
-        }
-        writeThread_ = std::thread(WriteThreadBody, shared);
-    } catch (const std::system_error&) {
-        {
-            std::lock_guard lk(shared->runMu);
-            --shared->running;
-        }
-        shared->writeAlive.store(false);
-        StopThreads();
-        ReleaseDevice();
-        throw ECommsError(kCommNoWriteThread);
+    switch (detail::CommThreads::StartThreads(shared, readThread_, writeThread_, ReadThreadBody,
+                                              WriteThreadBody)) {
+        case detail::CommThreads::Start::Started:
+            break;
+        case detail::CommThreads::Start::NoReadThread:
+            ReleaseDevice();
+            throw ECommsError(kCommNoReadThread);
+        case detail::CommThreads::Start::NoWriteThread:
+            StopThreads();
+            ReleaseDevice();
+            throw ECommsError(kCommNoWriteThread);
     }
 }
 
@@ -570,15 +557,9 @@ void TComm::StopThreads() {
     // Pending input and output are discarded.
     ::tcflush(device_->fd, TCIOFLUSH);
     sendDataEmpty_->store(true);
-    if (shared_->WaitForThreads(stopLimitMs_)) {
-        if (readThread_.joinable()) readThread_.join();
-        if (writeThread_.joinable()) writeThread_.join();
-        return;
-    }
-    // A thread is stuck (in a handler it called, in the driver): leave it behind. It keeps
-    // the shared state, which now owns the descriptors it may still use.
-    if (readThread_.joinable()) readThread_.detach();
-    if (writeThread_.joinable()) writeThread_.detach();
+    if (shared_->JoinThreads(readThread_, writeThread_, stopLimitMs_)) return;
+    // The threads left behind keep the shared state, which now owns the descriptors they may
+    // still use.
     ++abandoned_;
     shared_->ownsFds = true;
 }

@@ -335,30 +335,17 @@ void TComm::OpenPort() {
         ReleaseDevice();
         throw ECommsError(kCommNoEvent, err);
     }
-    try {
-        shared->running = 1;
-        readThread_ = std::thread(ReadThreadBody, shared);
-    } catch (const std::system_error&) {
-        shared->running = 0;
-        ReleaseDevice();
-        throw ECommsError(kCommNoReadThread);
-    }
-    shared->writeAlive.store(true);
-    try {
-        {
-            std::lock_guard lk(shared->runMu);
-            ++shared->running;
-        }
-        writeThread_ = std::thread(WriteThreadBody, shared);
-    } catch (const std::system_error&) {
-        {
-            std::lock_guard lk(shared->runMu);
-            --shared->running;
-        }
-        shared->writeAlive.store(false);
-        StopThreads();
-        ReleaseDevice();
-        throw ECommsError(kCommNoWriteThread);
+    switch (detail::CommThreads::StartThreads(shared, readThread_, writeThread_, ReadThreadBody,
+                                              WriteThreadBody)) {
+        case detail::CommThreads::Start::Started:
+            break;
+        case detail::CommThreads::Start::NoReadThread:
+            ReleaseDevice();
+            throw ECommsError(kCommNoReadThread);
+        case detail::CommThreads::Start::NoWriteThread:
+            StopThreads();
+            ReleaseDevice();
+            throw ECommsError(kCommNoWriteThread);
     }
 }
 
@@ -374,13 +361,9 @@ void TComm::StopThreads() {
     if (shared_->closeEvent) SetEvent(shared_->closeEvent);
     PurgeComm(device_->handle, PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR);
     sendDataEmpty_->store(true);
-    if (shared_->WaitForThreads(stopLimitMs_)) {
-        if (readThread_.joinable()) readThread_.join();
-        if (writeThread_.joinable()) writeThread_.join();
-        return;
-    }
-    if (readThread_.joinable()) readThread_.detach();
-    if (writeThread_.joinable()) writeThread_.detach();
+    if (shared_->JoinThreads(readThread_, writeThread_, stopLimitMs_)) return;
+    // The threads left behind keep the shared state, which now owns the handles they may
+    // still use.
     ++abandoned_;
     shared_->ownsHandles = true;
 }
