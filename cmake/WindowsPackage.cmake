@@ -1,22 +1,110 @@
-# The Windows delivery: build/windows/brenik-tavrix-setup-VERSION-win64.zip with the programs
-# and a README.txt for Windows users (target windows_zip).
-set(_zip ${PROJECT_BINARY_DIR}/brenik-tavrix-setup-${PROJECT_VERSION}-win64.zip)
-set(_stage ${PROJECT_BINARY_DIR}/zip/brenik-tavrix-setup-${PROJECT_VERSION}-win64)
-# CR LF line ends for the text a Windows user opens.
-configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/README.txt
-               ${PROJECT_BINARY_DIR}/README.txt COPYONLY)
-file(READ ${PROJECT_BINARY_DIR}/README.txt _readme)
-file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/README-crlf.txt CONTENT "${_readme}" @ONLY
-     NEWLINE_STYLE CRLF)
+# The Windows delivery, made from one staged folder (build/windows/zip/NAME):
+#   build/windows/brenik-tavrix-setup-VERSION-win64.zip            the folder as a zip (windows_zip)
+#   build/windows/brenik-tavrix-setup-VERSION-win64-setup.exe      the installer (windows_installer,
+#                                                                  packaging/windows/installer.nsi)
+# The folder holds the programs, README.txt and licenses\: the project's licence and the notices
+# of what the programs are linked with (the GCC runtime, the mingw-w64 runtime with winpthreads,
+# and libjpeg-turbo in the window). Texts get CR LF line ends for Windows users.
+set(_name brenik-tavrix-setup-${PROJECT_VERSION}-win64)
+set(_zip ${PROJECT_BINARY_DIR}/${_name}.zip)
+set(_installer ${PROJECT_BINARY_DIR}/${_name}-setup.exe)
+set(_stage ${PROJECT_BINARY_DIR}/zip/${_name})
+set(_stamp ${PROJECT_BINARY_DIR}/zip/staged.stamp)
+set(_crlf ${CMAKE_COMMAND} -P ${PROJECT_SOURCE_DIR}/cmake/CrlfCopy.cmake)
+
+# The project's licence: the licence paragraph of the Debian copyright file.
+set(_copyright ${PROJECT_SOURCE_DIR}/packaging/copyright)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_copyright})
+file(STRINGS ${_copyright} _lines)
+set(_licence "")
+set(_in FALSE)
+foreach(_line IN LISTS _lines)
+    if(_line MATCHES "^License: ")
+        set(_in TRUE)
+    elseif(_in AND _line MATCHES "^ \\.$")
+        string(APPEND _licence "\r\n")
+    elseif(_in AND _line MATCHES "^ (.*)$")
+        string(APPEND _licence "${CMAKE_MATCH_1}\r\n")
+    else()
+        set(_in FALSE)
+    endif()
+endforeach()
+if(_licence STREQUAL "")
+    message(FATAL_ERROR "${_copyright} has no licence paragraph")
+endif()
+file(WRITE ${PROJECT_BINARY_DIR}/licence.txt "${_licence}")
+
+# The notices of the static runtime, as the compiler's packages carry them.
+set(_gcc_notice /usr/share/doc/gcc-mingw-w64-base/copyright)
+set(_mingw_notice /usr/share/doc/mingw-w64-common/copyright)
+foreach(_f ${_gcc_notice} ${_mingw_notice})
+    if(NOT EXISTS ${_f})
+        message(FATAL_ERROR "${_f} is missing: the Windows delivery ships it as a licence notice "
+                            "(reinstall the package that owns it)")
+    endif()
+endforeach()
+
+set(_stage_commands
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${_stage}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${_stage}/licenses
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:brenikctl> ${_stage}/
+    COMMAND ${_crlf} ${PROJECT_SOURCE_DIR}/packaging/windows/README.txt ${_stage}/README.txt
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_BINARY_DIR}/licence.txt
+            ${_stage}/licenses/Brenik-Tavrix-Setup.txt
+    COMMAND ${_crlf} ${_gcc_notice} ${_stage}/licenses/gcc-runtime.txt
+    COMMAND ${_crlf} ${_mingw_notice} ${_stage}/licenses/mingw-w64-runtime-and-winpthreads.txt)
+set(_stage_depends brenikctl ${PROJECT_SOURCE_DIR}/packaging/windows/README.txt
+    ${PROJECT_BINARY_DIR}/licence.txt ${_gcc_notice} ${_mingw_notice})
+
+# The window, with libjpeg-turbo's notices (the library is built from its Debian source).
+if(TARGET brenik-setup)
+    if(NOT BRENIK_LIBJPEG_SOURCE_DIR)
+        message(FATAL_ERROR "BRENIK_LIBJPEG_SOURCE_DIR is not set: libjpeg-turbo's notices "
+                            "(README.ijg, LICENSE.md) go into the Windows delivery")
+    endif()
+    list(APPEND _stage_commands
+         COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:brenik-setup> ${_stage}/
+         COMMAND ${CMAKE_COMMAND} -E make_directory ${_stage}/licenses/libjpeg-turbo
+         COMMAND ${_crlf} ${BRENIK_LIBJPEG_SOURCE_DIR}/LICENSE.md
+                 ${_stage}/licenses/libjpeg-turbo/LICENSE.md
+         COMMAND ${_crlf} ${BRENIK_LIBJPEG_SOURCE_DIR}/README.ijg
+                 ${_stage}/licenses/libjpeg-turbo/README.ijg)
+    list(APPEND _stage_depends brenik-setup)
+endif()
+
+add_custom_command(
+    OUTPUT ${_stamp}
+    ${_stage_commands}
+    COMMAND ${CMAKE_COMMAND} -E touch ${_stamp}
+    DEPENDS ${_stage_depends} ${PROJECT_SOURCE_DIR}/cmake/CrlfCopy.cmake
+    COMMENT "Staging ${_stage}")
+
 add_custom_command(
     OUTPUT ${_zip}
-    COMMAND ${CMAKE_COMMAND} -E rm -rf ${PROJECT_BINARY_DIR}/zip
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${_stage}
-    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:brenikctl> ${_stage}/
-    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_BINARY_DIR}/README-crlf.txt ${_stage}/README.txt
     COMMAND ${CMAKE_COMMAND} -E rm -f ${_zip}
     COMMAND ${CMAKE_COMMAND} -E chdir ${PROJECT_BINARY_DIR}/zip
-            ${CMAKE_COMMAND} -E tar cf ${_zip} --format=zip brenik-tavrix-setup-${PROJECT_VERSION}-win64
-    DEPENDS brenikctl ${PROJECT_SOURCE_DIR}/packaging/windows/README.txt
+            ${CMAKE_COMMAND} -E tar cf ${_zip} --format=zip ${_name}
+    DEPENDS ${_stamp}
     COMMENT "Packing ${_zip}")
 add_custom_target(windows_zip ALL DEPENDS ${_zip})
+
+# The installer lists the window among its files: it is made once the window is built here.
+if(TARGET brenik-setup)
+    find_program(BRENIK_MAKENSIS makensis REQUIRED)
+    # The name of the single-copy guard's mapping, as the programs spell it.
+    file(STRINGS ${PROJECT_SOURCE_DIR}/core/instance_guard.h _guid REGEX "kInstanceGuardGuid =")
+    if(NOT _guid MATCHES "\"({[-0-9A-F]+})\"")
+        message(FATAL_ERROR "no guard name in core/instance_guard.h")
+    endif()
+    set(_guard_name ${CMAKE_MATCH_1})
+    set(_nsi ${PROJECT_SOURCE_DIR}/packaging/windows/installer.nsi)
+    add_custom_command(
+        OUTPUT ${_installer}
+        COMMAND ${BRENIK_MAKENSIS} -V2 -INPUTCHARSET UTF8 -DVERSION=${PROJECT_VERSION}
+                -DSTAGE=${_stage} -DOUTFILE=${_installer} -DGUARD_NAME=${_guard_name} ${_nsi}
+        DEPENDS ${_stamp} ${_nsi} ${PROJECT_SOURCE_DIR}/core/instance_guard.h
+        COMMENT "Making ${_installer}")
+    add_custom_target(windows_installer ALL DEPENDS ${_installer})
+else()
+    message(STATUS "No brenik-setup target: the Windows installer is not made")
+endif()

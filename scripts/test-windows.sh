@@ -5,6 +5,8 @@
 #   test-windows.sh lan CTL_EXE SIM PREFIX      search on two segments, read, set verified,
 #                                               reset, inside private network namespaces
 #   test-windows.sh paths CTL_EXE PREFIX        run from a folder named 工具 under code page 1252
+#   test-windows.sh installer SETUP_EXE STAGE GUARD_HOLDER RECORDER
+#                                               the installer, silent, in a prefix of its own
 # PREFIX is the Wine prefix of the build (made by scripts/wine-run.sh); the LAN flows run in a
 # copy of it whose Wine server starts inside the tool's namespace, so every socket of the
 # Windows program lives there. Nothing is sent outside the namespaces made here.
@@ -209,8 +211,140 @@ outputs)
     done
     echo "${#cases[@]} frame and decode commands give the same bytes"
     ;;
+installer)
+    setup="$1" stage="$2" holder="$3" recorder="$4"
+    # A prefix of its own: the installer writes Program Files, the registry and the Start menu.
+    export WINEPREFIX="$work/prefix"
+    prefixes+=("$WINEPREFIX")
+    "$root/scripts/wine-run.sh" "$WINEPREFIX" cmd /c exit </dev/null >/dev/null 2>&1
+    winpath() { local p="${1//\//\\}"; echo "Z:$p"; }
+    # Wine's netsh.exe accepts every command and does nothing: a stand-in records them.
+    cp "$recorder" "$WINEPREFIX/drive_c/windows/system32/netsh.exe"
+    export WINEDLLOVERRIDES="mscoree,mshtml=;netsh.exe=n"
+    export BRENIK_COMMAND_LOG="$(winpath "$work/netsh.log")"
+    name="Brenik-Tavrix-Setup"
+    win_dir="C:\\Program Files\\$name"
+    dir="$WINEPREFIX/drive_c/Program Files/$name"
+    link="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/$name.lnk"
+    key="HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$name"
+    users=("$WINEPREFIX"/drive_c/users/*/AppData/Roaming)
+    appdata="${users[0]}/$name"
+    rule="name=\"$name (UDP 1500)\""
+    program="program=\"$win_dir\\brenik-setup.exe\""
+
+    # The installer itself: 64-bit, not packed, with its own version resource.
+    # (Outputs go through variables: grep -q ending a pipe early fails it under pipefail.)
+    info="$(x86_64-w64-mingw32-objdump -f -h "$setup")"
+    grep -q 'file format pei-x86-64' <<<"$info" || fail "not a 64-bit program"
+    grep -qi 'upx' <<<"$info" && fail "packed with UPX"
+    info="$(strings -el "$setup")"
+    grep -A1 -x 'ProductVersion' <<<"$info" | tail -n 1 | grep -qx '5\.0\.3\.8' ||
+        fail "no ProductVersion 5.0.3.8 in the installer's version resource"
+
+    # A copy of the program (its guard's mapping) runs from here on until stop_copy.
+    start_copy() {
+        rm -f "$work/ready" "$work/stop"
+        wine "$holder" "$(winpath "$work/ready")" "$(winpath "$work/stop")" </dev/null >/dev/null 2>&1 &
+        pids+=($!)
+        for _ in $(seq 100); do [[ -e "$work/ready" ]] && break; sleep 0.1; done
+        [[ -e "$work/ready" ]] || fail "the stand-in copy of the program did not start"
+    }
+    stop_copy() { touch "$work/stop"; wait "${pids[-1]}" || true; }
+    # The uninstaller in place (_?=, which must not be quoted: a batch file passes it as written)
+    # so that Wine waits for it and its exit code comes back.
+    uninstall() {
+        printf '@"%s\\uninstall.exe" /S _?=%s\r\n@exit /b %%errorlevel%%\r\n' "$win_dir" "$win_dir" \
+            >"$work/uninstall.cmd"
+        wine cmd /c "$(winpath "$work/uninstall.cmd")"
+    }
+    # Every file of the staged folder is installed, byte for byte, and only those (and the
+    # uninstaller).
+    check_installed() {
+        diff <(cd "$stage" && find . -type f | sort) \
+             <(cd "$dir" && find . -type f ! -name uninstall.exe ! -name notes.txt | sort) >&2 ||
+            fail "$1: the installed files are not the staged ones"
+        local differ
+        differ="$(cd "$stage" && find . -type f ! -exec cmp -s {} "$dir/{}" \; -print)"
+        [[ -z "$differ" ]] || fail "$1: installed files differ from the staged ones: $differ"
+        [[ -f "$dir/uninstall.exe" && -f "$link" ]] || fail "$1: no uninstaller or Start-menu entry"
+        grep -qi 'brenik-setup\.exe' <<<"$(strings -el "$link")" || fail "$1: the shortcut does not start the program"
+        expect 0 wine reg query "$key"
+        local row values
+        values="$(tr -d '\r' <"$work/out" | sed 's/^ *//; s/    / /g')"
+        for row in "DisplayName REG_SZ $name" "DisplayVersion REG_SZ 5.0.3.8" "Publisher REG_SZ Brenik-Tavrix" \
+                   "UninstallString REG_SZ \"$win_dir\\uninstall.exe\"" \
+                   "QuietUninstallString REG_SZ \"$win_dir\\uninstall.exe\" /S" \
+                   "InstallLocation REG_SZ $win_dir" "NoModify REG_DWORD 0x1" "NoRepair REG_DWORD 0x1"; do
+            grep -qxF "$row" <<<"$values" || { echo "$values" >&2; fail "$1: the uninstall key lacks '$row'"; }
+        done
+        # The size in KiB, as Windows reads it.
+        local kb size
+        kb="$(du -sk --apparent-size "$dir" | cut -f1)"
+        size="$(awk '$1 == "EstimatedSize" && $2 == "REG_DWORD" {print $3}' <<<"$values")"
+        [[ -n "$size" ]] && (( size > kb / 2 && size <= kb + 64 )) ||
+            fail "$1: EstimatedSize '$size' for $kb KiB installed"
+    }
+    # The firewall commands run since the last call, one per line, without the netsh path.
+    firewall_commands() { sed 's/^"[^"]*netsh.exe" //' "$work/netsh.log" 2>/dev/null; rm -f "$work/netsh.log"; }
+    add_rule="advfirewall firewall add rule $rule dir=in action=allow protocol=UDP localport=1500 $program enable=yes profile=any"
+    delete_rule="advfirewall firewall delete rule $rule $program"
+
+    # The user's files, where the program keeps them when it runs from Program Files.
+    mkdir -p "$appdata"
+    printf '[System]\r\nLanguage=0\r\n' >"$appdata/QeltCfg.ini"
+    printf 'lang_btn_NetScan=Search\r\n' >"$appdata/QeltLang.txt"
+    printf '\xff\xd8\xff\xd9' >"$appdata/About.jpg"
+    cp -a "$appdata" "$work/user-files"
+    user_files_kept() {
+        diff -r "$work/user-files" "$appdata" >&2 || fail "$1: the user's files in %APPDATA% changed"
+    }
+
+    # Refused while a copy runs: nothing is installed, no prompt waits, exit code 2.
+    start_copy
+    expect 2 wine "$setup" /S
+    [[ -e "$dir" ]] && fail "installed while a copy of the program ran"
+    stop_copy
+
+    expect 0 wine "$setup" /S
+    check_installed "first install"
+    [[ "$(firewall_commands)" == "$delete_rule"$'\n'"$add_rule" ]] ||
+        fail "first install: not the firewall commands expected"
+    user_files_kept "first install"
+
+    # Over an older copy (its files differ): every file is replaced, the rule replaced, not added
+    # twice; a file someone else put beside the program stays. A netsh that fails is reported by
+    # exit code 3 with everything else installed.
+    printf 'older' >"$dir/brenikctl.exe"
+    printf 'notes' >"$dir/notes.txt"
+    BRENIK_COMMAND_EXIT=1 expect 3 wine "$setup" /S
+    check_installed "install over an older copy"
+    [[ "$(firewall_commands)" == "$delete_rule"$'\n'"$add_rule" ]] ||
+        fail "second install: not the firewall commands expected"
+    user_files_kept "second install"
+
+    # The uninstaller refuses too while a copy runs.
+    start_copy
+    expect 2 uninstall
+    stop_copy
+    check_installed "refused uninstall"
+    [[ -z "$(firewall_commands)" ]] || fail "the refused uninstall ran netsh"
+
+    expect 0 uninstall
+    [[ "$(firewall_commands)" == "$delete_rule" ]] || fail "uninstall: the firewall rule was not deleted"
+    # Left: the running uninstaller itself (deleted by Windows' own uninstall run from a temporary
+    # copy) and what the installer did not put there.
+    left="$(cd "$dir" && find . | sort | tr '\n' ' ')"
+    [[ "$left" == ". ./notes.txt ./uninstall.exe " ]] || fail "uninstall left: $left"
+    [[ -e "$link" ]] && fail "uninstall left the Start-menu entry"
+    expect 1 wine reg query "$key"
+    user_files_kept "uninstall"
+    rm -f "$dir/uninstall.exe" "$dir/notes.txt"
+    rmdir "$dir"
+    echo "Not shown under Wine: the firewall rule itself (Wine's netsh does nothing), the request"
+    echo "for administrator rights (Wine ignores it), refusal for a copy in another session."
+    ;;
 *)
-    echo "usage: $0 serial|lan|paths|outputs ..." >&2
+    echo "usage: $0 serial|lan|paths|outputs|installer ..." >&2
     exit 2
     ;;
 esac

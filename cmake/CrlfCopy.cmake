@@ -1,0 +1,10 @@
+# Copies a text file with CR LF line ends: cmake -P CrlfCopy.cmake FROM TO
+set(_from "${CMAKE_ARGV3}")
+set(_to "${CMAKE_ARGV4}")
+if(NOT _from OR NOT _to)
+    message(FATAL_ERROR "usage: cmake -P CrlfCopy.cmake FROM TO")
+endif()
+file(READ "${_from}" _text)
+string(REPLACE "\r\n" "\n" _text "${_text}")
+string(REPLACE "\n" "\r\n" _text "${_text}")
+file(WRITE "${_to}" "${_text}")
