@@ -56,20 +56,17 @@ set(_stage_commands
 set(_stage_depends brenikctl ${PROJECT_SOURCE_DIR}/packaging/windows/README.txt
     ${PROJECT_BINARY_DIR}/licence.txt ${_gcc_notice} ${_mingw_notice})
 
-# The window, with libjpeg-turbo's notices (the library is built from its Debian source).
+# The window, with the notices of the libjpeg-turbo it links (cmake/LibjpegWindows.cmake).
 if(TARGET brenik-setup)
-    if(NOT BRENIK_LIBJPEG_SOURCE_DIR)
-        message(FATAL_ERROR "BRENIK_LIBJPEG_SOURCE_DIR is not set: libjpeg-turbo's notices "
-                            "(README.ijg, LICENSE.md) go into the Windows delivery")
-    endif()
     list(APPEND _stage_commands
          COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:brenik-setup> ${_stage}/
          COMMAND ${CMAKE_COMMAND} -E make_directory ${_stage}/licenses/libjpeg-turbo
-         COMMAND ${_crlf} ${BRENIK_LIBJPEG_SOURCE_DIR}/LICENSE.md
+         COMMAND ${_crlf} ${BRENIK_JPEG_NOTICES}/LICENSE.md
                  ${_stage}/licenses/libjpeg-turbo/LICENSE.md
-         COMMAND ${_crlf} ${BRENIK_LIBJPEG_SOURCE_DIR}/README.ijg
+         COMMAND ${_crlf} ${BRENIK_JPEG_NOTICES}/README.ijg
                  ${_stage}/licenses/libjpeg-turbo/README.ijg)
-    list(APPEND _stage_depends brenik-setup)
+    list(APPEND _stage_depends brenik-setup ${BRENIK_JPEG_NOTICES}/LICENSE.md
+         ${BRENIK_JPEG_NOTICES}/README.ijg)
 endif()
 
 add_custom_command(
