@@ -11,7 +11,8 @@
 ; neither the installer nor the uninstaller touches that folder, and the uninstaller removes
 ; only the files it installed. Silent: setup.exe /S [/D=folder], uninstall.exe /S.
 ; Exit codes: 0 done, 1 cancelled by the user, 2 refused (a copy of the program runs, or the
-; folder is not usable), 3 installed but the firewall rule could not be added.
+; folder is not usable), 3 installed but the firewall rule could not be added, 740 not run
+; as an administrator (possible where UAC is off).
 
 Unicode true
 Target amd64-unicode
@@ -59,6 +60,8 @@ VIAddVersionKey /LANG=0 "OriginalFilename" "brenik-tavrix-setup-${VERSION}-win64
 
 LangString MsgRunning ${LANG_ENGLISH} "${PRODUCT} is running. Close it, then press Retry."
 LangString MsgRunning ${LANG_SIMPCHINESE} "${PRODUCT} 正在运行。请先关闭它，然后按“重试”。"
+LangString MsgAdmin ${LANG_ENGLISH} "${PRODUCT} is installed for every user of this computer: run this program as an administrator."
+LangString MsgAdmin ${LANG_SIMPCHINESE} "${PRODUCT} 为本机所有用户安装：请以管理员身份运行本程序。"
 LangString MsgBadFolder ${LANG_ENGLISH} "The folder name must not contain a double quote ($\"): $INSTDIR"
 LangString MsgBadFolder ${LANG_SIMPCHINESE} "文件夹名称不能包含双引号 ($\")：$INSTDIR"
 LangString MsgFirewall ${LANG_ENGLISH} "The firewall rule for UDP port 1500 could not be added (netsh: $0). Allow ${PRODUCT} through the firewall when Windows asks, or the search finds no module."
@@ -105,6 +108,22 @@ FunctionEnd
 !insertmacro CheckNotRunning ""
 !insertmacro CheckNotRunning "un."
 
+; Program Files, HKLM and the firewall need an administrator; without UAC the request for
+; elevation is not made, so say so instead of failing file by file.
+!macro CheckAdmin _Un
+Function ${_Un}CheckAdmin
+  UserInfo::GetAccountType
+  Pop $0
+  ${If} $0 != "admin"
+    MessageBox MB_OK|MB_ICONSTOP "$(MsgAdmin)" /SD IDOK
+    SetErrorLevel 740
+    Quit
+  ${EndIf}
+FunctionEnd
+!macroend
+!insertmacro CheckAdmin ""
+!insertmacro CheckAdmin "un."
+
 ; The firewall rule that lets the modules' answers (UDP broadcasts to port 1500) reach the
 ; program. Paths are quoted for netsh; a Windows path holds no double quote (checked below).
 !macro FirewallRule _Verb _Program
@@ -133,6 +152,7 @@ FunctionEnd
 Function .onInit
   SetShellVarContext all
   SetRegView 64
+  Call CheckAdmin
   Call CheckNotRunning
 FunctionEnd
 
@@ -185,6 +205,7 @@ SectionEnd
 Function un.onInit
   SetShellVarContext all
   SetRegView 64
+  Call un.CheckAdmin
   Call un.CheckNotRunning
 FunctionEnd
 
