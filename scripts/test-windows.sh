@@ -227,8 +227,9 @@ installer)
     dir="$WINEPREFIX/drive_c/Program Files/$name"
     link="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/$name.lnk"
     key="HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$name"
-    users=("$WINEPREFIX"/drive_c/users/*/AppData/Roaming)
-    appdata="${users[0]}/$name"
+    roaming="$WINEPREFIX/drive_c/users/${USER:-$(id -un)}/AppData/Roaming"
+    [[ -d "$roaming" ]] || fail "no $roaming in the prefix"
+    appdata="$roaming/$name"
     rule="name=\"$name (UDP 1500)\""
     program="program=\"$win_dir\\brenik-setup.exe\""
 
