@@ -223,15 +223,14 @@ installer)
     export WINEDLLOVERRIDES="mscoree,mshtml=;netsh.exe=n"
     export BRENIK_COMMAND_LOG="$(winpath "$work/netsh.log")"
     name="Brenik-Tavrix-Setup"
-    win_dir="C:\\Program Files\\$name"
-    dir="$WINEPREFIX/drive_c/Program Files/$name"
+    # The folder installed to, as Windows and as Linux name it.
+    install_folder() { win_dir="$1"; local rel="${1#C:\\}"; dir="$WINEPREFIX/drive_c/${rel//\\//}"; }
+    install_folder "C:\\Program Files\\$name"
     link="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/$name.lnk"
     key="HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$name"
     roaming="$WINEPREFIX/drive_c/users/${USER:-$(id -un)}/AppData/Roaming"
     [[ -d "$roaming" ]] || fail "no $roaming in the prefix"
     appdata="$roaming/$name"
-    rule="name=\"$name (UDP 1500)\""
-    program="program=\"$win_dir\\brenik-setup.exe\""
 
     # The installer itself: 64-bit, not packed, with its own version resource.
     # (Outputs go through variables: grep -q ending a pipe early fails it under pipefail.)
@@ -285,10 +284,15 @@ installer)
         [[ -n "$size" ]] && (( size > kb / 2 && size <= kb + 64 )) ||
             fail "$1: EstimatedSize '$size' for $kb KiB installed"
     }
-    # The firewall commands run since the last call, one per line, without the netsh path.
+    # The firewall commands run since the last call, one per line, without the netsh path, and
+    # those expected for the program in a folder.
     firewall_commands() { sed 's/^"[^"]*netsh.exe" //' "$work/netsh.log" 2>/dev/null; rm -f "$work/netsh.log"; }
-    add_rule="advfirewall firewall add rule $rule dir=in action=allow protocol=UDP localport=1500 $program enable=yes profile=any"
-    delete_rule="advfirewall firewall delete rule $rule $program"
+    rule="name=\"$name (UDP 1500)\""
+    delete_rule() { echo "advfirewall firewall delete rule $rule program=\"$1\\brenik-setup.exe\""; }
+    add_rule() {
+        echo "advfirewall firewall add rule $rule dir=in action=allow protocol=UDP localport=1500" \
+             "program=\"$1\\brenik-setup.exe\" enable=yes profile=any"
+    }
 
     # The user's files, where the program keeps them when it runs from Program Files.
     mkdir -p "$appdata"
@@ -308,20 +312,34 @@ installer)
 
     expect 0 wine "$setup" /S
     check_installed "first install"
-    [[ "$(firewall_commands)" == "$delete_rule"$'\n'"$add_rule" ]] ||
+    [[ "$(firewall_commands)" == "$(delete_rule "$win_dir"; add_rule "$win_dir")" ]] ||
         fail "first install: not the firewall commands expected"
     user_files_kept "first install"
 
-    # Over an older copy (its files differ): every file is replaced, the rule replaced, not added
-    # twice; a file someone else put beside the program stays. A netsh that fails is reported by
-    # exit code 3 with everything else installed.
+    # Over an older copy (its files differ): the installed uninstaller removes it first (the
+    # rule included), then every file is installed again; a file someone else put beside the
+    # program stays. A netsh that fails is reported by exit code 3 with everything else
+    # installed.
     printf 'older' >"$dir/brenikctl.exe"
     printf 'notes' >"$dir/notes.txt"
     BRENIK_COMMAND_EXIT=1 expect 3 wine "$setup" /S
     check_installed "install over an older copy"
-    [[ "$(firewall_commands)" == "$delete_rule"$'\n'"$add_rule" ]] ||
-        fail "second install: not the firewall commands expected"
-    user_files_kept "second install"
+    [[ "$(firewall_commands)" == "$(delete_rule "$win_dir"; delete_rule "$win_dir"; add_rule "$win_dir")" ]] ||
+        fail "install over an older copy: not the firewall commands expected"
+    user_files_kept "install over an older copy"
+
+    # To another folder: the copy in the first one is uninstalled, its rule deleted; what the
+    # installer did not put there stays.
+    old_win_dir="$win_dir" old_dir="$dir"
+    install_folder "C:\\Tools\\$name"
+    expect 0 wine "$setup" /S "/D=$win_dir"
+    check_installed "install to another folder"
+    [[ "$(firewall_commands)" == "$(delete_rule "$old_win_dir"; delete_rule "$win_dir"; add_rule "$win_dir")" ]] ||
+        fail "install to another folder: not the firewall commands expected"
+    left="$(cd "$old_dir" && find . | sort | tr '\n' ' ')"
+    [[ "$left" == ". ./notes.txt " ]] || fail "install to another folder left in the first one: $left"
+    user_files_kept "install to another folder"
+    printf 'notes' >"$dir/notes.txt"
 
     # The uninstaller refuses too while a copy runs.
     start_copy
@@ -331,9 +349,9 @@ installer)
     [[ -z "$(firewall_commands)" ]] || fail "the refused uninstall ran netsh"
 
     expect 0 uninstall
-    [[ "$(firewall_commands)" == "$delete_rule" ]] || fail "uninstall: the firewall rule was not deleted"
-    # Left: the running uninstaller itself (deleted by Windows' own uninstall run from a temporary
-    # copy) and what the installer did not put there.
+    [[ "$(firewall_commands)" == "$(delete_rule "$win_dir")" ]] || fail "uninstall: the firewall rule was not deleted"
+    # Left: the uninstaller that ran in place (run normally, from a temporary copy, it deletes
+    # itself) and what the installer did not put there.
     left="$(cd "$dir" && find . | sort | tr '\n' ' ')"
     [[ "$left" == ". ./notes.txt ./uninstall.exe " ]] || fail "uninstall left: $left"
     [[ -e "$link" ]] && fail "uninstall left the Start-menu entry"

@@ -149,6 +149,26 @@ Function HasQuote
   done:
 FunctionEnd
 
+; An installed copy (this folder or another one) is removed first by its own uninstaller, in
+; place so that it is waited for: files an older version shipped and this one does not go,
+; and an install moved to another folder leaves no copy behind. What the user keeps beside
+; the program stays, as with any uninstall. Should it fail, the new files go over it.
+Function RemovePrevious
+  ReadRegStr $R0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+  ${If} $R0 == ""
+  ${OrIfNot} ${FileExists} "$R0\uninstall.exe"
+    Return
+  ${EndIf}
+  DetailPrint "$R0\uninstall.exe /S"
+  ExecWait '"$R0\uninstall.exe" /S _?=$R0' $R1
+  ${If} $R1 == 0
+    Delete "$R0\uninstall.exe"
+    RMDir "$R0"
+  ${Else}
+    DetailPrint "$R0\uninstall.exe: exit code $R1"
+  ${EndIf}
+FunctionEnd
+
 Function .onInit
   SetShellVarContext all
   SetRegView 64
@@ -171,6 +191,7 @@ Section "-Install"
   ${EndIf}
   ; The program may have been started while the pages were shown.
   Call CheckNotRunning
+  Call RemovePrevious
 
   SetOutPath "$INSTDIR"
   SetOverwrite on
@@ -178,7 +199,7 @@ Section "-Install"
   WriteUninstaller "$INSTDIR\uninstall.exe"
   CreateShortcut "${SHORTCUT}" "$INSTDIR\brenik-setup.exe" "" "$INSTDIR\brenik-setup.exe" 0
 
-  ; Reinstalling replaces the rule rather than adding a second one.
+  ; Should a rule for this path be left (a failed uninstall), it is replaced, not doubled.
   !insertmacro FirewallRule delete "$INSTDIR\brenik-setup.exe"
   Pop $0
   !insertmacro FirewallRule add "$INSTDIR\brenik-setup.exe"
