@@ -39,6 +39,28 @@ TEST(VersionResource, ReadBackFromTheProgramFile) {
     for (const Row& r : rows) EXPECT_EQ(FileVersionText(r.file), r.text) << r.name;
 }
 
+// Runs a program beside this one and gives its exit code (-1 when it did not run).
+int ExitCodeOf(const std::string& program) {
+    std::wstring cmd = L"\"" + win32::Widen(BesideThisProgram(program)) + L"\"";
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                        &pi))
+        return -1;
+    WaitForSingleObject(pi.hProcess, 30000);
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return static_cast<int>(code);
+}
+
+TEST(WindowManifest, CommonControls6AndPerMonitorDpi) {
+    // Also: a program asking for administrator rights starts (Wine grants them silently).
+    EXPECT_EQ(ExitCodeOf("manifest_probe.exe"), 6 * 10 + 2);
+}
+
 // A scheme of the test's own, registered for the test's time with a recorder as its handler
 // (Wine looks handlers up in the machine's classes only).
 class ShellOpen : public ::testing::Test {
