@@ -12,6 +12,23 @@
 
 namespace brenik {
 
+namespace {
+
+// Paths are UTF-8 inside the program; the library's own narrow form is the system's code page
+// on Windows.
+std::filesystem::path PathOf(const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+constexpr auto kSeparator = std::filesystem::path::preferred_separator;
+
+std::string Utf8(const std::filesystem::path& p) {
+    const std::u8string s = p.u8string();
+    return std::string(s.begin(), s.end());
+}
+
+}  // namespace
+
 const char* const kSetupUsage =
     "Usage: brenik-setup [--files-folder DIR] [--exit-when-shown] [Qt options]\n"
     "  or:  brenik-setup --help | --version\n"
@@ -59,9 +76,15 @@ StartOptionsResult ParseStartOptions(const std::vector<std::string>& args) {
             return fail("unknown option '" + a + "'");
         }
         if (value.empty()) return fail("--files-folder needs a folder");
-        // Absolute, without "." or ".." steps or a closing separator; links stay as named.
-        std::string folder = std::filesystem::absolute(value).lexically_normal().string();
-        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+        // Absolute, without "." or ".." steps or a closing separator (a root keeps
+        // its own, as in "C:\ "); links stay as named.
+        const std::filesystem::path path =
+            std::filesystem::absolute(PathOf(value)).lexically_normal();
+        std::string folder = Utf8(path);
+        const std::size_t root = Utf8(path.root_path()).size();
+        while (folder.size() > root &&
+               (folder.back() == '/' || folder.back() == static_cast<char>(kSeparator)))
+            folder.pop_back();
         r.options.filesFolder = folder;
     }
     return r;
@@ -69,11 +92,12 @@ StartOptionsResult ParseStartOptions(const std::vector<std::string>& args) {
 
 std::string UseFilesFolder(const std::string& folder) {
     std::error_code ec;
-    const auto status = std::filesystem::status(folder, ec);
+    const std::filesystem::path path = PathOf(folder);
+    const auto status = std::filesystem::status(path, ec);
     if (std::filesystem::exists(status) && !std::filesystem::is_directory(status))
         return "brenik-setup: --files-folder " + folder + " is not a folder\n";
-    std::filesystem::create_directories(folder, ec);
-    if (!std::filesystem::is_directory(folder, ec))
+    std::filesystem::create_directories(path, ec);
+    if (!std::filesystem::is_directory(path, ec))
         return "brenik-setup: cannot create the files folder " + folder + "\n";
     SetFilesFolder(folder + "/");
     return {};
