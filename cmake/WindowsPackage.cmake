@@ -102,6 +102,16 @@ if(TARGET brenik-setup)
         DEPENDS ${_stamp} ${_nsi} ${PROJECT_SOURCE_DIR}/core/instance_guard.h
         COMMENT "Making ${_installer}")
     add_custom_target(windows_installer ALL DEPENDS ${_installer})
+
+    # The installer under Wine, in a prefix of its own: silent install, installs over a copy
+    # and into another folder, refusal while a copy runs, silent uninstall
+    # (scripts/test-windows.sh installer; its stand-ins are in tests/win32/).
+    if(BRENIK_BUILD_TESTS)
+        add_test(NAME WineInstaller
+                 COMMAND ${PROJECT_SOURCE_DIR}/scripts/test-windows.sh installer ${_installer}
+                         ${_stage} $<TARGET_FILE:guard_holder> $<TARGET_FILE:command_recorder>)
+        set_tests_properties(WineInstaller PROPERTIES LABELS core)
+    endif()
 else()
     message(STATUS "No brenik-setup target: the Windows installer is not made")
 endif()
