@@ -359,6 +359,19 @@ installer)
     user_files_kept "uninstall"
     rm -f "$dir/uninstall.exe" "$dir/notes.txt"
     rmdir "$dir"
+
+    # As Windows runs it (QuietUninstallString): the uninstaller returns at once and a copy of
+    # it in the temporary folder does the work, deleting the uninstaller and the folder too.
+    expect 0 wine "$setup" /S "/D=$win_dir"
+    firewall_commands >/dev/null
+    expect 0 wine "$dir/uninstall.exe" /S
+    for _ in $(seq 100); do
+        [[ ! -e "$dir" ]] && ! wine reg query "$key" </dev/null >/dev/null 2>&1 && break
+        sleep 0.2
+    done
+    [[ -e "$dir" ]] && fail "the uninstaller run as Windows runs it left $(cd "$dir" && find .)"
+    expect 1 wine reg query "$key"
+    user_files_kept "uninstall from a temporary copy"
     echo "Not shown under Wine: the firewall rule itself (Wine's netsh does nothing), the request"
     echo "for administrator rights (Wine ignores it), refusal for a copy in another session."
     ;;
