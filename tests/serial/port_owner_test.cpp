@@ -259,7 +259,8 @@ TEST(PortOwner, PortHeldByAnotherProcessIsNotOpened) {
         FAIL() << "opened a port another program holds";
     } catch (const ECommsError& e) {
         EXPECT_STREQ(e.what(), "Error opening serial port");
-        EXPECT_EQ(e.Errno(), EBUSY);
+        EXPECT_EQ(e.Kind(), ErrorKind::Busy);
+        EXPECT_EQ(e.Cause(), OsCause::Errno(EBUSY));
         EXPECT_EQ(e.Detail().rfind("in use by PID " + std::to_string(terminal.Pid()) + " (", 0), 0u)
             << e.Detail();
     }
