@@ -200,7 +200,9 @@ TEST(ErrorsWin32, KindWindowsCodeAndSubject) {
         } catch (const Error& e) {
             EXPECT_EQ(ErrorKindName(e.Kind()), ErrorKindName(kind)) << e.what();
             EXPECT_EQ(e.Cause().system, OsCause::System::Windows) << e.what();
-            if (code != 0) EXPECT_EQ(e.Cause().code, static_cast<long>(code)) << e.what();
+            if (code != 0) {
+                EXPECT_EQ(e.Cause().code, static_cast<long>(code)) << e.what();
+            }
             EXPECT_FALSE(e.Cause().Text().empty());
             EXPECT_EQ(e.Subject(), subject);
         }
