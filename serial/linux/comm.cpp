@@ -464,21 +464,13 @@ TComm::~TComm() {
 
 namespace {
 
-// What an opening error of the device means to the caller.
+// What an opening error of the device means to the caller: missing, busy, no permission, or
+// another failure of the system.
 ErrorKind OpenErrorKind(int err) {
-    switch (err) {
-        case ENOENT:
-        case ENODEV:
-        case ENXIO:
-            return ErrorKind::NotFound;
-        case EBUSY:
-            return ErrorKind::Busy;
-        case EACCES:
-        case EPERM:
-            return ErrorKind::Denied;
-        default:
-            return ErrorKind::OsFailure;
-    }
+    const ErrorKind kind = ErrorKindOfErrno(err);
+    return kind == ErrorKind::NotFound || kind == ErrorKind::Busy || kind == ErrorKind::Denied
+               ? kind
+               : ErrorKind::OsFailure;
 }
 
 }  // namespace
