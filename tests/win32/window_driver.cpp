@@ -31,10 +31,7 @@
 #include "lang/lang.h"
 #include "window/description.h"
 
-#if __has_include("winui/control_ids.h")
 #include "winui/control_ids.h"
-#define BRENIK_HAVE_CONTROL_IDS 1
-#endif
 
 using brenik::win32::Narrow;
 using brenik::win32::Widen;
@@ -43,38 +40,23 @@ namespace {
 
 // ---------------------------------------------------------------- control ids
 
-#ifdef BRENIK_HAVE_CONTROL_IDS
-int ControlId(const char* name) {
-    return static_cast<int>(brenik::MainControlId(name));
-}
-int MenuId(const char* name) {
-    return static_cast<int>(brenik::MenuItemId(name));
-}
-int AboutId(const char* name) {
-    return static_cast<int>(brenik::AboutControlId(name));
-}
-#else
-// The numbering the window gives its controls: the row's index in the description plus a base.
-template <class Rows>
-int IndexOf(const Rows& rows, const char* name, int base) {
-    int i = 0;
-    for (const auto& r : rows) {
-        if (r.name && std::string_view(r.name) == name) return base + i;
-        ++i;
+// A name the description does not have is the driver's own mistake.
+int Known(int id, const char* name) {
+    if (id == 0) {
+        std::fprintf(stderr, "window_driver: no control or item named %s\n", name);
+        std::exit(2);
     }
-    std::fprintf(stderr, "window_driver: no control named %s in the description\n", name);
-    std::exit(2);
+    return id;
 }
 int ControlId(const char* name) {
-    return IndexOf(brenik::MainControls(), name, 1000);
+    return Known(brenik::winui::MainControlId(name), name);
 }
 int MenuId(const char* name) {
-    return IndexOf(brenik::MainMenus(), name, 2000);
+    return Known(brenik::winui::MenuItemId(name), name);
 }
 int AboutId(const char* name) {
-    return IndexOf(brenik::AboutControls(), name, 3000);
+    return Known(brenik::winui::AboutControlId(name), name);
 }
-#endif
 
 // ---------------------------------------------------------------- checks
 
@@ -164,15 +146,8 @@ HWND TopWindow(DWORD pid, const std::wstring& cls, const std::wstring& caption =
     return d.found;
 }
 
-#ifdef BRENIK_HAVE_CONTROL_IDS
-const std::wstring kMainClass = Widen(brenik::kMainWindowClass);
-const std::wstring kAboutClass = Widen(brenik::kAboutWindowClass);
-#else
-// Without the class names: the main window is the one with the caption, the About window the
-// one with its title.
-const std::wstring kMainClass;
-const std::wstring kAboutClass;
-#endif
+const std::wstring kMainClass = brenik::winui::kMainWindowClass;
+const std::wstring kAboutClass = brenik::winui::kAboutWindowClass;
 
 struct ChildFind {
     int id;
