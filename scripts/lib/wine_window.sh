@@ -14,7 +14,7 @@ window_prefix() {
     local ns="$1" name
     export WINEPREFIX="$work/prefix"
     prefixes+=("$WINEPREFIX")
-    in_ns "$ns" Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 \
+    ip netns exec "$ns" Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 \
         3>"$work/display" </dev/null >/dev/null 2>"$work/xvfb.log" &
     pids+=($!)
     for _ in $(seq 50); do [[ -s "$work/display" ]] && break; sleep 0.1; done
