@@ -6,6 +6,7 @@
 // implementation file per platform (linux/instance_guard.cpp here).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace brenik {
@@ -44,6 +45,10 @@ class InstanceGuard {
     // connection, listens. Once listening, First again.
     Outcome Acquire(int replyTimeoutMs);
     bool Answered() const { return answered_; }  // the running copy answered the request
+    // The first copy's main window, once it exists, for later starts to restore and bring to
+    // the front (Windows: its handle in the shared block; elsewhere the listening socket
+    // answers and this does nothing).
+    void PublishWindow(std::uintptr_t nativeWindow);
     bool Listening() const { return listenFd_ >= 0; }
     const std::string& SocketPath() const { return socketPath_; }
     const std::string& LockPath() const { return lockPath_; }
@@ -64,6 +69,8 @@ class InstanceGuard {
 
     std::string socketPath_, lockPath_, error_;
     int listenFd_ = -1;
+    void* block_ = nullptr;  // Windows: the shared block's handle and this copy's view of it
+    void* view_ = nullptr;
     bool answered_ = false;
 };
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Fails when a file includes from a layer above its own, when Qt appears below ui/ (the window
-# layer included: it is the windows' behaviour without a toolkit), or when a file of the portable
+# Fails when a file includes from a layer above its own, when Qt appears below ui/ or in the
+# Win32 window (winui/) (the window layer included: it is the windows' behaviour without a
+# toolkit), or when a file of the portable
 # layers includes an operating system header outside a platform folder (linux/, win32/).
 # The layers, bottom first; each may include from itself and the layers listed after the colon.
 set -euo pipefail
@@ -20,9 +21,10 @@ declare -A allowed=(
     [sim]="sim ops net serial params lang core protocol"
     [window]="window present ops net serial settings params lang core protocol"
     [ui]="ui window present ops net serial settings params lang core protocol"
-    [app]="app ui"
+    [winui]="winui window present ops net serial settings params lang core protocol"
+    [app]="app ui winui"
 )
-below_ui=(protocol core params lang net serial settings ops present window cli sim)
+below_ui=(protocol core params lang net serial settings ops present window cli sim winui)
 
 status=0
 for layer in "${!allowed[@]}"; do

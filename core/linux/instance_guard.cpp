@@ -258,6 +258,8 @@ InstanceGuard::Outcome InstanceGuard::Acquire(int replyTimeoutMs) {
     return Outcome::Running;
 }
 
+void InstanceGuard::PublishWindow(std::uintptr_t) {}
+
 int InstanceGuard::AcceptPeer() {
     if (listenFd_ < 0) return -1;
     for (;;) {
