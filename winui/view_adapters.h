@@ -13,6 +13,7 @@
 
 #include "present/views.h"
 #include "window/bounded_text.h"
+#include "window/edit_rules.h"
 
 namespace brenik::winui {
 
@@ -21,12 +22,18 @@ std::wstring Wide(const std::string& utf8);
 std::string Utf8(const std::wstring& wide);
 std::wstring WindowTextOf(HWND control);
 
+// The edit rules of a number field (window/edit_rules.h) on an edit control: every insertion of
+// the user (typed, pasted by keys or the context menu, committed by an input method) is judged
+// from the text before and after it, refused characters dropped with one beep; the text the
+// program sets (WM_SETTEXT) is never filtered or cut.
+void InstallEditRules(HWND edit, KeyRule keys, int typingLimit);
+
 // One text view: lines are kept as the presenter gave them (CR LF, CR and LF all break a line);
 // past the window layer's bound the oldest lines go and the first line says how many. The view
 // keeps the length of each line so that trimming needs no reading back.
 class TEditTextView {
   public:
-    explicit TEditTextView(HWND edit);
+    explicit TEditTextView(HWND edit, TextBound bound = {});
     void Append(const std::string& text);
     void Set(const std::string& text);
     void SetChinese(bool chinese) { chinese_ = chinese; }
