@@ -30,8 +30,9 @@ namespace {
 // Window timers of the main window besides the reply timer.
 constexpr UINT_PTR kQuitPollTimer = 2;
 constexpr UINT kQuitPollMs = 100;
-// The longest time a standard tooltip stays up (its delay times are 16-bit).
-constexpr int kLongestTooltipMs = 32767;
+// The hint's timers: the pointer has rested; the hint has been up for its time.
+constexpr UINT_PTR kHintWakeTimer = 3;
+constexpr UINT_PTR kHintHideTimer = 4;
 // Without WS_CLIPCHILDREN: the group frames paint only their frame and caption, the window's
 // background fills their inside.
 constexpr DWORD kMainStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
@@ -176,7 +177,15 @@ bool TWinMainWindow::Create(HINSTANCE instance) {
         SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, ScalePixels(kHintTextWidth, dpi_));
         SendMessageW(tooltip_, TTM_SETTIPBKCOLOR, GetSysColor(COLOR_HIGHLIGHTTEXT), 0);
         SendMessageW(tooltip_, TTM_SETTIPTEXTCOLOR, GetSysColor(COLOR_INFOTEXT), 0);
-        SendMessageW(tooltip_, TTM_SETDELAYTIME, TTDT_INITIAL, MAKELPARAM(kHintWakeUpDelayMs, 0));
+        // One tracked tool: the window shows and hides it itself, so that a hint can stay
+        // longer than a tooltip's own 16-bit delays allow.
+        TOOLINFOW ti{};
+        ti.cbSize = TTTOOLINFOW_V2_SIZE;
+        ti.uFlags = TTF_TRACK | TTF_ABSOLUTE;
+        ti.hwnd = hwnd_;
+        ti.uId = 1;
+        ti.lpszText = const_cast<wchar_t*>(L" ");
+        SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
     }
 
     textViews_ = std::make_unique<TTextViews>(Control("mmo_Log"), Control("mmo_Hex"));
@@ -352,6 +361,7 @@ void TWinMainWindow::BuildControls() {
     const auto rows = MainControls();
     controls_.clear();
     placed_.clear();
+    hintTexts_.assign(rows.size(), {});
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const ControlRow& row = rows[i];
         Rect r = ScaleRect(row.rect, dpi_);
@@ -397,17 +407,87 @@ void TWinMainWindow::SetCaption(int i, const std::wstring& text) {
     }
 }
 
-void TWinMainWindow::SetHintText(HWND control, const std::wstring& text) {
-    if (tooltip_ == nullptr || control == nullptr) return;
+int TWinMainWindow::HintOwner(HWND w) const {
+    // The control itself or the control a part belongs to (the list's header, ...).
+    while (w != nullptr && w != hwnd_) {
+        const auto found = std::find(controls_.begin(), controls_.end(), w);
+        if (found != controls_.end()) {
+            const auto i = static_cast<std::size_t>(found - controls_.begin());
+            return i < hintTexts_.size() && !hintTexts_[i].empty() ? static_cast<int>(i) : -1;
+        }
+        w = GetParent(w);
+    }
+    return -1;
+}
+
+void TWinMainWindow::HideHint() {
+    KillTimer(hwnd_, kHintWakeTimer);
+    KillTimer(hwnd_, kHintHideTimer);
+    if (hintVisible_ && tooltip_ != nullptr) {
+        TOOLINFOW ti{};
+        ti.cbSize = TTTOOLINFOW_V2_SIZE;
+        ti.hwnd = hwnd_;
+        ti.uId = 1;
+        SendMessageW(tooltip_, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&ti));
+    }
+    hintVisible_ = false;
+}
+
+void TWinMainWindow::ShowPendingHint() {
+    KillTimer(hwnd_, kHintWakeTimer);
+    if (!hintsShown_ || hintTarget_ < 0 || tooltip_ == nullptr) return;
+    POINT p{};
+    GetCursorPos(&p);
+    if (HintOwner(WindowFromPoint(p)) != hintTarget_) return;
     TOOLINFOW ti{};
     ti.cbSize = TTTOOLINFOW_V2_SIZE;
     ti.hwnd = hwnd_;
-    ti.uId = reinterpret_cast<UINT_PTR>(control);
-    SendMessageW(tooltip_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
-    if (text.empty()) return;
-    ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-    ti.lpszText = const_cast<wchar_t*>(text.c_str());
-    SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
+    ti.uId = 1;
+    ti.lpszText = const_cast<wchar_t*>(hintTexts_[static_cast<std::size_t>(hintTarget_)].c_str());
+    SendMessageW(tooltip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&ti));
+    SendMessageW(tooltip_, TTM_TRACKPOSITION, 0,
+                 MAKELPARAM(p.x + ScalePixels(2, dpi_), p.y + ScalePixels(18, dpi_)));
+    SendMessageW(tooltip_, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&ti));
+    hintVisible_ = true;
+    SetTimer(hwnd_, kHintHideTimer, static_cast<UINT>(std::max(hidePauseMs_, 1)), nullptr);
+}
+
+void TWinMainWindow::TrackHint(const MSG& msg) {
+    switch (msg.message) {
+        case WM_MOUSEMOVE: {
+            // A control with a hint under the resting pointer shows it after the wake-up delay;
+            // moving onto another control starts over.
+            const int owner = HintOwner(msg.hwnd);
+            if (owner == hintTarget_) return;
+            HideHint();
+            hintTarget_ = owner;
+            if (owner < 0 || !hintsShown_) return;
+            TRACKMOUSEEVENT leave{sizeof leave, TME_LEAVE, msg.hwnd, 0};
+            TrackMouseEvent(&leave);
+            SetTimer(hwnd_, kHintWakeTimer, kHintWakeUpDelayMs, nullptr);
+            return;
+        }
+        case WM_MOUSELEAVE: {
+            POINT p{};
+            GetCursorPos(&p);
+            if (hintTarget_ >= 0 && HintOwner(WindowFromPoint(p)) != hintTarget_) {
+                HideHint();
+                hintTarget_ = -1;
+            }
+            return;
+        }
+        case WM_LBUTTONDOWN:
+        case WM_RBUTTONDOWN:
+        case WM_MBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+        case WM_MOUSEWHEEL:
+            HideHint();
+            return;
+        default:
+            return;
+    }
 }
 
 void TWinMainWindow::PlaceFrameLabels() {
@@ -435,7 +515,7 @@ void TWinMainWindow::ApplyMainTexts() {
         if (i >= 0) {
             if (t.textKey != nullptr) SetCaption(i, Wide(texts(t.textKey)));
             if (t.hintKey != nullptr)
-                SetHintText(controls_[static_cast<std::size_t>(i)], Wide(texts(t.hintKey)));
+                hintTexts_[static_cast<std::size_t>(i)] = Wide(texts(t.hintKey));
             continue;
         }
         const int m = MenuIndex(t.name);
@@ -586,11 +666,8 @@ void TWinMainWindow::SetRealTimeHelpChecked(bool on) {
 
 void TWinMainWindow::SetHints(bool shown, int hidePauseMs) {
     hintsShown_ = shown;
-    if (tooltip_ == nullptr) return;
-    // A standard tooltip stays at most 32.767 s, however long the pause asked for.
-    SendMessageW(tooltip_, TTM_SETDELAYTIME, TTDT_AUTOPOP,
-                 MAKELPARAM(std::clamp(hidePauseMs, 0, kLongestTooltipMs), 0));
-    SendMessageW(tooltip_, TTM_ACTIVATE, shown ? TRUE : FALSE, 0);
+    hidePauseMs_ = hidePauseMs;
+    if (!shown) HideHint();
 }
 
 void TWinMainWindow::SetFirstPortEntry(const std::string& name) {
@@ -695,6 +772,7 @@ void TWinMainWindow::HandleQuitRequest() {
 }
 
 bool TWinMainWindow::PreTranslate(MSG& msg) {
+    if (!destroyed_) TrackHint(msg);
     if (about_ != nullptr && about_->Showing() && IsDialogMessageW(about_->Handle(), &msg))
         return true;
     return !destroyed_ && IsDialogMessageW(hwnd_, &msg);
@@ -862,7 +940,7 @@ void TWinMainWindow::ShowPopup(LPARAM at) {
 }
 
 void TWinMainWindow::OnClose() {
-    if (tooltip_ != nullptr) SendMessageW(tooltip_, TTM_POP, 0, 0);
+    HideHint();
     if (replyTimer_) replyTimer_->Disable();
     if (about_ != nullptr) about_->Hide();
     control_->FormClose();
@@ -888,6 +966,14 @@ LRESULT TWinMainWindow::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_TIMER:
             if (wParam == TReplyTimer::kTimerId) {
                 if (presenter_ && replyTimer_->IsEnabled()) presenter_->ComRcvTimeout();
+                return 0;
+            }
+            if (wParam == kHintWakeTimer) {
+                ShowPendingHint();
+                return 0;
+            }
+            if (wParam == kHintHideTimer) {
+                HideHint();
                 return 0;
             }
             if (wParam == kQuitPollTimer) {

@@ -18,6 +18,7 @@
 
 #include "present/main_presenter.h"
 #include "present/views.h"
+#include "settings/settings.h"
 #include "window/description.h"
 #include "window/main_control.h"
 #include "winui/view_adapters.h"
@@ -118,7 +119,12 @@ class TWinMainWindow : public IMainWindowShell, public IParamForm {
     HWND NewControl(const ControlRow& row, const Rect& absolute);
     void SetCaption(int rowIndex, const std::wstring& text);
     void PlaceFrameLabels();
-    void SetHintText(HWND control, const std::wstring& text);
+    // Balloon hints: the control (row) whose hint the pointer is over, shown after the wake-up
+    // delay and hidden after the hide pause, by a press or a key, or when the pointer leaves.
+    int HintOwner(HWND window) const;
+    void TrackHint(const MSG& msg);
+    void ShowPendingHint();
+    void HideHint();
     void OnCommand(int id, int code, HWND from);
     LRESULT OnNotify(NMHDR* header);
     LRESULT DrawDeviceRow(NMLVCUSTOMDRAW* draw);
@@ -140,7 +146,10 @@ class TWinMainWindow : public IMainWindowShell, public IParamForm {
     std::vector<MenuPlace> menuPlaces_;  // by row of MainMenus()
     HWND tooltip_ = nullptr;
     bool hintsShown_ = true;
-    bool realTimeHelp_ = true;
+    bool hintVisible_ = false;
+    int hintTarget_ = -1;
+    int hidePauseMs_ = kHintHidePauseMs;
+    std::vector<std::wstring> hintTexts_;  // by row of MainControls()
     std::wstring appTitle_ = L"Brenik-Tavrix-Setup";
     HANDLE wake_ = nullptr;
     int foreignModal_ = 0;
