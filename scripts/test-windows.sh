@@ -229,11 +229,12 @@ window)
     ip -n "$ns_tool" addr add 10.72.1.1/24 dev t1
     ip -n "$ns_a" addr add 10.71.1.10/24 dev a0
     ip -n "$ns_c" addr add 10.72.1.10/24 dev c0
+    # The modules take a set at once after the previous one (the driver is quicker than a user).
     ip netns exec "$ns_a" "$sim" lan --count 2 --mac-base 02:42:54:00:0A:01 --ip-base 10.71.1.100 \
-        --state "$work/a.json" 2>"$work/sim-a.log" &
+        --restart-ms 0 --state "$work/a.json" 2>"$work/sim-a.log" &
     pids+=($!)
     ip netns exec "$ns_c" "$sim" lan --count 1 --mac-base 02:42:54:00:0C:01 --ip-base 10.72.1.100 \
-        --state "$work/c.json" 2>"$work/sim-c.log" &
+        --restart-ms 0 --state "$work/c.json" 2>"$work/sim-c.log" &
     pids+=($!)
     # The serial module: its pseudo-terminal is a COM port of the prefix, stored as the
     # window's port.

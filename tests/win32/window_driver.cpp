@@ -89,15 +89,22 @@ bool WaitUntil(const std::function<bool()>& done, int ms) {
     return true;
 }
 
-// Texts from the window's language table (built-in rows), in the language asked for.
-std::string Text(const char* key, bool chinese = false) {
+// Texts from a language table made as the window makes its own: the built-in rows, then the
+// language file beside the program (LoadLanguageFile), in the language asked for.
+brenik::TLangList& Table() {
     static brenik::TLangList* table = [] {
         auto* t = new brenik::TLangList;
         brenik::AddBuiltinTexts(*t);
         brenik::SetLanguageTable(t);
         return t;
     }();
-    table->IsChinese = chinese;
+    return *table;
+}
+void LoadLanguageFile(const std::wstring& path) {
+    Table().ReadLanguageFile(Narrow(path));
+}
+std::string Text(const char* key, bool chinese = false) {
+    Table().IsChinese = chinese;
     return brenik::LangText(key);
 }
 
@@ -450,6 +457,7 @@ int EndToEnd(const std::wstring& exe, const std::wstring& stateA, const std::wst
     ExpectEq(WindowText(main), "Brenik-Tavrix-Setup V5.0.3.8", "caption");
     Expect(GetFileAttributesW((folder + L"QeltLang.txt").c_str()) != INVALID_FILE_ATTRIBUTES,
            "no QeltLang.txt beside the program");
+    LoadLanguageFile(folder + L"QeltLang.txt");
     ExpectEq(first.Get("cbb_SelectCom"), port, "the stored serial port is the list's first item");
 
     Step("guard: a second start restores the first and ends");
@@ -650,6 +658,7 @@ int Shots(const std::wstring& exe, std::wstring folder) {
     if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
     Program p(exe);
     p.WaitMain(Widen(Caption(false)));
+    LoadLanguageFile(exe.substr(0, exe.find_last_of(L"\\/") + 1) + L"QeltLang.txt");
     for (bool chinese : {false, true}) {
         const std::wstring lang = chinese ? L"zh" : L"en";
         Step(chinese ? "pictures in Chinese" : "pictures in English");
