@@ -55,6 +55,7 @@ bool Painted(HWND top) {
 
 struct Run {
     double ms = -1;
+    double visibleMs = -1;  // its window first seen visible
     double peakMiB = 0;
 };
 
@@ -82,7 +83,10 @@ Run Measure(const std::wstring& exe, const wchar_t* cls) {
     Found f{pi.dwProcessId, cls};
     bool shown = false;
     while (Now() - start < 60000 && WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT) {
-        if (!f.hwnd) EnumWindows(FindTop, reinterpret_cast<LPARAM>(&f));
+        if (!f.hwnd) {
+            EnumWindows(FindTop, reinterpret_cast<LPARAM>(&f));
+            if (f.hwnd) r.visibleMs = Now() - start;
+        }
         if (f.hwnd && Painted(f.hwnd)) {
             DWORD_PTR res = 0;
             SendMessageTimeoutW(f.hwnd, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &res);
@@ -118,12 +122,18 @@ double Median(std::vector<double> v) {
 }
 
 struct Series {
-    std::vector<double> ms, peak;
+    std::vector<double> ms, visible, peak;
+    void Add(const Run& r) {
+        ms.push_back(r.ms);
+        visible.push_back(r.visibleMs);
+        peak.push_back(r.peakMiB);
+    }
     void Print(const char* name) const {
         std::printf(
-            "%-22s median %8.1f ms  (min %7.1f, max %7.1f)   peak working set median %6.1f MiB\n",
+            "%-22s median %7.1f ms (min %7.1f, max %7.1f; visible at %7.1f)   "
+            "peak working set median %5.1f MiB\n",
             name, Median(ms), *std::min_element(ms.begin(), ms.end()),
-            *std::max_element(ms.begin(), ms.end()), Median(peak));
+            *std::max_element(ms.begin(), ms.end()), Median(visible), Median(peak));
     }
 };
 
@@ -148,10 +158,8 @@ int wmain(int argc, wchar_t** argv) {
                          s.ms < 0 ? "brenik-setup.exe" : "startup_minimal_win.exe");
             return 1;
         }
-        setup.ms.push_back(s.ms);
-        setup.peak.push_back(s.peakMiB);
-        minimal.ms.push_back(m.ms);
-        minimal.peak.push_back(m.peakMiB);
+        setup.Add(s);
+        minimal.Add(m);
     }
     std::printf("start-up to the window shown and idle, %d runs each, in turns\n", runs);
     setup.Print("brenik-setup.exe");

@@ -617,8 +617,10 @@ int EndToEnd(const std::wstring& exe, const std::wstring& stateA, const std::wst
 
 // The window's rectangle as the screen shows it, as a 24-bit BMP file.
 void SaveShot(HWND h, const std::wstring& path) {
+    SetForegroundWindow(h);
     SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
-    RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    RedrawWindow(h, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
     Sleep(300);
     RECT r{};
     GetWindowRect(h, &r);
