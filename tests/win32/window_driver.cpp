@@ -658,6 +658,8 @@ void SaveShot(HWND h, const std::wstring& path) {
 
 int Shots(const std::wstring& exe, std::wstring folder) {
     if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
+    // The pointer away from the windows, so that no hint covers a control.
+    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
     Program p(exe);
     p.WaitMain(Widen(Caption(false)));
     LoadLanguageFile(exe.substr(0, exe.find_last_of(L"\\/") + 1) + L"QeltLang.txt");
