@@ -466,12 +466,21 @@ int EndToEnd(const std::wstring& exe, const std::wstring& stateA, const std::wst
     Expect(IsIconic(main), "the first copy did not minimise");
     {
         Program second(exe);
-        const long code = second.Exit(20000);
+        // Watched for a main window of its own until it ends.
+        bool window = false;
+        WaitUntil(
+            [&] {
+                window = window || TopWindow(second.Pid(), kMainClass, {}, false) != nullptr;
+                return !second.Running();
+            },
+            20000);
+        const long code = second.Exit(0);
         Expect(code == 0, "the second copy's exit status is " + std::to_string(code));
-        Expect(TopWindow(second.Pid(), kMainClass, {}, false) == nullptr,
-               "the second copy made a window");
+        Expect(!window, "the second copy made a main window");
     }
     Expect(WaitUntil([&] { return !IsIconic(main); }, 3000), "the first copy was not restored");
+    Expect(WaitUntil([&] { return GetForegroundWindow() == main; }, 3000),
+           "the first copy is not in front");
     Expect(first.Running(), "the first copy ended");
 
     Step("search on two segments");
