@@ -506,6 +506,39 @@ int EndToEnd(const std::wstring& exe, const std::wstring& stateA, const std::wst
                     "10.72.1.100") != std::string::npos,
            "C1's reply is not in the data view");
 
+    Step("copy every MAC from the popup");
+    EmptyTheClipboard();
+    first.Menu("CopeAllMac");
+    ExpectEq(Clipboard(), first.Cell(0, 1) + "\r\n" + first.Cell(1, 1) + "\r\n" + first.Cell(2, 1),
+             "clipboard");
+
+    Step("refresh the local addresses");
+    first.Menu("N6");
+    {
+        const std::string log = Lf(first.Get("mmo_Log"));
+        Expect(log.rfind(Lf(Text("lang_Ts_LocalIpF5_1")) + "\n", 0) == 0 &&
+                   log.find("\n10.71.1.1\n") != std::string::npos &&
+                   log.find("\n10.72.1.1\n") != std::string::npos,
+               "log after Refresh Local IP: " + log);
+    }
+
+    Step("the expand switch");
+    {
+        RECT before{}, after{}, back{};
+        GetWindowRect(main, &before);
+        Expect(!IsWindowVisible(first.Control("mmo_Hex")), "the data view shows at start");
+        first.Press("btn_More");
+        GetWindowRect(main, &after);
+        Expect(IsWindowVisible(first.Control("mmo_Hex")), "the data view is not shown");
+        ExpectEq(std::to_string(after.right - after.left - (before.right - before.left)), "240",
+                 "width added by the expand switch");
+        first.Press("btn_More");
+        GetWindowRect(main, &back);
+        Expect(!IsWindowVisible(first.Control("mmo_Hex")), "the data view still shows");
+        ExpectEq(std::to_string(back.right - back.left), std::to_string(before.right - before.left),
+                 "width after the switch twice");
+    }
+
     Step("a row clicked shows its module");
     first.Set("mmo_Log", "");
     first.ClickRow(first.RowOf(kC1));
