@@ -42,6 +42,37 @@ expect() {
     [[ $rc -eq $want ]] || { cat "$work/out" "$work/err" >&2; fail "exit $rc, expected $want: ${*: -6}"; }
 }
 source "$root/scripts/lib/wine_window.sh"
+# two_segments TAG [SIM_OPTION...]: private namespaces TAGt (the tool, 10.71.1.1 on segment 0
+# and 10.72.1.1 on segment 1), TAGa (two modules from 10.71.1.100, state $work/a.json) and TAGc
+# (one module at 10.72.1.100, state $work/c.json), joined by TAGs; $sim, the simulator.
+two_segments() {
+    local tag="$1" f
+    shift
+    source "$root/scripts/lib/netlab.sh"
+    ns_sw="${tag}s" ns_tool="${tag}t" ns_a="${tag}a" ns_c="${tag}c"
+    namespaces=("$ns_tool" "$ns_a" "$ns_c" "$ns_sw")
+    lab_namespaces "$ns_sw" "$ns_tool" "$ns_a" "$ns_c"
+    lab_bridges "$ns_sw" br0 br1
+    lab_wire "$ns_sw" "$ns_tool" t0 pt0 br0
+    lab_wire "$ns_sw" "$ns_tool" t1 pt1 br1
+    lab_wire "$ns_sw" "$ns_a" a0 pa0 br0
+    lab_wire "$ns_sw" "$ns_c" c0 pc0 br1
+    # One address per interface: Wine ties a socket bound to an address to its interface.
+    ip -n "$ns_tool" addr add 10.71.1.1/24 dev t0
+    ip -n "$ns_tool" addr add 10.72.1.1/24 dev t1
+    ip -n "$ns_a" addr add 10.71.1.10/24 dev a0
+    ip -n "$ns_c" addr add 10.72.1.10/24 dev c0
+    ip netns exec "$ns_a" "$sim" lan --count 2 --mac-base 02:42:54:00:0A:01 --ip-base 10.71.1.100 \
+        "$@" --state "$work/a.json" 2>"$work/sim-a.log" &
+    pids+=($!)
+    ip netns exec "$ns_c" "$sim" lan --count 1 --mac-base 02:42:54:00:0C:01 --ip-base 10.72.1.100 \
+        "$@" --state "$work/c.json" 2>"$work/sim-c.log" &
+    pids+=($!)
+    for f in a c; do
+        for _ in $(seq 50); do [[ -s "$work/$f.json" ]] && break; sleep 0.1; done
+        [[ -s "$work/$f.json" ]] || fail "simulator $f did not start"
+    done
+}
 
 case "$mode" in
 serial)
@@ -92,31 +123,7 @@ serial)
 lan)
     ctl="$1" sim="$2"
     [[ $(id -u) -eq 0 ]] || { echo "test-windows lan: skipped, needs root"; exit 0; }
-    source "$root/scripts/lib/netlab.sh"
-    tag="brkw$$"
-    ns_sw="${tag}s" ns_tool="${tag}t" ns_a="${tag}a" ns_c="${tag}c"
-    namespaces=("$ns_tool" "$ns_a" "$ns_c" "$ns_sw")
-    lab_namespaces "$ns_sw" "$ns_tool" "$ns_a" "$ns_c"
-    lab_bridges "$ns_sw" br0 br1
-    lab_wire "$ns_sw" "$ns_tool" t0 pt0 br0
-    lab_wire "$ns_sw" "$ns_tool" t1 pt1 br1
-    lab_wire "$ns_sw" "$ns_a" a0 pa0 br0
-    lab_wire "$ns_sw" "$ns_c" c0 pc0 br1
-    # One address per interface: Wine ties a socket bound to an address to its interface.
-    ip -n "$ns_tool" addr add 10.71.1.1/24 dev t0
-    ip -n "$ns_tool" addr add 10.72.1.1/24 dev t1
-    ip -n "$ns_a" addr add 10.71.1.10/24 dev a0
-    ip -n "$ns_c" addr add 10.72.1.10/24 dev c0
-    ip netns exec "$ns_a" "$sim" lan --count 2 --mac-base 02:42:54:00:0A:01 --ip-base 10.71.1.100 \
-        --state "$work/a.json" 2>"$work/sim-a.log" &
-    pids+=($!)
-    ip netns exec "$ns_c" "$sim" lan --count 1 --mac-base 02:42:54:00:0C:01 --ip-base 10.72.1.100 \
-        --state "$work/c.json" 2>"$work/sim-c.log" &
-    pids+=($!)
-    for f in a c; do
-        for _ in $(seq 50); do [[ -s "$work/$f.json" ]] && break; sleep 0.1; done
-        [[ -s "$work/$f.json" ]] || fail "simulator $f did not start"
-    done
+    two_segments "brkw$$"
     # A prefix of this namespace, made and served inside it.
     export WINEPREFIX="$work/prefix"
     prefixes+=("$WINEPREFIX")
@@ -215,35 +222,14 @@ window)
     drv="$1" setup="$2" sim="$3" linux_ctl="$4"
     [[ -f "$setup" ]] || { echo "test-windows window: skipped, no $setup in this build"; exit 77; }
     [[ $(id -u) -eq 0 ]] || { echo "test-windows window: skipped, needs root"; exit 77; }
-    source "$root/scripts/lib/netlab.sh"
-    tag="brkv$$"
-    ns_sw="${tag}s" ns_tool="${tag}t" ns_a="${tag}a" ns_c="${tag}c"
-    namespaces=("$ns_tool" "$ns_a" "$ns_c" "$ns_sw")
-    lab_namespaces "$ns_sw" "$ns_tool" "$ns_a" "$ns_c"
-    lab_bridges "$ns_sw" br0 br1
-    lab_wire "$ns_sw" "$ns_tool" t0 pt0 br0
-    lab_wire "$ns_sw" "$ns_tool" t1 pt1 br1
-    lab_wire "$ns_sw" "$ns_a" a0 pa0 br0
-    lab_wire "$ns_sw" "$ns_c" c0 pc0 br1
-    ip -n "$ns_tool" addr add 10.71.1.1/24 dev t0
-    ip -n "$ns_tool" addr add 10.72.1.1/24 dev t1
-    ip -n "$ns_a" addr add 10.71.1.10/24 dev a0
-    ip -n "$ns_c" addr add 10.72.1.10/24 dev c0
     # The modules take a set at once after the previous one (the driver is quicker than a user).
-    ip netns exec "$ns_a" "$sim" lan --count 2 --mac-base 02:42:54:00:0A:01 --ip-base 10.71.1.100 \
-        --restart-ms 0 --state "$work/a.json" 2>"$work/sim-a.log" &
-    pids+=($!)
-    ip netns exec "$ns_c" "$sim" lan --count 1 --mac-base 02:42:54:00:0C:01 --ip-base 10.72.1.100 \
-        --restart-ms 0 --state "$work/c.json" 2>"$work/sim-c.log" &
-    pids+=($!)
+    two_segments "brkv$$" --restart-ms 0
     # The serial module: its pseudo-terminal is a COM port of the prefix, stored as the
     # window's port.
     "$sim" serial --pty --state "$work/serial.json" >"$work/pty" 2>"$work/sim-s.log" &
     pids+=($!)
-    for f in a c serial; do
-        for _ in $(seq 50); do [[ -s "$work/$f.json" ]] && break; sleep 0.1; done
-        [[ -s "$work/$f.json" ]] || fail "simulator $f did not start"
-    done
+    for _ in $(seq 50); do [[ -s "$work/serial.json" ]] && break; sleep 0.1; done
+    [[ -s "$work/serial.json" ]] || fail "the serial simulator did not start"
     window_prefix "$ns_tool"
     port="COM$((40 + RANDOM % 50))"
     ln -sfn "$(head -n 1 "$work/pty")" "$WINEPREFIX/dosdevices/${port,,}"
