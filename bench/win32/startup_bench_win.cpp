@@ -57,6 +57,7 @@ struct Run {
     double ms = -1;
     double visibleMs = -1;  // its window first seen visible
     double peakMiB = 0;
+    std::string failure;  // why no figure: how the process ended
 };
 
 double Now() {
@@ -109,6 +110,14 @@ Run Measure(const std::wstring& exe, const wchar_t* cls) {
         TerminateProcess(pi.hProcess, 1);
         WaitForSingleObject(pi.hProcess, 5000);
         r.ms = -1;
+        r.failure = shown ? "did not end within 15 s of its close" : "no window within 60 s";
+    } else if (!shown) {
+        DWORD code = 0;
+        GetExitCodeProcess(pi.hProcess, &code);
+        char text[96];
+        std::snprintf(text, sizeof text, "ended after %.0f ms with status %lu without a window",
+                      Now() - start, static_cast<unsigned long>(code));
+        r.failure = text;
     }
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
@@ -146,6 +155,7 @@ int wmain(int argc, wchar_t** argv) {
     }
     const int runs = std::max(1, _wtoi(argv[1]));
     Series setup, minimal;
+    int failed = 0;
     // One start of each first, not counted: the system's caches (fonts, DLLs) are then warm
     // for both alike.
     Measure(argv[3], L"BrenikStartupMinimal");
@@ -153,18 +163,25 @@ int wmain(int argc, wchar_t** argv) {
     for (int i = 0; i < runs; ++i) {
         const Run s = Measure(argv[2], brenik::winui::kMainWindowClass);
         const Run m = Measure(argv[3], L"BrenikStartupMinimal");
-        if (s.ms < 0 || m.ms < 0) {
-            std::fprintf(stderr, "startup_bench_win: run %d: %s did not show its window\n", i + 1,
-                         s.ms < 0 ? "brenik-setup.exe" : "startup_minimal_win.exe");
-            return 1;
+        // A start without a figure is told and left out; the medians are of the others.
+        for (const auto& [run, name] :
+             {std::pair{&s, "brenik-setup.exe"}, std::pair{&m, "startup_minimal_win.exe"}}) {
+            if (run->ms < 0) {
+                std::printf("run %d: %s %s\n", i + 1, name, run->failure.c_str());
+                ++failed;
+            }
         }
-        setup.Add(s);
-        minimal.Add(m);
+        if (s.ms >= 0) setup.Add(s);
+        if (m.ms >= 0) minimal.Add(m);
+    }
+    if (setup.ms.empty() || minimal.ms.empty()) {
+        std::fputs("startup_bench_win: no figures\n", stderr);
+        return 1;
     }
     std::printf("start-up to the window shown and idle, %d runs each, in turns\n", runs);
     setup.Print("brenik-setup.exe");
     minimal.Print("minimal Win32 window");
     std::printf("ratio: time %.2fx, peak working set %.2fx (goal: at most 1.3x each)\n",
                 Median(setup.ms) / Median(minimal.ms), Median(setup.peak) / Median(minimal.peak));
-    return 0;
+    return failed == 0 ? 0 : 1;
 }
