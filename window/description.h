@@ -7,12 +7,15 @@
 
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "window/commands.h"
 #include "window/edit_rules.h"
 
 namespace brenik {
+
+struct ParamField;
 
 // A position and size in pixels.
 struct Rect {
@@ -179,5 +182,8 @@ const ControlRow* FindControl(std::string_view name);
 // The command of the button, or of the menu or popup item, with that name.
 std::optional<Command> ButtonCommand(std::string_view name);
 std::optional<Command> MenuItemCommand(std::string_view name);
+// The control of a parameter field (params/field_table.h): edt_<name> for addresses and
+// numbers, cbb_<name> for choices, chk_<name> for switches.
+std::string ParamControlName(const ParamField& field);
 
 }  // namespace brenik
