@@ -7,25 +7,11 @@
 
 #include "core/atomic_file.h"
 #include "core/files_folder.h"
+#include "core/paths.h"
 #include "lang/lang.h"
 #include "settings/settings.h"
 
 namespace brenik {
-
-const char* const kSetupUsage =
-    "Usage: brenik-setup [--files-folder DIR] [--exit-when-shown] [Qt options]\n"
-    "  or:  brenik-setup --help | --version\n"
-    "Configures Brenik-Tavrix serial-to-Ethernet modules over the LAN or a serial port.\n"
-    "One copy runs per user and files folder; starting it again brings the running window to\n"
-    "the front.\n"
-    "The language file QeltLang.txt, the settings QeltCfg.ini and an optional About.jpg live\n"
-    "beside the program; in ~/.config/brenik-tavrix-setup/ (under $XDG_CONFIG_HOME when that\n"
-    "is set) when the program lies under a system folder such as /usr or /opt, or when its\n"
-    "folder is not writable.\n"
-    "  --files-folder DIR  keep those files in DIR instead (created when missing), e.g. for a\n"
-    "                      demonstration that must not touch the user's settings\n"
-    "  --exit-when-shown   print \"shown\" once the window has been painted, then close it\n"
-    "                      (start-up measurements)\n";
 
 EarlyOption FindEarlyOption(const std::vector<std::string>& args) {
     for (const std::string& a : args) {
@@ -34,6 +20,20 @@ EarlyOption FindEarlyOption(const std::vector<std::string>& args) {
     }
     return EarlyOption::None;
 }
+
+namespace {
+
+// Paths from and to UTF-8 on every system (a std::string path is in the ANSI code page on
+// Windows, where a folder named 工具 would be lost).
+std::filesystem::path Utf8Path(const std::string& text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+std::string Utf8Text(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+}  // namespace
 
 StartOptionsResult ParseStartOptions(const std::vector<std::string>& args) {
     StartOptionsResult r;
@@ -60,8 +60,11 @@ StartOptionsResult ParseStartOptions(const std::vector<std::string>& args) {
         }
         if (value.empty()) return fail("--files-folder needs a folder");
         // Absolute, without "." or ".." steps or a closing separator; links stay as named.
-        std::string folder = std::filesystem::absolute(value).lexically_normal().string();
-        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+        const std::filesystem::path path =
+            std::filesystem::absolute(Utf8Path(value)).lexically_normal();
+        std::string folder = Utf8Text(path);
+        const std::string root = Utf8Text(path.root_path());
+        while (folder.size() > root.size() && EndsWithSeparator(folder)) folder.pop_back();
         r.options.filesFolder = folder;
     }
     return r;
@@ -69,11 +72,12 @@ StartOptionsResult ParseStartOptions(const std::vector<std::string>& args) {
 
 std::string UseFilesFolder(const std::string& folder) {
     std::error_code ec;
-    const auto status = std::filesystem::status(folder, ec);
+    const std::filesystem::path path = Utf8Path(folder);
+    const auto status = std::filesystem::status(path, ec);
     if (std::filesystem::exists(status) && !std::filesystem::is_directory(status))
         return "brenik-setup: --files-folder " + folder + " is not a folder\n";
-    std::filesystem::create_directories(folder, ec);
-    if (!std::filesystem::is_directory(folder, ec))
+    std::filesystem::create_directories(path, ec);
+    if (!std::filesystem::is_directory(path, ec))
         return "brenik-setup: cannot create the files folder " + folder + "\n";
     SetFilesFolder(folder + "/");
     return {};

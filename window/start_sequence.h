@@ -9,7 +9,7 @@
 
 namespace brenik {
 
-// The usage text of --help.
+// The usage text of --help (the platform's: window/<platform>/setup_usage.cpp).
 extern const char* const kSetupUsage;
 
 // What the options before the toolkit starts ask for: --help and --version need no display.

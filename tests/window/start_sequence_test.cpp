@@ -23,6 +23,7 @@ TEST(StartSequence, Options) {
         {"none", {}, true, false, "", ""},
         {"folder as two words", {"--files-folder", "/tmp/x/../y/"}, true, false, "/tmp/y", ""},
         {"folder with =", {"--exit-when-shown", "--files-folder=/a//b"}, true, true, "/a/b", ""},
+        {"folder named in UTF-8", {"--files-folder", "/tmp/工具/"}, true, false, "/tmp/工具", ""},
         {"folder missing", {"--files-folder"}, false, false, "", "needs a folder"},
         {"folder empty", {"--files-folder="}, false, false, "", "needs a folder"},
         {"unknown", {"--frobnicate"}, false, false, "", "unknown option '--frobnicate'"},
