@@ -10,6 +10,7 @@
 #include "core/paths.h"
 #include "lang/lang.h"
 #include "settings/settings.h"
+#include "window/version.h"
 
 namespace brenik {
 
@@ -68,6 +69,34 @@ StartOptionsResult ParseStartOptions(const std::vector<std::string>& args) {
         r.options.filesFolder = folder;
     }
     return r;
+}
+
+int AnswerEarlyOption(const std::vector<std::string>& args, std::FILE* out) {
+    switch (FindEarlyOption(args)) {
+        case EarlyOption::Help:
+            std::fputs(kSetupUsage, out);
+            return 0;
+        case EarlyOption::Version:
+            std::fprintf(out, "brenik-setup %s\n", GetVersionText().c_str());
+            return 0;
+        case EarlyOption::None:
+            break;
+    }
+    return -1;
+}
+
+int ApplyStartOptions(const StartOptionsResult& result, std::FILE* err) {
+    if (!result.ok) {
+        std::fputs(result.error.c_str(), err);
+        return 2;
+    }
+    if (!result.options.filesFolder.empty()) {
+        if (std::string error = UseFilesFolder(result.options.filesFolder); !error.empty()) {
+            std::fputs(error.c_str(), err);
+            return 1;
+        }
+    }
+    return -1;
 }
 
 std::string UseFilesFolder(const std::string& folder) {
