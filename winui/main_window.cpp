@@ -843,6 +843,7 @@ LRESULT CALLBACK TWinMainWindow::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, 
 }
 
 void TWinMainWindow::OnCommand(int id, int code, HWND) {
+    if (!control_) return;  // notices of controls while the window is being made
     const auto menus = MainMenus();
     if (id >= kFirstMenuId && id < kFirstMenuId + static_cast<int>(menus.size())) {
         const MenuRow& row = menus[static_cast<std::size_t>(id - kFirstMenuId)];
@@ -909,6 +910,7 @@ LRESULT TWinMainWindow::DrawDeviceRow(NMLVCUSTOMDRAW* draw) {
 }
 
 LRESULT TWinMainWindow::OnNotify(NMHDR* header) {
+    if (!control_) return 0;
     if (header->hwndFrom != Control("lv_NetDev")) return 0;
     switch (header->code) {
         case NM_CUSTOMDRAW:
