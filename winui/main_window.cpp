@@ -1009,6 +1009,24 @@ LRESULT TWinMainWindow::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_CLOSE:
             OnClose();
             return 0;
+        case WM_ENDSESSION:
+            // The session ends without a close of the window: its closing steps run now, so
+            // the settings are saved.
+            if (wParam != FALSE && control_) {
+                HideHint();
+                if (replyTimer_) replyTimer_->Disable();
+                control_->FormClose();
+            }
+            return 0;
+        case WM_SYSCOMMAND:
+            // A later start asks for the restore: the window, or the About window it shows,
+            // comes to the front as well.
+            if ((wParam & 0xFFF0) == SC_RESTORE) {
+                const LRESULT result = DefWindowProcW(hwnd_, msg, wParam, lParam);
+                SetForegroundWindow(AboutShowing() ? about_->Handle() : hwnd_);
+                return result;
+            }
+            break;
         case WM_DESTROY:
             destroyed_ = true;
             KillTimer(hwnd_, kQuitPollTimer);
