@@ -135,7 +135,6 @@ TWinMainWindow::~TWinMainWindow() {
     dispatcher_.Close();
     if (hwnd_ != nullptr && IsWindow(hwnd_)) DestroyWindow(hwnd_);
     if (popup_ != nullptr) DestroyMenu(popup_);
-    if (viewBrush_ != nullptr) DeleteObject(viewBrush_);
 }
 
 bool TWinMainWindow::Create(HINSTANCE instance) {
@@ -161,7 +160,6 @@ bool TWinMainWindow::Create(HINSTANCE instance) {
     fonts_.main = MakeFont(kMainFont, dpi_);
     fonts_.bold = MakeFont(kMainFont, dpi_, true);
     fonts_.hint = MakeFont(kHintFont, dpi_);
-    viewBrush_ = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
     BuildControls();
 
     // The hints: balloons in the hint font, at most 200 pixels of text wide, filled with the
@@ -300,7 +298,8 @@ HWND TWinMainWindow::NewControl(const ControlRow& row, const Rect& r) {
             break;
         case ControlKind::TextView:
             cls = L"EDIT";
-            style |= WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY;
+            // Written by the program, but the user may type into it too (as in every window).
+            style |= WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN;
             exStyle |= WS_EX_CLIENTEDGE;
             break;
         case ControlKind::DeviceList:
@@ -992,17 +991,6 @@ LRESULT TWinMainWindow::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
                     ControlKind::ClickLabel) {
                 SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_HAND)));
                 return TRUE;
-            }
-            break;
-        }
-        case WM_CTLCOLORSTATIC: {
-            // The read-only text views keep the window colour of an edit.
-            const HWND c = reinterpret_cast<HWND>(lParam);
-            if (c == Control("mmo_Log") || c == Control("mmo_Hex")) {
-                HDC dc = reinterpret_cast<HDC>(wParam);
-                SetBkColor(dc, GetSysColor(COLOR_WINDOW));
-                SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-                return reinterpret_cast<LRESULT>(viewBrush_);
             }
             break;
         }

@@ -157,7 +157,6 @@ class TWinMainWindow : public IMainWindowShell, public IParamForm {
     bool destroyed_ = false;
     bool shownReported_ = false;
     bool exitWhenShown_ = false;
-    HBRUSH viewBrush_ = nullptr;
 
     TWinDispatcher dispatcher_;
     std::unique_ptr<TTextViews> textViews_;
