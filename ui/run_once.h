@@ -1,5 +1,5 @@
-// The single-running-copy guard of the window: core's InstanceGuard (a Unix socket keyed on
-// the files folder) driven by Qt's event loop. A later start asks this copy to restore and
+// The single-running-copy guard of the window: core's InstanceGuard driven by Qt's event loop
+// (its wake handle watched by a socket notifier). A later start asks this copy to restore and
 // raise its window; the request is served on the main thread.
 #pragma once
 
@@ -20,7 +20,7 @@ class TRunOnce : public QObject {
     Q_OBJECT
   public:
     // `folder`: where the socket and its lock file live; empty means the user's private
-    // runtime folder (GuardSocketFolder). `filesFolder`: the folder whose copies are counted;
+    // runtime folder. `filesFolder`: the folder whose copies are counted;
     // empty means FilesFolder().
     explicit TRunOnce(const QString& folder = {}, const QString& filesFolder = {},
                       QObject* parent = nullptr);
@@ -43,12 +43,7 @@ class TRunOnce : public QObject {
     // Whether the running copy answered the last AlreadyRunning().
     bool RunningCopyAnswered() const { return guard_.Answered(); }
 
-    static QString DefaultFolder();
-
   private:
-    void OnNewConnection();
-    void ServePeer(int fd);
-
     InstanceGuard guard_;
     QSocketNotifier* notifier_ = nullptr;
     std::function<void()> raise_;

@@ -27,10 +27,13 @@ void SetUrlOpener(UrlOpener opener) {
 }
 
 bool OpenWebAddress(const QString& text, bool allowMailto) {
-    QUrl url = OpenableWebAddress(text, allowMailto);
-    if (!url.isValid()) return false;
-    if (Opener()) return Opener()(url);
-    return QDesktopServices::openUrl(url);
+    // The window layer's rule, then Qt's strict parse and the desktop.
+    return brenik::OpenWebAddress(text.toStdString(), allowMailto, [](const std::string& address) {
+        const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
+        if (!url.isValid() || url.isRelative()) return false;
+        if (Opener()) return Opener()(url);
+        return QDesktopServices::openUrl(url);
+    });
 }
 
 }  // namespace brenik

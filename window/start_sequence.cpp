@@ -7,12 +7,28 @@
 
 #include "core/atomic_file.h"
 #include "core/files_folder.h"
-#include "core/paths.h"
 #include "lang/lang.h"
 #include "settings/settings.h"
 #include "window/version.h"
 
 namespace brenik {
+
+namespace {
+
+// Paths are UTF-8 inside the program; the library's own narrow form is the system's code page
+// on Windows.
+std::filesystem::path PathOf(const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+constexpr auto kSeparator = std::filesystem::path::preferred_separator;
+
+std::string Utf8(const std::filesystem::path& p) {
+    const std::u8string s = p.u8string();
+    return std::string(s.begin(), s.end());
+}
+
+}  // namespace
 
 EarlyOption FindEarlyOption(const std::vector<std::string>& args) {
     for (const std::string& a : args) {
@@ -21,20 +37,6 @@ EarlyOption FindEarlyOption(const std::vector<std::string>& args) {
     }
     return EarlyOption::None;
 }
-
-namespace {
-
-// Paths from and to UTF-8 on every system (a std::string path is in the ANSI code page on
-// Windows, where a folder named 工具 would be lost).
-std::filesystem::path Utf8Path(const std::string& text) {
-    return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
-std::string Utf8Text(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
-}  // namespace
 
 StartOptionsResult ParseStartOptions(const std::vector<std::string>& args) {
     StartOptionsResult r;
@@ -60,12 +62,15 @@ StartOptionsResult ParseStartOptions(const std::vector<std::string>& args) {
             return fail("unknown option '" + a + "'");
         }
         if (value.empty()) return fail("--files-folder needs a folder");
-        // Absolute, without "." or ".." steps or a closing separator; links stay as named.
+        // Absolute, without "." or ".." steps or a closing separator (a root keeps
+        // its own, as in "C:\ "); links stay as named.
         const std::filesystem::path path =
-            std::filesystem::absolute(Utf8Path(value)).lexically_normal();
-        std::string folder = Utf8Text(path);
-        const std::string root = Utf8Text(path.root_path());
-        while (folder.size() > root.size() && EndsWithSeparator(folder)) folder.pop_back();
+            std::filesystem::absolute(PathOf(value)).lexically_normal();
+        std::string folder = Utf8(path);
+        const std::size_t root = Utf8(path.root_path()).size();
+        while (folder.size() > root &&
+               (folder.back() == '/' || folder.back() == static_cast<char>(kSeparator)))
+            folder.pop_back();
         r.options.filesFolder = folder;
     }
     return r;
@@ -101,7 +106,7 @@ int ApplyStartOptions(const StartOptionsResult& result, std::FILE* err) {
 
 std::string UseFilesFolder(const std::string& folder) {
     std::error_code ec;
-    const std::filesystem::path path = Utf8Path(folder);
+    const std::filesystem::path path = PathOf(folder);
     const auto status = std::filesystem::status(path, ec);
     if (std::filesystem::exists(status) && !std::filesystem::is_directory(status))
         return "brenik-setup: --files-folder " + folder + " is not a folder\n";

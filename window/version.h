@@ -1,5 +1,4 @@
-// The program's version text: four decimal numbers joined by ".", taken from the project
-// version the program was built with.
+// The program's version text: four decimal numbers joined by ".".
 #pragma once
 
 #include <cstdint>
@@ -11,7 +10,9 @@ namespace brenik {
 std::string FormatVersionText(std::uint16_t major, std::uint16_t minor, std::uint16_t patch,
                               std::uint16_t build);
 
-// The running program's version, or an empty text when it was built without one.
+// The running program's version (platform: window/<platform>/version.cpp). Windows: the file
+// version of the program file's version resource, or an empty text when it carries none (or
+// its fixed part cannot be read). Linux: the project version the program was built with.
 std::string GetVersionText();
 
 }  // namespace brenik

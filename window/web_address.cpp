@@ -45,4 +45,9 @@ std::optional<std::string> OpenableWebAddress(std::string_view text, bool allowM
     return std::nullopt;
 }
 
+bool OpenWebAddress(std::string_view text, bool allowMailto, const DesktopOpener& open) {
+    const std::optional<std::string> address = OpenableWebAddress(text, allowMailto);
+    return address && open && open(*address);
+}
+
 }  // namespace brenik

@@ -20,6 +20,7 @@
 #include "window/start_sequence.h"
 #include "window/version.h"
 #include "window/web_address.h"
+#include "window/win32/desktop_open.h"
 #include "winui/about_window.h"
 #include "winui/control_ids.h"
 
@@ -697,17 +698,13 @@ void TWinMainWindow::ShowAboutModal() {
     if (about_ != nullptr) about_->ShowModal(*this);
 }
 
-bool TWinMainWindow::OpenAddress(HWND owner, const std::string& text, bool allowMailto) {
-    // Only web addresses are handed to the system's "open" action.
-    const auto address = OpenableWebAddress(text, allowMailto);
-    if (!address) return false;
-    const auto result = reinterpret_cast<INT_PTR>(
-        ShellExecuteW(owner, L"open", Wide(*address).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
-    return result > 32;
+bool TWinMainWindow::OpenAddress(const std::string& text, bool allowMailto) {
+    // Only web addresses are handed to the shell's "open" verb.
+    return brenik::OpenWebAddress(text, allowMailto, OpenWithShell);
 }
 
 void TWinMainWindow::OpenWebAddress(const std::string& address) {
-    OpenAddress(hwnd_, address, true);
+    OpenAddress(address, true);
 }
 
 void TWinMainWindow::SetClipboard(const std::string& text) {

@@ -105,8 +105,8 @@ class TWinMainWindow : public IMainWindowShell, public IParamForm {
     const std::wstring& AppTitle() const { return appTitle_; }
     // Shows a modal message box the termination request can close.
     void ModalBox(const std::wstring& text, UINT flags, HWND owner);
-    // Opens a web address with the system's "open" action when the window layer's rule takes it.
-    static bool OpenAddress(HWND owner, const std::string& text, bool allowMailto);
+    // Opens a web address with the shell's "open" verb when the window layer's rule takes it.
+    static bool OpenAddress(const std::string& text, bool allowMailto);
     // A foreign modal loop (message box, popup menu) runs: the quit request is polled meanwhile.
     void BeginForeignModal();
     void EndForeignModal();

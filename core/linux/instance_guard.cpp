@@ -3,12 +3,15 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pwd.h>
+#include <sys/epoll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/timerfd.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -16,7 +19,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include "core/linux/guard_socket.h"
 #include "core/sys_error.h"
 
 namespace brenik {
@@ -27,6 +32,7 @@ constexpr char kRaiseRequest[] = "RAISE\n";
 constexpr char kRaiseAnswer[] = "OK\n";
 constexpr std::size_t kMaxRequest = 64;
 constexpr int kConnectTimeoutMs = 1000;
+constexpr auto kPeerTimeout = std::chrono::seconds(5);  // a later start that sends nothing
 
 using Clock = std::chrono::steady_clock;
 
@@ -157,6 +163,90 @@ std::string GuardSocketName(const std::string& filesFolder) {
     return std::string("brenik-setup-") + kInstanceGuardGuid + "-" + hex;
 }
 
+// The registered copy's descriptors: the listening socket, the later starts connected to it
+// (each with what it sent so far and when it is dropped), and one epoll descriptor over all of
+// them plus a timer for the next drop, which is the window's wake handle.
+struct InstanceGuard::Platform {
+    struct Peer {
+        int fd = -1;
+        std::string buffer;
+        Clock::time_point deadline;
+    };
+    enum class Request { Incomplete, Raise, Drop };
+
+    int listenFd = -1;
+    int pollFd = -1;
+    int timerFd = -1;
+    std::vector<Peer> peers;
+
+    ~Platform() {
+        for (const Peer& p : peers) ::close(p.fd);
+        for (int fd : {timerFd, pollFd, listenFd})
+            if (fd >= 0) ::close(fd);
+    }
+
+    void Watch(int fd) const {
+        epoll_event ev{};
+        ev.events = EPOLLIN;
+        ev.data.fd = fd;
+        ::epoll_ctl(pollFd, EPOLL_CTL_ADD, fd, &ev);
+    }
+
+    // Connections waiting on the listening socket from processes of this user (others' are
+    // closed at once).
+    void AcceptPeers() {
+        for (;;) {
+            const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (fd < 0) {
+                if (errno == EINTR || errno == ECONNABORTED) continue;
+                return;
+            }
+            if (PeerUid(fd) != static_cast<long>(::geteuid())) {
+                ::close(fd);
+                continue;
+            }
+            Watch(fd);
+            peers.push_back({fd, {}, Clock::now() + kPeerTimeout});
+        }
+    }
+
+    // Reads what the peer sent; its buffer keeps a partial line between calls.
+    static Request ReadRequest(Peer& peer) {
+        char buf[kMaxRequest];
+        for (;;) {
+            const ssize_t n = ::recv(peer.fd, buf, sizeof buf, 0);
+            if (n > 0) {
+                peer.buffer.append(buf, static_cast<std::size_t>(n));
+                if (peer.buffer.size() > kMaxRequest) return Request::Drop;
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && errno == EAGAIN) break;
+            // The peer closed: a complete line may still have come.
+            if (peer.buffer.find('\n') == std::string::npos) return Request::Drop;
+            break;
+        }
+        const auto nl = peer.buffer.find('\n');
+        if (nl == std::string::npos) return Request::Incomplete;
+        return peer.buffer.compare(0, nl + 1, kRaiseRequest) == 0 ? Request::Raise : Request::Drop;
+    }
+
+    // The timer wakes the window when the earliest waiting peer is due to be dropped.
+    void ArmTimer() const {
+        itimerspec when{};
+        if (!peers.empty()) {
+            Clock::time_point next = peers.front().deadline;
+            for (const Peer& p : peers) next = std::min(next, p.deadline);
+            auto ns =
+                std::chrono::duration_cast<std::chrono::nanoseconds>(next - Clock::now()).count();
+            if (ns < 1) ns = 1;
+            when.it_value.tv_sec = static_cast<time_t>(ns / 1000000000);
+            when.it_value.tv_nsec = static_cast<long>(ns % 1000000000);
+        }
+        ::timerfd_settime(timerFd, 0, &when, nullptr);
+    }
+};
+
 InstanceGuard::InstanceGuard(const std::string& socketFolder, const std::string& filesFolder) {
     std::string folder = WithoutSlash(socketFolder);
     if (folder.empty()) {
@@ -171,10 +261,20 @@ InstanceGuard::InstanceGuard(const std::string& socketFolder, const std::string&
 }
 
 InstanceGuard::~InstanceGuard() {
-    if (listenFd_ >= 0) {
-        ::close(listenFd_);
+    if (Listening()) {
+        platform_.reset();
         ::unlink(socketPath_.c_str());
     }
+}
+
+bool InstanceGuard::Listening() const {
+    return platform_ != nullptr && platform_->listenFd >= 0;
+}
+
+void InstanceGuard::PublishWindow(std::uintptr_t) {}
+
+long long InstanceGuard::WakeHandle() const {
+    return Listening() ? platform_->pollFd : -1;
 }
 
 InstanceGuard::Outcome InstanceGuard::Fail(const std::string& what, int err) {
@@ -184,7 +284,7 @@ InstanceGuard::Outcome InstanceGuard::Fail(const std::string& what, int err) {
 
 InstanceGuard::Outcome InstanceGuard::Acquire(int replyTimeoutMs) {
     answered_ = false;
-    if (listenFd_ >= 0) return Outcome::First;
+    if (Listening()) return Outcome::First;
     if (socketPath_.empty()) return Outcome::Failed;  // error_ says why
     sockaddr_un addr{};
     if (!FillAddress(socketPath_, addr)) return Fail(socketPath_, ENAMETOOLONG);
@@ -215,6 +315,11 @@ InstanceGuard::Outcome InstanceGuard::Acquire(int replyTimeoutMs) {
                 if (!S_ISSOCK(st.st_mode)) return Fail(socketPath_, EEXIST);
                 if (::unlink(socketPath_.c_str()) != 0) return Fail(socketPath_, errno);
             }
+            auto platform = std::make_unique<Platform>();
+            platform->pollFd = ::epoll_create1(EPOLL_CLOEXEC);
+            if (platform->pollFd < 0) return Fail("epoll", errno);
+            platform->timerFd = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+            if (platform->timerFd < 0) return Fail("timerfd", errno);
             int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
             if (fd < 0) return Fail("socket", errno);
             if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
@@ -224,7 +329,10 @@ InstanceGuard::Outcome InstanceGuard::Acquire(int replyTimeoutMs) {
                 ::unlink(socketPath_.c_str());
                 return Fail(socketPath_, err);
             }
-            listenFd_ = fd;
+            platform->listenFd = fd;
+            platform->Watch(platform->listenFd);
+            platform->Watch(platform->timerFd);
+            platform_ = std::move(platform);
             return Outcome::First;
         }
     }
@@ -258,41 +366,33 @@ InstanceGuard::Outcome InstanceGuard::Acquire(int replyTimeoutMs) {
     return Outcome::Running;
 }
 
-void InstanceGuard::PublishWindow(std::uintptr_t) {}
-
-int InstanceGuard::AcceptPeer() {
-    if (listenFd_ < 0) return -1;
-    for (;;) {
-        int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (fd < 0) return -1;
-        if (PeerUid(fd) == static_cast<long>(::geteuid())) return fd;
-        ::close(fd);
-    }
-}
-
-InstanceGuard::Request InstanceGuard::ReadRequest(int peerFd, std::string& buffer) {
-    char buf[kMaxRequest];
-    for (;;) {
-        ssize_t n = ::recv(peerFd, buf, sizeof buf, 0);
-        if (n > 0) {
-            buffer.append(buf, static_cast<std::size_t>(n));
-            if (buffer.size() > kMaxRequest) return Request::Drop;
+void InstanceGuard::ServeRequests(const std::function<void()>& raise) {
+    if (!Listening()) return;
+    Platform& p = *platform_;
+    std::uint64_t expirations = 0;
+    (void)!::read(p.timerFd, &expirations, sizeof expirations);
+    p.AcceptPeers();
+    // Peers that are done leave the list before `raise` runs, so that a window which turns its
+    // event loop inside it may come back here.
+    std::vector<int> raising, dropped;
+    const auto now = Clock::now();
+    for (auto it = p.peers.begin(); it != p.peers.end();) {
+        const Platform::Request r = Platform::ReadRequest(*it);
+        if (r == Platform::Request::Incomplete && now < it->deadline) {
+            ++it;
             continue;
         }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno == EAGAIN) break;
-        // The peer closed: a complete line may still have come.
-        auto nl = buffer.find('\n');
-        if (nl == std::string::npos) return Request::Drop;
-        break;
+        ::epoll_ctl(p.pollFd, EPOLL_CTL_DEL, it->fd, nullptr);
+        (r == Platform::Request::Raise ? raising : dropped).push_back(it->fd);
+        it = p.peers.erase(it);
     }
-    auto nl = buffer.find('\n');
-    if (nl == std::string::npos) return Request::Incomplete;
-    return buffer.compare(0, nl + 1, kRaiseRequest) == 0 ? Request::Raise : Request::Drop;
-}
-
-void InstanceGuard::AnswerRaise(int peerFd) {
-    (void)!::send(peerFd, kRaiseAnswer, sizeof kRaiseAnswer - 1, MSG_NOSIGNAL);
+    p.ArmTimer();
+    for (int fd : dropped) ::close(fd);
+    for (int fd : raising) {
+        if (raise) raise();
+        (void)!::send(fd, kRaiseAnswer, sizeof kRaiseAnswer - 1, MSG_NOSIGNAL);
+        ::close(fd);
+    }
 }
 
 }  // namespace brenik

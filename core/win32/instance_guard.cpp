@@ -21,22 +21,26 @@ HWND HandleFromBlock(volatile const LONG* view) {
 
 }  // namespace
 
-// The socket folder of other systems: no folder is needed here.
-int GuardSocketFolder(std::string& folder) {
-    folder.clear();
-    return 0;
-}
+// The block's handle and this copy's view of it (the guard is active only with a view).
+struct InstanceGuard::Platform {
+    HANDLE block = nullptr;
+    volatile LONG* view = nullptr;
+    bool registered = false;  // this copy found the block empty: later starts find its window
 
-// One name for every copy on this desktop session, whatever its files folder.
-std::string GuardSocketName(const std::string&) {
-    return kInstanceGuardGuid;
-}
+    ~Platform() {
+        if (view != nullptr) UnmapViewOfFile(const_cast<LONG*>(view));
+        if (block != nullptr) CloseHandle(block);
+    }
+};
 
-InstanceGuard::InstanceGuard(const std::string&, const std::string&) {}
+// One block for every copy in this session, whatever its files folder.
+InstanceGuard::InstanceGuard(const std::string&, const std::string&)
+    : socketPath_(kInstanceGuardGuid) {}
 
-InstanceGuard::~InstanceGuard() {
-    if (view_ != nullptr) UnmapViewOfFile(view_);
-    if (block_ != nullptr) CloseHandle(block_);
+InstanceGuard::~InstanceGuard() = default;
+
+bool InstanceGuard::Listening() const {
+    return platform_ != nullptr && platform_->registered;
 }
 
 InstanceGuard::Outcome InstanceGuard::Fail(const std::string& what, int err) {
@@ -45,54 +49,59 @@ InstanceGuard::Outcome InstanceGuard::Fail(const std::string& what, int err) {
 }
 
 InstanceGuard::Outcome InstanceGuard::Acquire(int) {
-    if (view_ == nullptr) {
+    answered_ = false;
+    if (Listening()) return Outcome::First;
+    if (platform_ == nullptr) {
         const std::wstring name = win32::Widen(kInstanceGuardGuid);
+        auto platform = std::make_unique<Platform>();
+        platform->block = OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, name.c_str());
         bool created = false;
-        HANDLE block = OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, name.c_str());
-        if (block == nullptr) {
-            block = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                       kBlockSize, name.c_str());
-            if (block == nullptr)
-                return Fail("Unable to create the single-copy block", static_cast<int>(GetLastError()));
-            created = true;
+        if (platform->block == nullptr) {
+            platform->block = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                                 kBlockSize, name.c_str());
+            if (platform->block == nullptr)
+                return Fail("Unable to create the single-copy block",
+                            static_cast<int>(GetLastError()));
+            // A copy starting at the same moment may have made it between the two calls: then
+            // it is not ours to clear.
+            created = GetLastError() != ERROR_ALREADY_EXISTS;
         }
-        void* view = MapViewOfFile(block, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, 0);
-        if (view == nullptr) {
-            const DWORD err = GetLastError();
-            CloseHandle(block);
-            return Fail("Unable to map the single-copy block", static_cast<int>(err));
-        }
-        if (created) *static_cast<volatile LONG*>(view) = 0;
-        block_ = block;
-        view_ = view;
+        void* view = MapViewOfFile(platform->block, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, 0);
+        if (view == nullptr)
+            return Fail("Unable to map the single-copy block", static_cast<int>(GetLastError()));
+        platform->view = static_cast<volatile LONG*>(view);
+        if (created) *platform->view = 0;
+        platform_ = std::move(platform);
     }
-    HWND running = HandleFromBlock(static_cast<volatile const LONG*>(view_));
-    if (running == nullptr) return Outcome::First;
-    // Another copy registered its window: restore it (synchronously), then bring forward the
-    // pop-up it last had active, when that is a visible, enabled window of its own.
+    const HWND running = HandleFromBlock(platform_->view);
+    if (running == nullptr) {
+        platform_->registered = true;
+        return Outcome::First;
+    }
+    // Another copy registered its window: restore it (synchronously, however long that copy
+    // takes to answer), then bring forward the pop-up it last had active, when that is a
+    // visible, enabled window other than the main window.
+    answered_ = IsWindow(running) != 0;
     SendMessageW(running, WM_SYSCOMMAND, SC_RESTORE, 0);
-    HWND popup = GetLastActivePopup(running);
+    const HWND popup = GetLastActivePopup(running);
     if (popup != nullptr && popup != running && IsWindowVisible(popup) && IsWindowEnabled(popup))
         SetForegroundWindow(popup);
-    answered_ = true;
     return Outcome::Running;
 }
 
 void InstanceGuard::PublishWindow(std::uintptr_t nativeWindow) {
-    if (view_ == nullptr) return;
-    auto* block = static_cast<volatile LONG*>(view_);
-    if (*block == 0) *block = static_cast<LONG>(static_cast<INT_PTR>(nativeWindow));
+    if (!Listening()) return;
+    // Written without a lock, as every copy reads it: a copy that started since this one
+    // found the block empty may have registered first.
+    if (*platform_->view == 0)
+        *platform_->view = static_cast<LONG>(static_cast<INT_PTR>(nativeWindow));
 }
 
-// The Windows guard has no socket: the window handle in the block is the way in.
-int InstanceGuard::AcceptPeer() {
+// The system delivers the restore command to the window: nothing to watch or serve.
+long long InstanceGuard::WakeHandle() const {
     return -1;
 }
 
-InstanceGuard::Request InstanceGuard::ReadRequest(int, std::string&) {
-    return Request::Drop;
-}
-
-void InstanceGuard::AnswerRaise(int) {}
+void InstanceGuard::ServeRequests(const std::function<void()>&) {}
 
 }  // namespace brenik

@@ -9,13 +9,16 @@
 #include <unistd.h>
 
 #include <poll.h>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <thread>
 
 #include "core/instance_guard.h"
+#include "core/linux/guard_socket.h"
 #include "tests/support/temp_dir.h"
 
 namespace brenik {
@@ -117,32 +120,81 @@ TEST(GuardSocketName, OneNamePerFolderHoweverItIsWritten) {
     EXPECT_EQ(GuardSocketName(deep).size(), name.size());
 }
 
+// Waits up to `ms` for the guard's wake handle, then serves what came.
+void ServeOnce(InstanceGuard& guard, int ms, const std::function<void()>& raise) {
+    pollfd p{static_cast<int>(guard.WakeHandle()), POLLIN, 0};
+    ::poll(&p, 1, ms);
+    guard.ServeRequests(raise);
+}
+
+// A client of the guard's socket that says what it is told to.
+int Connect(const std::string& path) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
+    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    return fd;
+}
+
+// True when the guard closed the connection (EOF) within `ms`.
+bool ClosedWithin(int fd, int ms) {
+    pollfd p{fd, POLLIN, 0};
+    char c;
+    return ::poll(&p, 1, ms) == 1 && ::recv(fd, &c, 1, MSG_DONTWAIT) == 0;
+}
+
 TEST(InstanceGuard, SecondGuardOfAFolderFindsTheFirst) {
     TempDir sockets, files;
     InstanceGuard first(sockets.Dir().string(), files.Dir().string());
     ASSERT_EQ(first.Acquire(1000), InstanceGuard::Outcome::First) << first.ErrorText();
-    // Answers one raise request from a thread of its own.
+    ASSERT_GE(first.WakeHandle(), 0);
+    // Answers one raise request from a thread of its own, woken by the guard's handle.
+    std::atomic<int> raised{0};
     std::thread server([&] {
-        pollfd p{first.ListenFd(), POLLIN, 0};
-        ASSERT_EQ(::poll(&p, 1, 5000), 1);
-        int peer = first.AcceptPeer();
-        ASSERT_GE(peer, 0);
-        std::string buffer;
-        InstanceGuard::Request r = InstanceGuard::Request::Incomplete;
-        for (int i = 0; i < 100 && r == InstanceGuard::Request::Incomplete; ++i) {
-            pollfd q{peer, POLLIN, 0};
-            ::poll(&q, 1, 50);
-            r = InstanceGuard::ReadRequest(peer, buffer);
-        }
-        EXPECT_EQ(r, InstanceGuard::Request::Raise);
-        InstanceGuard::AnswerRaise(peer);
-        ::close(peer);
+        for (int i = 0; i < 100 && raised == 0; ++i) ServeOnce(first, 50, [&] { ++raised; });
     });
     InstanceGuard second(sockets.Dir().string(), files / ".");
     EXPECT_EQ(second.Acquire(3000), InstanceGuard::Outcome::Running);
     EXPECT_TRUE(second.Answered());
     EXPECT_FALSE(second.Listening());
+    EXPECT_EQ(second.WakeHandle(), -1);
     server.join();
+    EXPECT_EQ(raised, 1);
+}
+
+// Connections that do not ask to raise the window are closed: at once when they say
+// something else or hang up, after 5 s when they say nothing (the guard's handle wakes the
+// window for that); a request among them is still served.
+TEST(InstanceGuard, OnlyARaiseRequestIsServed) {
+    TempDir sockets, files;
+    InstanceGuard first(sockets.Dir().string(), files.Dir().string());
+    ASSERT_EQ(first.Acquire(1000), InstanceGuard::Outcome::First) << first.ErrorText();
+    const int silent = Connect(first.SocketPath());
+    const int other = Connect(first.SocketPath());
+    const int partial = Connect(first.SocketPath());
+    const int asking = Connect(first.SocketPath());
+    ASSERT_EQ(::send(other, "QUIT\n", 5, 0), 5);
+    ASSERT_EQ(::send(partial, "RAI", 3, 0), 3);
+    int raised = 0;
+    ServeOnce(first, 1000, [&] { ++raised; });
+    EXPECT_EQ(raised, 0);
+    EXPECT_TRUE(ClosedWithin(other, 0));
+    // The rest of a request that came in pieces.
+    ASSERT_EQ(::send(partial, "SE\n", 3, 0), 3);
+    ASSERT_EQ(::send(asking, "RAISE\n", 6, 0), 6);
+    ServeOnce(first, 1000, [&] { ++raised; });
+    ServeOnce(first, 100, [&] { ++raised; });
+    EXPECT_EQ(raised, 2);
+    char answer[4] = {};
+    EXPECT_EQ(::recv(asking, answer, sizeof answer, 0), 3);
+    EXPECT_STREQ(answer, "OK\n");
+    EXPECT_FALSE(ClosedWithin(silent, 0));
+    // Nothing else arrives: the handle wakes when the silent one is due.
+    ServeOnce(first, 7000, [&] { ++raised; });
+    EXPECT_TRUE(ClosedWithin(silent, 100));
+    EXPECT_EQ(raised, 2);
+    for (int fd : {silent, other, partial, asking}) ::close(fd);
 }
 
 TEST(InstanceGuard, AnswerOnlyFromASocketOfThisUser) {

@@ -1,8 +1,10 @@
 // A temporary folder for one test, removed with everything in it at the end.
 #pragma once
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,9 +17,23 @@ namespace brenik::test {
 class TempDir {
   public:
     TempDir() {
+#ifdef _WIN32
+        // A name nobody has taken yet (made by this call, so it is ours alone).
+        const auto base = std::filesystem::temp_directory_path();
+        for (unsigned n = static_cast<unsigned>(std::rand());; ++n) {
+            const auto dir = base / ("brenik-" + std::to_string(n));
+            std::error_code ec;
+            if (std::filesystem::create_directory(dir, ec)) {
+                path_ = dir.generic_string() + "/";
+                break;
+            }
+            if (ec) std::abort();
+        }
+#else
         std::string tmpl = (std::filesystem::temp_directory_path() / "brenik-XXXXXX").string();
         if (mkdtemp(tmpl.data()) == nullptr) std::abort();
         path_ = tmpl + "/";
+#endif
     }
     ~TempDir() {
         std::error_code ec;
@@ -28,10 +44,16 @@ class TempDir {
     TempDir& operator=(const TempDir&) = delete;
 
     // The folder, ending in '/'.
-    const std::string& path() const { return path_; }
+    const std::string& path() const {
+        return path_;
+    }
     // The folder as a path, without the last '/'.
-    std::filesystem::path Dir() const { return path_.substr(0, path_.size() - 1); }
-    std::string operator/(const std::string& name) const { return path_ + name; }
+    std::filesystem::path Dir() const {
+        return path_.substr(0, path_.size() - 1);
+    }
+    std::string operator/(const std::string& name) const {
+        return path_ + name;
+    }
 
   private:
     std::string path_;

@@ -26,6 +26,7 @@
 #include <thread>
 
 #include "core/instance_guard.h"
+#include "core/linux/guard_socket.h"
 #include "ui/run_once.h"
 #include "ui_test_support.h"
 #include "window/display_check.h"

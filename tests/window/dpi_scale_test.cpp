@@ -41,5 +41,5 @@ TEST(DpiScale, EveryControlWithinHalfAPixelOfItsScaledPlace) {
     }
     EXPECT_EQ(ScaleFontPixels(kMainFont, 144), 18);
     EXPECT_EQ(ScaleFontPixels(kHintFont, 120), 14);  // 13.75
-    EXPECT_EQ(ScaleFontPixels(FontSpec{"x", 1}, 40), 1);
+    EXPECT_EQ(ScaleFontPixels(FontSpec{"x", 1, {}}, 40), 1);
 }

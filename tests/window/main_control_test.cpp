@@ -3,7 +3,7 @@
 // over a recording shell and the presenter's in-memory views.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
+#include <filesystem>
 
 #include "core/event_loop.h"
 #include "core/files_folder.h"
@@ -114,7 +114,7 @@ TEST(MainWindowControl, SettingsAreReadOnceAppliedAndSavedKeepingTheRestOfTheFil
 TEST(MainWindowControl, ButtonErrorsInABoxMenuErrorsSwallowed) {
     TempDir dir;
     // A settings file that is a folder: reading reports it, every save fails.
-    ASSERT_EQ(::mkdir((dir / "QeltCfg.ini").c_str(), 0700), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(dir / "QeltCfg.ini"));
     Window w(dir.path());
     w.control.FormCreate();
     ASSERT_EQ(w.shell.errors.size(), 1U);  // the unreadable file, said once

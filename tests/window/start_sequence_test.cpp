@@ -8,12 +8,27 @@
 #include <functional>
 
 #include "core/files_folder.h"
+#include "core/paths.h"
 #include "tests/support/temp_dir.h"
 #include "window/start_sequence.h"
 #include "window/version.h"
 
 using namespace brenik;
 using namespace brenik::test;
+
+namespace {
+
+// The system's own form of an absolute folder written as on Linux: the same text there; on
+// Windows with the current drive and backslashes ("/tmp/y" is "C:\tmp\y").
+std::string SystemForm(const std::string& folder) {
+    if (folder.empty()) return folder;
+    const auto p = std::filesystem::absolute(
+        std::filesystem::path(std::u8string(folder.begin(), folder.end())));
+    const std::u8string s = p.u8string();
+    return std::string(s.begin(), s.end());
+}
+
+}  // namespace
 
 TEST(StartSequence, Options) {
     struct Row {
@@ -27,7 +42,8 @@ TEST(StartSequence, Options) {
         {"none", {}, true, false, "", ""},
         {"folder as two words", {"--files-folder", "/tmp/x/../y/"}, true, false, "/tmp/y", ""},
         {"folder with =", {"--exit-when-shown", "--files-folder=/a//b"}, true, true, "/a/b", ""},
-        {"folder named in UTF-8", {"--files-folder", "/tmp/工具/"}, true, false, "/tmp/工具", ""},
+        {"folder named in Chinese", {"--files-folder", "/tmp/模块/"}, true, false, "/tmp/模块", ""},
+        {"root folder", {"--files-folder", "/"}, true, false, "/", ""},
         {"folder missing", {"--files-folder"}, false, false, "", "needs a folder"},
         {"folder empty", {"--files-folder="}, false, false, "", "needs a folder"},
         {"unknown", {"--frobnicate"}, false, false, "", "unknown option '--frobnicate'"},
@@ -36,7 +52,7 @@ TEST(StartSequence, Options) {
         const StartOptionsResult got = ParseStartOptions(r.args);
         EXPECT_EQ(got.ok, r.ok) << r.name;
         EXPECT_EQ(got.options.exitWhenShown, r.exitWhenShown) << r.name;
-        EXPECT_EQ(got.options.filesFolder, r.folder) << r.name;
+        EXPECT_EQ(got.options.filesFolder, SystemForm(r.folder)) << r.name;
         if (!r.ok) {
             EXPECT_NE(got.error.find(r.errorPart), std::string::npos) << r.name << got.error;
             EXPECT_NE(got.error.find("Usage:"), std::string::npos) << r.name;
@@ -52,6 +68,8 @@ TEST(StartSequence, FilesFolderIsCreatedOrRefused) {
     EXPECT_EQ(UseFilesFolder(dir / "new/deeper"), "");
     EXPECT_TRUE(std::filesystem::is_directory(dir / "new/deeper"));
     EXPECT_EQ(FilesFolder(), dir / "new/deeper/");
+    EXPECT_EQ(UseFilesFolder(dir / "文件"), "");
+    EXPECT_TRUE(IsFolder(dir / "文件"));
     WriteFile(dir / "file", "x");
     EXPECT_NE(UseFilesFolder(dir / "file").find("is not a folder"), std::string::npos);
     SetFilesFolder("");

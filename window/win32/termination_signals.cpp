@@ -15,16 +15,16 @@ HANDLE g_wake = nullptr;
 
 BOOL WINAPI OnConsoleEvent(DWORD event) {
     switch (event) {
-    case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT:
-    case CTRL_CLOSE_EVENT:
-    case CTRL_LOGOFF_EVENT:
-    case CTRL_SHUTDOWN_EVENT:
-        if (!RequestQuit()) ExitProcess(130);  // no window yet: nothing to save
-        SetEvent(g_wake);
-        return TRUE;
-    default:
-        return FALSE;
+        case CTRL_C_EVENT:
+        case CTRL_BREAK_EVENT:
+        case CTRL_CLOSE_EVENT:
+        case CTRL_LOGOFF_EVENT:
+        case CTRL_SHUTDOWN_EVENT:
+            if (!RequestQuit()) ExitProcess(130);  // no window yet: nothing to save
+            SetEvent(g_wake);
+            return TRUE;
+        default:
+            return FALSE;
     }
 }
 
