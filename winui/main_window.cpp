@@ -357,13 +357,11 @@ HWND TWinMainWindow::NewControl(const ControlRow& row, const Rect& r) {
     return c;
 }
 
-void TWinMainWindow::BuildControls() {
+void TWinMainWindow::ComputePlaces() {
+    // Each control at its group's place plus its own, every number scaled on its own.
     const auto rows = MainControls();
-    controls_.clear();
     placed_.clear();
-    hintTexts_.assign(rows.size(), {});
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const ControlRow& row = rows[i];
+    for (const ControlRow& row : rows) {
         Rect r = ScaleRect(row.rect, dpi_);
         const int parent = RowIndex(rows, row.parent);
         if (parent >= 0) {
@@ -371,8 +369,75 @@ void TWinMainWindow::BuildControls() {
             r.y += placed_[static_cast<std::size_t>(parent)].y;
         }
         placed_.push_back(r);
-        controls_.push_back(NewControl(row, r));
     }
+}
+
+void TWinMainWindow::ChangeDpi(int dpi, const RECT* suggested) {
+    // The window moved to a screen of another density: fonts, places and sizes again.
+    if (dpi <= 0 || dpi == dpi_) return;
+    dpi_ = dpi;
+    WindowFonts old;
+    std::swap(old.main, fonts_.main);
+    std::swap(old.bold, fonts_.bold);
+    std::swap(old.hint, fonts_.hint);
+    fonts_.main = MakeFont(kMainFont, dpi_);
+    fonts_.bold = MakeFont(kMainFont, dpi_, true);
+    fonts_.hint = MakeFont(kHintFont, dpi_);
+    ComputePlaces();
+    const auto rows = MainControls();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const ControlRow& row = rows[i];
+        const Rect& r = placed_[i];
+        HWND c = controls_[i];
+        HFONT font = row.extra.bold ? fonts_.bold : fonts_.main;
+        SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        int width = r.width, height = r.height;
+        switch (row.kind) {
+            case ControlKind::ClickLabel: {
+                const std::wstring text = WindowTextOf(c);
+                const SIZE size = TextSize(hwnd_, font, text);
+                width = text.empty() ? 0 : size.cx;
+                height = size.cy;
+                break;
+            }
+            case ControlKind::Combo:
+            case ControlKind::PortCombo:
+                height = r.height + ScalePixels(200, dpi_);
+                SendMessageW(c, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1),
+                             std::max(1, r.height - 6));
+                break;
+            case ControlKind::DeviceList: {
+                int column = 0;
+                for (const ListColumn& col : DeviceColumns())
+                    SendMessageW(c, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(column++),
+                                 ScalePixels(col.width, dpi_));
+                break;
+            }
+            default:
+                break;
+        }
+        SetWindowPos(c, nullptr, r.x, r.y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    if (tooltip_ != nullptr) {
+        SendMessageW(tooltip_, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.hint), FALSE);
+        SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, ScalePixels(kHintTextWidth, dpi_));
+    }
+    PlaceFrameLabels();
+    if (suggested != nullptr)
+        SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (control_) ShowExpanded(control_->Expanded(), control_->OuterWidthNow());
+    InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
+void TWinMainWindow::BuildControls() {
+    const auto rows = MainControls();
+    controls_.clear();
+    placed_.clear();
+    hintTexts_.assign(rows.size(), {});
+    ComputePlaces();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        controls_.push_back(NewControl(rows[i], placed_[i]));
     // Shown: everything but the never-shown group with its controls (the expanded groups
     // follow the expand switch). A group frame lies below every other control, and does not
     // paint over them.
@@ -993,6 +1058,9 @@ LRESULT TWinMainWindow::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         case WM_CLOSE:
             OnClose();
+            return 0;
+        case 0x02E0:  // WM_DPICHANGED: moved to a screen of another density
+            ChangeDpi(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
             return 0;
         case WM_ENDSESSION:
             // The session ends without a close of the window: its closing steps run now, so

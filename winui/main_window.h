@@ -116,6 +116,9 @@ class TWinMainWindow : public IMainWindowShell, public IParamForm {
     LRESULT Handle(UINT msg, WPARAM wParam, LPARAM lParam);
     void BuildMenus();
     void BuildControls();
+    // placed_ from the description at dpi_.
+    void ComputePlaces();
+    void ChangeDpi(int dpi, const RECT* suggested);
     HWND NewControl(const ControlRow& row, const Rect& absolute);
     void SetCaption(int rowIndex, const std::wstring& text);
     void PlaceFrameLabels();
