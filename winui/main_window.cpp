@@ -523,7 +523,12 @@ void TWinMainWindow::TrackHint(const MSG& msg) {
             // A control with a hint under the resting pointer shows it after the wake-up delay;
             // moving onto another control starts over.
             const int owner = HintOwner(msg.hwnd);
-            if (owner == hintTarget_) return;
+            if (owner == hintTarget_) {
+                // Still moving on the control: the delay counts from when it rests.
+                if (owner >= 0 && hintsShown_ && !hintVisible_)
+                    SetTimer(hwnd_, kHintWakeTimer, kHintWakeUpDelayMs, nullptr);
+                return;
+            }
             HideHint();
             hintTarget_ = owner;
             if (owner < 0 || !hintsShown_) return;
