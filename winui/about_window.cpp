@@ -234,7 +234,7 @@ LRESULT TWinAbout::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
                 Hide();
             } else if (id == AboutControlId("lbl_About_Website") && HIWORD(wParam) == STN_CLICKED) {
                 // Nothing happens here when the address cannot be opened.
-                TWinMainWindow::OpenAddress(hwnd_, Utf8(WindowTextOf(Control("lbl_About_Website"))),
+                TWinMainWindow::OpenAddress(Utf8(WindowTextOf(Control("lbl_About_Website"))),
                                             false);
             }
             return 0;

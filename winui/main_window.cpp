@@ -20,6 +20,7 @@
 #include "window/start_sequence.h"
 #include "window/version.h"
 #include "window/web_address.h"
+#include "window/win32/desktop_open.h"
 #include "winui/about_window.h"
 #include "winui/control_ids.h"
 
@@ -135,7 +136,6 @@ TWinMainWindow::~TWinMainWindow() {
     dispatcher_.Close();
     if (hwnd_ != nullptr && IsWindow(hwnd_)) DestroyWindow(hwnd_);
     if (popup_ != nullptr) DestroyMenu(popup_);
-    if (viewBrush_ != nullptr) DeleteObject(viewBrush_);
 }
 
 bool TWinMainWindow::Create(HINSTANCE instance) {
@@ -161,7 +161,6 @@ bool TWinMainWindow::Create(HINSTANCE instance) {
     fonts_.main = MakeFont(kMainFont, dpi_);
     fonts_.bold = MakeFont(kMainFont, dpi_, true);
     fonts_.hint = MakeFont(kHintFont, dpi_);
-    viewBrush_ = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
     BuildControls();
 
     // The hints: balloons in the hint font, at most 200 pixels of text wide, filled with the
@@ -300,7 +299,8 @@ HWND TWinMainWindow::NewControl(const ControlRow& row, const Rect& r) {
             break;
         case ControlKind::TextView:
             cls = L"EDIT";
-            style |= WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY;
+            // Written by the program, but the user may type into it too (as in every window).
+            style |= WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN;
             exStyle |= WS_EX_CLIENTEDGE;
             break;
         case ControlKind::DeviceList:
@@ -357,13 +357,11 @@ HWND TWinMainWindow::NewControl(const ControlRow& row, const Rect& r) {
     return c;
 }
 
-void TWinMainWindow::BuildControls() {
+void TWinMainWindow::ComputePlaces() {
+    // Each control at its group's place plus its own, every number scaled on its own.
     const auto rows = MainControls();
-    controls_.clear();
     placed_.clear();
-    hintTexts_.assign(rows.size(), {});
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const ControlRow& row = rows[i];
+    for (const ControlRow& row : rows) {
         Rect r = ScaleRect(row.rect, dpi_);
         const int parent = RowIndex(rows, row.parent);
         if (parent >= 0) {
@@ -371,8 +369,75 @@ void TWinMainWindow::BuildControls() {
             r.y += placed_[static_cast<std::size_t>(parent)].y;
         }
         placed_.push_back(r);
-        controls_.push_back(NewControl(row, r));
     }
+}
+
+void TWinMainWindow::ChangeDpi(int dpi, const RECT* suggested) {
+    // The window moved to a screen of another density: fonts, places and sizes again.
+    if (dpi <= 0 || dpi == dpi_) return;
+    dpi_ = dpi;
+    WindowFonts old;
+    std::swap(old.main, fonts_.main);
+    std::swap(old.bold, fonts_.bold);
+    std::swap(old.hint, fonts_.hint);
+    fonts_.main = MakeFont(kMainFont, dpi_);
+    fonts_.bold = MakeFont(kMainFont, dpi_, true);
+    fonts_.hint = MakeFont(kHintFont, dpi_);
+    ComputePlaces();
+    const auto rows = MainControls();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const ControlRow& row = rows[i];
+        const Rect& r = placed_[i];
+        HWND c = controls_[i];
+        HFONT font = row.extra.bold ? fonts_.bold : fonts_.main;
+        SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        int width = r.width, height = r.height;
+        switch (row.kind) {
+            case ControlKind::ClickLabel: {
+                const std::wstring text = WindowTextOf(c);
+                const SIZE size = TextSize(hwnd_, font, text);
+                width = text.empty() ? 0 : size.cx;
+                height = size.cy;
+                break;
+            }
+            case ControlKind::Combo:
+            case ControlKind::PortCombo:
+                height = r.height + ScalePixels(200, dpi_);
+                SendMessageW(c, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1),
+                             std::max(1, r.height - 6));
+                break;
+            case ControlKind::DeviceList: {
+                int column = 0;
+                for (const ListColumn& col : DeviceColumns())
+                    SendMessageW(c, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(column++),
+                                 ScalePixels(col.width, dpi_));
+                break;
+            }
+            default:
+                break;
+        }
+        SetWindowPos(c, nullptr, r.x, r.y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    if (tooltip_ != nullptr) {
+        SendMessageW(tooltip_, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.hint), FALSE);
+        SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, ScalePixels(kHintTextWidth, dpi_));
+    }
+    PlaceFrameLabels();
+    if (suggested != nullptr)
+        SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (control_) ShowExpanded(control_->Expanded(), control_->OuterWidthNow());
+    InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
+void TWinMainWindow::BuildControls() {
+    const auto rows = MainControls();
+    controls_.clear();
+    placed_.clear();
+    hintTexts_.assign(rows.size(), {});
+    ComputePlaces();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        controls_.push_back(NewControl(rows[i], placed_[i]));
     // Shown: everything but the never-shown group with its controls (the expanded groups
     // follow the expand switch). A group frame lies below every other control, and does not
     // paint over them.
@@ -458,7 +523,12 @@ void TWinMainWindow::TrackHint(const MSG& msg) {
             // A control with a hint under the resting pointer shows it after the wake-up delay;
             // moving onto another control starts over.
             const int owner = HintOwner(msg.hwnd);
-            if (owner == hintTarget_) return;
+            if (owner == hintTarget_) {
+                // Still moving on the control: the delay counts from when it rests.
+                if (owner >= 0 && hintsShown_ && !hintVisible_)
+                    SetTimer(hwnd_, kHintWakeTimer, kHintWakeUpDelayMs, nullptr);
+                return;
+            }
             HideHint();
             hintTarget_ = owner;
             if (owner < 0 || !hintsShown_) return;
@@ -698,17 +768,13 @@ void TWinMainWindow::ShowAboutModal() {
     if (about_ != nullptr) about_->ShowModal(*this);
 }
 
-bool TWinMainWindow::OpenAddress(HWND owner, const std::string& text, bool allowMailto) {
-    // Only web addresses are handed to the system's "open" action.
-    const auto address = OpenableWebAddress(text, allowMailto);
-    if (!address) return false;
-    const auto result = reinterpret_cast<INT_PTR>(
-        ShellExecuteW(owner, L"open", Wide(*address).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
-    return result > 32;
+bool TWinMainWindow::OpenAddress(const std::string& text, bool allowMailto) {
+    // Only web addresses are handed to the shell's "open" verb.
+    return brenik::OpenWebAddress(text, allowMailto, OpenWithShell);
 }
 
 void TWinMainWindow::OpenWebAddress(const std::string& address) {
-    OpenAddress(hwnd_, address, true);
+    OpenAddress(address, true);
 }
 
 void TWinMainWindow::SetClipboard(const std::string& text) {
@@ -843,6 +909,7 @@ LRESULT CALLBACK TWinMainWindow::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, 
 }
 
 void TWinMainWindow::OnCommand(int id, int code, HWND) {
+    if (!control_) return;  // notices of controls while the window is being made
     const auto menus = MainMenus();
     if (id >= kFirstMenuId && id < kFirstMenuId + static_cast<int>(menus.size())) {
         const MenuRow& row = menus[static_cast<std::size_t>(id - kFirstMenuId)];
@@ -909,6 +976,7 @@ LRESULT TWinMainWindow::DrawDeviceRow(NMLVCUSTOMDRAW* draw) {
 }
 
 LRESULT TWinMainWindow::OnNotify(NMHDR* header) {
+    if (!control_) return 0;
     if (header->hwndFrom != Control("lv_NetDev")) return 0;
     switch (header->code) {
         case NM_CUSTOMDRAW:
@@ -993,20 +1061,30 @@ LRESULT TWinMainWindow::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
             }
             break;
         }
-        case WM_CTLCOLORSTATIC: {
-            // The read-only text views keep the window colour of an edit.
-            const HWND c = reinterpret_cast<HWND>(lParam);
-            if (c == Control("mmo_Log") || c == Control("mmo_Hex")) {
-                HDC dc = reinterpret_cast<HDC>(wParam);
-                SetBkColor(dc, GetSysColor(COLOR_WINDOW));
-                SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-                return reinterpret_cast<LRESULT>(viewBrush_);
-            }
-            break;
-        }
         case WM_CLOSE:
             OnClose();
             return 0;
+        case 0x02E0:  // WM_DPICHANGED: moved to a screen of another density
+            ChangeDpi(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
+            return 0;
+        case WM_ENDSESSION:
+            // The session ends without a close of the window: its closing steps run now, so
+            // the settings are saved.
+            if (wParam != FALSE && control_) {
+                HideHint();
+                if (replyTimer_) replyTimer_->Disable();
+                control_->FormClose();
+            }
+            return 0;
+        case WM_SYSCOMMAND:
+            // A later start asks for the restore: the window, or the About window it shows,
+            // comes to the front as well.
+            if ((wParam & 0xFFF0) == SC_RESTORE) {
+                const LRESULT result = DefWindowProcW(hwnd_, msg, wParam, lParam);
+                SetForegroundWindow(AboutShowing() ? about_->Handle() : hwnd_);
+                return result;
+            }
+            break;
         case WM_DESTROY:
             destroyed_ = true;
             KillTimer(hwnd_, kQuitPollTimer);

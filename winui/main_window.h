@@ -105,8 +105,8 @@ class TWinMainWindow : public IMainWindowShell, public IParamForm {
     const std::wstring& AppTitle() const { return appTitle_; }
     // Shows a modal message box the termination request can close.
     void ModalBox(const std::wstring& text, UINT flags, HWND owner);
-    // Opens a web address with the system's "open" action when the window layer's rule takes it.
-    static bool OpenAddress(HWND owner, const std::string& text, bool allowMailto);
+    // Opens a web address with the shell's "open" verb when the window layer's rule takes it.
+    static bool OpenAddress(const std::string& text, bool allowMailto);
     // A foreign modal loop (message box, popup menu) runs: the quit request is polled meanwhile.
     void BeginForeignModal();
     void EndForeignModal();
@@ -116,6 +116,9 @@ class TWinMainWindow : public IMainWindowShell, public IParamForm {
     LRESULT Handle(UINT msg, WPARAM wParam, LPARAM lParam);
     void BuildMenus();
     void BuildControls();
+    // placed_ from the description at dpi_.
+    void ComputePlaces();
+    void ChangeDpi(int dpi, const RECT* suggested);
     HWND NewControl(const ControlRow& row, const Rect& absolute);
     void SetCaption(int rowIndex, const std::wstring& text);
     void PlaceFrameLabels();
@@ -157,7 +160,6 @@ class TWinMainWindow : public IMainWindowShell, public IParamForm {
     bool destroyed_ = false;
     bool shownReported_ = false;
     bool exitWhenShown_ = false;
-    HBRUSH viewBrush_ = nullptr;
 
     TWinDispatcher dispatcher_;
     std::unique_ptr<TTextViews> textViews_;

@@ -10,7 +10,6 @@
 #include "core/files_folder.h"
 #include "core/instance_guard.h"
 #include "window/start_sequence.h"
-#include "window/version.h"
 #include "winui/about_window.h"
 #include "winui/main_window.h"
 #include "winui/view_adapters.h"
@@ -37,27 +36,9 @@ constexpr int kGuardReplyMs = 5000;
 
 int RunBrenikSetup(HINSTANCE instance) {
     const std::vector<std::string> args = Arguments();
-    switch (FindEarlyOption(args)) {
-        case EarlyOption::Help:
-            std::fputs(kSetupUsage, stdout);
-            return 0;
-        case EarlyOption::Version:
-            std::printf("brenik-setup %s\n", GetVersionText().c_str());
-            return 0;
-        case EarlyOption::None:
-            break;
-    }
+    if (const int status = AnswerEarlyOption(args, stdout); status >= 0) return status;
     const StartOptionsResult options = ParseStartOptions(args);
-    if (!options.ok) {
-        std::fputs(options.error.c_str(), stderr);
-        return 2;
-    }
-    if (!options.options.filesFolder.empty()) {
-        if (std::string error = UseFilesFolder(options.options.filesFolder); !error.empty()) {
-            std::fputs(error.c_str(), stderr);
-            return 1;
-        }
-    }
+    if (const int status = ApplyStartOptions(options, stderr); status >= 0) return status;
 
     // 1. The application: the pixel layout is scaled to the screen's density by the window
     // itself (the manifest says so too), and the common controls are registered.

@@ -143,7 +143,23 @@ TEditTextView::TEditTextView(HWND edit, TextBound bound) : edit_(edit), bound_(b
     SendMessageW(edit_, EM_SETLIMITTEXT, 0x7FFFFFFE, 0);
 }
 
+void TEditTextView::FollowUserEdits() {
+    // The user may type into the view: the lines are counted again after a change of theirs
+    // (the program's own changes clear the edit's modified flag).
+    if (SendMessageW(edit_, EM_GETMODIFY, 0, 0) == 0) return;
+    SendMessageW(edit_, EM_SETMODIFY, FALSE, 0);
+    lines_.clear();
+    chars_ = 0;
+    const std::wstring shown = WindowTextOf(edit_);
+    if (shown.empty()) return;
+    for (const std::wstring& line : SplitLines(shown)) {
+        lines_.push_back(line.size());
+        chars_ += line.size() + 1;
+    }
+}
+
 void TEditTextView::Append(const std::string& text) {
+    FollowUserEdits();
     const std::vector<std::wstring> lines = SplitLines(Wide(text));
     const bool empty = lines_.empty();
     std::wstring insert = Join(lines);
@@ -152,6 +168,7 @@ void TEditTextView::Append(const std::string& text) {
     const LRESULT end = GetWindowTextLengthW(edit_);
     SendMessageW(edit_, EM_SETSEL, end, end);
     SendMessageW(edit_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(insert.c_str()));
+    SendMessageW(edit_, EM_SETMODIFY, FALSE, 0);
     for (const std::wstring& line : lines) {
         lines_.push_back(line.size());
         chars_ += line.size() + 1;
@@ -173,6 +190,7 @@ void TEditTextView::Set(const std::string& text) {
         shown = Join(lines);
     }
     SetWindowTextW(edit_, shown.c_str());
+    SendMessageW(edit_, EM_SETMODIFY, FALSE, 0);
     Trim();
 }
 
@@ -191,6 +209,7 @@ void TEditTextView::Trim() {
     const std::wstring replacement = notice + L"\r\n";
     SendMessageW(edit_, EM_SETSEL, 0, static_cast<LPARAM>(end));
     SendMessageW(edit_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(replacement.c_str()));
+    SendMessageW(edit_, EM_SETMODIFY, FALSE, 0);
     for (std::size_t i = 0; i < first + static_cast<std::size_t>(lines); ++i) {
         chars_ -= lines_.front() + 1;
         lines_.pop_front();

@@ -30,7 +30,8 @@ void InstallEditRules(HWND edit, KeyRule keys, int typingLimit);
 
 // One text view: lines are kept as the presenter gave them (CR LF, CR and LF all break a line);
 // past the window layer's bound the oldest lines go and the first line says how many. The view
-// keeps the length of each line so that trimming needs no reading back.
+// keeps the length of each line so that trimming needs no reading back (after the user typed
+// into the view, they are counted again once).
 class TEditTextView {
   public:
     explicit TEditTextView(HWND edit, TextBound bound = {});
@@ -40,6 +41,7 @@ class TEditTextView {
     std::string Text() const { return Utf8(WindowTextOf(edit_)); }
 
   private:
+    void FollowUserEdits();
     void Trim();
 
     HWND edit_;

@@ -72,7 +72,7 @@ TEST_F(ControlsTest, TextViewKeepsTheLinesItIsGiven) {
         {"UTF-8 texts", {{true, "操作中"}, {false, "→ 255"}}, "操作中\r\n→ 255"},
     };
     for (const Row& r : rows) {
-        HWND edit = Edit(ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY | WS_VSCROLL);
+        HWND edit = Edit(ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL);
         TEditTextView view(edit);
         for (const Step& s : r.steps) s.set ? view.Set(s.text) : view.Append(s.text);
         EXPECT_EQ(Text(edit), r.shown) << r.name;
@@ -81,7 +81,7 @@ TEST_F(ControlsTest, TextViewKeepsTheLinesItIsGiven) {
 }
 
 TEST_F(ControlsTest, TextViewFloodKeepsTheNewestLinesBehindANotice) {
-    HWND edit = Edit(ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY | WS_VSCROLL);
+    HWND edit = Edit(ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL);
     TEditTextView view(edit, TextBound{8, 1 << 20});
     for (int i = 0; i < 40; ++i)
         view.Append("line " + std::to_string(i) + (i % 7 == 0 ? "\r\nx" : ""));
@@ -96,6 +96,14 @@ TEST_F(ControlsTest, TextViewFloodKeepsTheNewestLinesBehindANotice) {
     EXPECT_EQ(lines[lines.size() - 2], "line 38");
     view.Set("fresh");
     EXPECT_EQ(Text(edit), "fresh");
+    // The user typed a line break into the view: later floods count the lines anew.
+    SendMessageW(edit, EM_SETSEL, 2, 2);
+    SendMessageW(edit, WM_CHAR, '\r', 0);
+    for (int i = 0; i < 10; ++i) view.Append("more " + std::to_string(i));
+    const std::vector<std::string> after = Lines(Text(edit));
+    EXPECT_EQ(after.front(), RemovedNotice(12 - static_cast<std::int64_t>(after.size() - 1), false))
+        << Text(edit);
+    EXPECT_EQ(after.back(), "more 9");
 }
 
 TEST_F(ControlsTest, NumberEditTakesOnlyWhatItsRulesAllowFromTheUser) {
