@@ -2,7 +2,7 @@
 # make test   installs what is missing, builds, runs every test (normal and sanitizer builds)
 .PHONY: all deps deps-run build install uninstall run test test-default test-asan test-fuzz test-tsan fuzz demo \
 	bench clean format check-readme package package-check windows test-windows \
-	bench-windows
+	bench-windows windows-shots
 
 PROGRAMS = brenik-setup brenikctl brenik-sim
 
@@ -110,6 +110,13 @@ windows: build/.deps-windows
 # flows inside private network namespaces. The Wine server ends with the stage.
 test-windows: windows build
 	ctest --preset windows; rc=$$?; WINEPREFIX=$(CURDIR)/build/windows/wine wineserver -k 2>/dev/null; exit $$rc
+
+# Pictures of the Win32 main window (collapsed and expanded) and the About window, in English
+# and Chinese, under Wine and Xvfb: build/windows/shots/*.bmp (a private network namespace,
+# so root).
+windows-shots: windows
+	scripts/test-windows.sh shots build/windows/tests/win32/window_driver.exe \
+		build/windows/bin/brenik-setup.exe build/windows/shots
 
 # The serial round trip of the Windows build under Wine (bench/serial_roundtrip.exe on a COM port
 # pointed at the pseudo-terminal of brenik-sim serial): median, min and max beside the wire time.

@@ -14,9 +14,8 @@
 #include "core/files_folder.h"
 #include "lang/lang.h"
 #include "present/main_presenter.h"
-#include "tests/support/memory_controls.h"
-#include "tests/support/memory_views.h"
 #include "tests/support/net_lab.h"
+#include "tests/support/presenter_rig.h"
 
 namespace {
 
@@ -80,22 +79,16 @@ int main(int argc, char** argv) {
             brenik::test::NetLab lab({"10.71.1.1/24"}, {}, {{'a', 0, "10.71.1.10/24"}});
             lab.StartSim('a', {"--count", std::to_string(n), "--ip-base", "10.80.0.1"});
             lab.EnterTool();
-            brenik::EventLoop loop;
-            brenik::MemoryViews views;
             TimedDeviceList devices;
-            brenik::MemoryParamForm form;
-            brenik::MemoryPortList ports;
-            brenik::LoopComTimer timer(loop, brenik::kComReplyTimeoutMs, nullptr);
-            brenik::TComm cm1(loop);
             brenik::EndpointSetOptions options;
             options.LocalIps = [] { return std::vector<std::string>{"10.71.1.1"}; };
-            brenik::MainPresenter lst(brenik::PresenterViews{views, devices, form, timer, ports},
-                                      loop, cm1, options);
+            brenik::test::PresenterRig rig(brenik::ParamForm{}, options, {nullptr, &devices});
+            brenik::MainPresenter& lst = rig.presenter;
             lst.SetTexts(&lang);
             lst.OpenNetSession();
             for (int round = 0; round < 3; ++round) {
-                views.Hex.clear();  // keep memory flat between rounds
-                Run r = OneSearch(lst, loop, devices, n);
+                rig.views.Hex.clear();  // keep memory flat between rounds
+                Run r = OneSearch(lst, rig.loop, devices, n);
                 std::printf("%8d  %8d / %-7d  %16.1f ms  %llu\n", n, r.listed, n, r.lastRowMs,
                             static_cast<unsigned long long>(r.dropped));
                 std::fflush(stdout);

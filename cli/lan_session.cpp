@@ -5,8 +5,8 @@
 
 #include "core/atomic_file.h"
 #include "core/files_folder.h"
-#include "core/sys_error.h"
 #include "core/paths.h"
+#include "core/sys_error.h"
 #include "net/udp_endpoint.h"
 #include "settings/ini_file.h"
 #include "settings/settings.h"
@@ -67,7 +67,7 @@ LanSession::LanSession(bool verbose, bool progress)
         std::string where;
         for (const auto& ep : net_.Endpoints())
             if (ep && !ep->Bound()) where = ep->Address();
-        if (std::string_view(e.what()) == kBindErrorText)
+        if (e.Kind() == ErrorKind::Busy)
             throw CommandError("UDP port " + std::to_string(net_.Port()) + " is already in use" +
                                (where.empty() ? std::string() : " on " + where) +
                                ": another program holds it, most likely a running copy of the "

@@ -1,12 +1,12 @@
 // brenikctl: the command-line companion of Brenik-Tavrix-Setup.
 #include <cstdio>
-#include <exception>
 #include <string>
 #include <vector>
 
 #include "cli/commands.h"
 #include "cli/program_io.h"
 #include "core/args.h"
+#include "core/program_main.h"
 
 namespace brenik::cli {
 
@@ -20,13 +20,7 @@ bool WantsHelp(const Words& words) {
 
 namespace {
 
-struct Command {
-    const char* name;
-    int (*run)(const Words&);
-    const char* summary;
-};
-
-const Command kCommands[] = {
+const ProgramCommand kCommands[] = {
     {"search", CmdSearch, "find modules on every local network"},
     {"read", CmdRead, "show the parameters of one module found by search"},
     {"set", CmdSet, "write parameters into one module over the LAN"},
@@ -53,59 +47,10 @@ void PrintUsage(std::FILE* out) {
 }  // namespace
 }  // namespace brenik::cli
 
-namespace {
-
-int Run(const brenik::cli::Words& words) {
-    using namespace brenik;
-    using namespace brenik::cli;
-    if (words.empty()) {
-        PrintUsage(stderr);
-        return kExitUsage;
-    }
-    const std::string& first = words.front();
-    if (first == "--help" || first == "-h" || first == "help") {
-        PrintUsage(stdout);
-        return kExitOk;
-    }
-    if (first == "--version") {
-        std::printf("brenikctl %s\n", BRENIK_VERSION);
-        return kExitOk;
-    }
-    // The options, one a line, for the shell completion: here those of brenikctl itself,
-    // below those of a command (every command takes --help as well).
-    if (first == kListOptionsWord) {
-        std::printf("--help\n--version\n");
-        return kExitOk;
-    }
-    for (const auto& c : kCommands) {
-        if (first != c.name) continue;
-        Words rest(words.begin() + 1, words.end());
-        try {
-            return c.run(rest);
-        } catch (const OptionListWanted& e) {
-            std::printf("--help\n");
-            for (const auto& o : e.options) std::printf("--%s\n", o.name.c_str());
-            return kExitOk;
-        } catch (const UsageError& e) {
-            std::fprintf(stderr, "brenikctl %s: %s\n(see 'brenikctl %s --help')\n", c.name,
-                         e.what(), c.name);
-            return kExitUsage;
-        } catch (const CommandError& e) {
-            std::fprintf(stderr, "brenikctl %s: %s\n", c.name, e.what());
-            return kExitFailed;
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "brenikctl %s: %s\n", c.name, e.what());
-            return kExitFailed;
-        }
-    }
-    std::fprintf(stderr, "brenikctl: unknown command '%s'\n", first.c_str());
-    PrintUsage(stderr);
-    return kExitUsage;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-    brenik::cli::StandardStreams streams;
-    return Run(brenik::cli::CommandWords(argc, argv));
+    using namespace brenik;
+    cli::StandardStreams streams;
+    Program program{"brenikctl", BRENIK_VERSION, cli::PrintUsage, cli::kCommands};
+    program.answersOptionList = true;
+    return RunProgram(program, cli::CommandWords(argc, argv));
 }

@@ -64,6 +64,7 @@ class InstanceGuard {
     struct Platform;  // defined by the platform's file
 
     Outcome Fail(const std::string& what, int err);
+    Outcome OpenBlock();  // Windows: opens or creates the shared block
 
     std::unique_ptr<Platform> platform_;
     std::string socketPath_, lockPath_, error_;

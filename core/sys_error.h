@@ -10,5 +10,7 @@ std::string ErrnoText(int err);
 // The same for reading a whole file (ReadWholeFile's results): EINVAL is "not a regular file",
 // EFBIG "the file is too large".
 std::string FileReadErrorText(int err);
+// The system's text for a Windows error code (on other systems "Windows error N").
+std::string WindowsErrorText(unsigned long code);
 
 }  // namespace brenik

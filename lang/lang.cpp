@@ -26,7 +26,7 @@ long FindRow(const std::vector<std::string>& keys, const std::vector<std::string
 }  // namespace
 
 LangFileError::LangFileError(std::string path, int err)
-    : std::runtime_error(ErrnoText(err)), path_(std::move(path)), err_(err) {}
+    : Error(ErrorKindOfErrno(err), ErrnoText(err), OsCause::Errno(err), std::move(path)) {}
 
 void TLangList::AddText(std::string key, std::string chinese, std::string english) {
     BuiltinKeys.push_back(std::move(key));

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/error.h"
+
 namespace brenik {
 
 // Name of the language file in the files folder.
@@ -29,17 +31,11 @@ inline constexpr std::string_view kLangFileHeader2 =
     "Comments，///is newline，Empty lines automatically ignored";
 inline constexpr std::string_view kLangFileHeader3 = " ";
 
-// A language file that could not be created or written. what() is the system's text for the
-// error (as ErrnoText gives it); path() and error() tell which file and which errno.
-class LangFileError : public std::runtime_error {
+// A language file that could not be created, written or read. what() is the system's text for
+// the error (as ErrnoText gives it); Subject() is the file, Cause() the errno value.
+class LangFileError : public Error {
   public:
     LangFileError(std::string path, int err);
-    const std::string& path() const { return path_; }
-    int error() const { return err_; }
-
-  private:
-    std::string path_;
-    int err_;
 };
 
 class TLangList {

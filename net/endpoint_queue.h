@@ -4,8 +4,10 @@
 
 #include <atomic>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "net/udp_endpoint.h"
 
@@ -38,6 +40,7 @@ struct UdpEndpoint::Shared {
     bool drainPosted = false;
     bool closed = false;
     std::atomic<std::uint64_t> dropped{0};
+    std::string handlerError;  // the last error a handler raised (main thread only)
 
     // Receive thread: queue one datagram and make sure a drain task is on its way.
     void Push(Datagram d, const std::shared_ptr<Shared>& self) {
@@ -85,8 +88,9 @@ struct UdpEndpoint::Shared {
             UdpBinding b{localIp, std::move(d.peerIp), d.peerPort};
             try {
                 onRead(ByteView(d.data), b);
-            } catch (...) {
-                // An error in the handler is dropped; the endpoint keeps listening.
+            } catch (const std::exception& e) {
+                // The endpoint keeps listening; the handler's error is kept for the owner.
+                handlerError = e.what();
             }
         }
         PostDrain(self);  // more left: continue after other pending events

@@ -31,6 +31,7 @@
 #include <thread>
 
 #include "core/dispatcher.h"
+#include "core/error.h"
 #include "protocol/encoding.h"
 #include "protocol/frames.h"
 
@@ -40,10 +41,12 @@ namespace brenik {
 inline constexpr std::string_view kBindErrorText =
     "Could not bind socket. Address and port are already in use.";
 
-// Errors raised by open and send.
-class ESocketError : public std::runtime_error {
+// Errors raised by open and send; the subject is the address concerned.
+class ESocketError : public Error {
   public:
-    using std::runtime_error::runtime_error;
+    explicit ESocketError(const std::string& text, ErrorKind kind = ErrorKind::OsFailure,
+                          OsCause cause = {}, std::string subject = {})
+        : Error(kind, text, cause, std::move(subject)) {}
 };
 
 // Who took part in one delivery.
@@ -100,6 +103,8 @@ class UdpEndpoint {
 
     // Datagrams dropped so far (too large, or the hand-over queue full).
     std::uint64_t Dropped() const;
+    // The text of the last error the read handler raised ("" when none did); main thread only.
+    std::string LastHandlerError() const;
 
     // After Open: whether the broadcast sockets are tied to the interface by the system (else
     // each datagram's receiving interface is checked), and the subnet broadcast address heard

@@ -22,7 +22,7 @@ NetSendResult NetSession::SendSearch() {
     const Bytes request = SearchRequestBytes();
     try {
         for (const auto& ep : endpoints_.Endpoints()) {
-            if (!ep) throw ESocketError("no endpoint for this address");
+            if (!ep) throw ESocketError("no endpoint for this address", ErrorKind::NotFound);
             r.Through.push_back(ep->LocalIp());
             ep->Send(ConfigBroadcastAddress, endpoints_.Port(), request);
         }
@@ -36,7 +36,7 @@ NetSendResult NetSession::SendThrough(std::string_view localIp, ByteView frame) 
     NetSendResult r;
     try {
         for (const auto& ep : endpoints_.Endpoints()) {
-            if (!ep) throw ESocketError("no endpoint for this address");
+            if (!ep) throw ESocketError("no endpoint for this address", ErrorKind::NotFound);
             if (ep->LocalIp() != localIp) continue;
             ep->Send(ConfigBroadcastAddress, endpoints_.Port(), frame);
             r.Through.push_back(ep->LocalIp());

@@ -10,17 +10,14 @@
 namespace brenik {
 
 SerialFailure ComOpenFailure::Kind() const {
-    switch (err) {
-        case ENOENT:
-        case ENODEV:
-        case ENXIO:
+    switch (kind) {
+        case ErrorKind::NotFound:
             return SerialFailure::Missing;
-        case EBUSY:
+        case ErrorKind::Busy:
             return SerialFailure::Busy;
-        case EACCES:
-        case EPERM:
+        case ErrorKind::Denied:
             return SerialFailure::NoPermission;
-        case ENOTTY:
+        case ErrorKind::BadArgument:
             return SerialFailure::NotSerial;
         default:
             return SerialFailure::OpenError;
@@ -45,10 +42,10 @@ std::string ComOpenFailureText(const ComOpenFailure& f) {
             s += "not a serial device (" + NotSerialAdvice() + ")";
             break;
         default:
-            s += f.err != 0 ? ErrnoText(f.err) : f.text;
+            s += f.cause ? f.cause.Text() : f.text;
             return s;
     }
-    if (f.err != 0 && f.err != ENOTTY) s += " (" + ErrnoText(f.err) + ")";
+    if (f.cause && f.Kind() != SerialFailure::NotSerial) s += " (" + f.cause.Text() + ")";
     return s;
 }
 
@@ -114,7 +111,8 @@ bool SerialSession::Open(const std::string& portName) {
         lastOpenFailure_.reset();
     } catch (const ECommsError& e) {
         failure.text = e.what();
-        failure.err = e.Errno();
+        failure.kind = e.Kind();
+        failure.cause = e.Cause();
         failure.detail = e.Detail();
         opened_ = false;
         lastOpenFailure_ = failure;

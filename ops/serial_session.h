@@ -45,7 +45,8 @@ enum class SerialFailure {
 struct ComOpenFailure {
     std::string device;  // the path that was opened
     std::string text;    // the ECommsError text (or the text of another error)
-    int err = 0;         // errno where the system gave one
+    ErrorKind kind = ErrorKind::OsFailure;
+    OsCause cause;       // the system's reason where it gave one
     std::string detail;  // more about the reason where known ("in use by PID 1234 (minicom)")
     SerialFailure Kind() const;
 };

@@ -2,15 +2,20 @@
 # The serial round trip of the Windows build under Wine: bench/serial_roundtrip.exe does the
 # in-process read exchange RUNS times on a COM port of the build's Wine prefix pointed at the
 # pseudo-terminal of brenik-sim serial (the Linux build), at 9600 baud; then brenikctl.exe
-# serial read as a whole program, whose time is mostly Wine starting a process.
+# serial read as a whole program, whose time is mostly Wine starting a process. Then the
+# start-up of brenik-setup.exe beside a minimal Win32 window with the same manifest and font
+# (bench/win32/startup_bench_win.cpp), in turns, under Xvfb with the Wine server running: the
+# window binds UDP port 1500, so it runs in a network namespace made here (root), with a
+# prefix and an X server of its own.
 #   bench-windows.sh [RUNS]     (default 20; make bench-windows)
-# Serial only: nothing is sent on a network.
+# Nothing is sent on a real network.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 runs="${1:-20}"
 win="$root/build/windows"
 linux="${BRENIK_LINUX_BUILD:-$root/build/default}"
-for f in "$win/bench/serial_roundtrip.exe" "$win/bin/brenikctl.exe" "$linux/sim/brenik-sim"; do
+for f in "$win/bench/serial_roundtrip.exe" "$win/bin/brenikctl.exe" "$linux/sim/brenik-sim" \
+    "$win/bench/startup_bench_win.exe" "$win/bench/startup_minimal_win.exe"; do
     [[ -x "$f" ]] || { echo "bench-windows: $f is missing (make windows build)" >&2; exit 1; }
 done
 export WINEPREFIX="$win/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
@@ -19,13 +24,20 @@ export WINEPREFIX="$win/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" 
 work="$(mktemp -d)"
 sim=""
 link=""
+pids=()
+namespaces=()
+prefixes=("$WINEPREFIX")
 cleanup() {
     set +e
     [[ -n "$sim" ]] && { kill -TERM "$sim"; wait "$sim"; } 2>/dev/null
     [[ -n "$link" ]] && rm -f "$link"
-    wineserver -k 2>/dev/null
+    for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null; done
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+    for p in "${prefixes[@]}"; do WINEPREFIX="$p" wineserver -k 2>/dev/null; done
+    for ns in "${namespaces[@]}"; do ip netns del "$ns" 2>/dev/null; done
     rm -rf "$work"
 }
+fail() { echo "bench-windows: $*" >&2; exit 1; }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
@@ -56,3 +68,22 @@ median=${sorted[$(( n / 2 ))]}
 ms() { printf '%d.%d' $(( $1 / 10 )) $(( $1 % 10 )); }
 printf '%-34s median %6s ms   min %6s   max %6s   (%d runs)\n' "brenikctl.exe serial read (process)" \
     "$(ms "$median")" "$(ms "${sorted[0]}")" "$(ms "${sorted[-1]}")" "$n"
+
+# Start-up to the window shown and idle, and peak working set, beside the minimal window.
+setup="$win/bin/brenik-setup.exe"
+if [[ ! -f "$setup" ]]; then
+    echo "start-up: skipped, no $setup in this build"
+elif [[ $(id -u) -ne 0 ]]; then
+    echo "start-up: skipped, needs root (the window runs in a network namespace of its own)"
+else
+    source "$root/scripts/lib/netlab.sh"
+    source "$root/scripts/lib/wine_window.sh"
+    ns="brkb$$"
+    namespaces+=("$ns")
+    lab_namespaces "$ns"
+    window_prefix "$ns"
+    cp "$win/bench/startup_minimal_win.exe" "$progdir/"
+    echo "=== start-up under Wine and Xvfb, the Wine server running"
+    in_ns "$ns" wine "$win/bench/startup_bench_win.exe" "$runs" 'C:\Brenik\brenik-setup.exe' \
+        'C:\Brenik\startup_minimal_win.exe' </dev/null | tr -d '\r'
+fi

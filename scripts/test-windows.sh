@@ -7,6 +7,12 @@
 #   test-windows.sh paths CTL_EXE PREFIX        run from a folder named 工具 under code page 1252
 #   test-windows.sh installer SETUP_EXE STAGE GUARD_HOLDER RECORDER
 #                                               the installer, silent, in a prefix of its own
+#   test-windows.sh window DRIVER SETUP_EXE SIM CTL
+#                                               brenik-setup.exe driven by window messages
+#                                               (DRIVER, tests/win32/window_driver.cpp) under
+#                                               Xvfb: the LAN on two segments, a serial module,
+#                                               the guard, the files beside the program
+#   test-windows.sh shots DRIVER SETUP_EXE FOLDER  pictures of both windows in both languages
 # PREFIX is the Wine prefix of the build (made by scripts/wine-run.sh); the LAN flows run in a
 # copy of it whose Wine server starts inside the tool's namespace, so every socket of the
 # Windows program lives there. Nothing is sent outside the namespaces made here.
@@ -37,10 +43,37 @@ expect() {
     "$@" >"$work/out" 2>"$work/err" </dev/null || rc=$?
     [[ $rc -eq $want ]] || { cat "$work/out" "$work/err" >&2; fail "exit $rc, expected $want: ${*: -6}"; }
 }
-# Starts the Wine server and its services for $WINEPREFIX with their output closed.
-start_wine() {
-    wineserver -p </dev/null >/dev/null 2>&1
-    wine cmd /c exit </dev/null >/dev/null 2>&1
+source "$root/scripts/lib/wine_window.sh"
+# two_segments TAG [SIM_OPTION...]: private namespaces TAGt (the tool, 10.71.1.1 on segment 0
+# and 10.72.1.1 on segment 1), TAGa (two modules from 10.71.1.100, state $work/a.json) and TAGc
+# (one module at 10.72.1.100, state $work/c.json), joined by TAGs; $sim, the simulator.
+two_segments() {
+    local tag="$1" f
+    shift
+    source "$root/scripts/lib/netlab.sh"
+    ns_sw="${tag}s" ns_tool="${tag}t" ns_a="${tag}a" ns_c="${tag}c"
+    namespaces=("$ns_tool" "$ns_a" "$ns_c" "$ns_sw")
+    lab_namespaces "$ns_sw" "$ns_tool" "$ns_a" "$ns_c"
+    lab_bridges "$ns_sw" br0 br1
+    lab_wire "$ns_sw" "$ns_tool" t0 pt0 br0
+    lab_wire "$ns_sw" "$ns_tool" t1 pt1 br1
+    lab_wire "$ns_sw" "$ns_a" a0 pa0 br0
+    lab_wire "$ns_sw" "$ns_c" c0 pc0 br1
+    # One address per interface: Wine ties a socket bound to an address to its interface.
+    ip -n "$ns_tool" addr add 10.71.1.1/24 dev t0
+    ip -n "$ns_tool" addr add 10.72.1.1/24 dev t1
+    ip -n "$ns_a" addr add 10.71.1.10/24 dev a0
+    ip -n "$ns_c" addr add 10.72.1.10/24 dev c0
+    ip netns exec "$ns_a" "$sim" lan --count 2 --mac-base 02:42:54:00:0A:01 --ip-base 10.71.1.100 \
+        "$@" --state "$work/a.json" 2>"$work/sim-a.log" &
+    pids+=($!)
+    ip netns exec "$ns_c" "$sim" lan --count 1 --mac-base 02:42:54:00:0C:01 --ip-base 10.72.1.100 \
+        "$@" --state "$work/c.json" 2>"$work/sim-c.log" &
+    pids+=($!)
+    for f in a c; do
+        for _ in $(seq 50); do [[ -s "$work/$f.json" ]] && break; sleep 0.1; done
+        [[ -s "$work/$f.json" ]] || fail "simulator $f did not start"
+    done
 }
 
 case "$mode" in
@@ -92,31 +125,7 @@ serial)
 lan)
     ctl="$1" sim="$2"
     [[ $(id -u) -eq 0 ]] || { echo "test-windows lan: skipped, needs root"; exit 0; }
-    source "$root/scripts/lib/netlab.sh"
-    tag="brkw$$"
-    ns_sw="${tag}s" ns_tool="${tag}t" ns_a="${tag}a" ns_c="${tag}c"
-    namespaces=("$ns_tool" "$ns_a" "$ns_c" "$ns_sw")
-    lab_namespaces "$ns_sw" "$ns_tool" "$ns_a" "$ns_c"
-    lab_bridges "$ns_sw" br0 br1
-    lab_wire "$ns_sw" "$ns_tool" t0 pt0 br0
-    lab_wire "$ns_sw" "$ns_tool" t1 pt1 br1
-    lab_wire "$ns_sw" "$ns_a" a0 pa0 br0
-    lab_wire "$ns_sw" "$ns_c" c0 pc0 br1
-    # One address per interface: Wine ties a socket bound to an address to its interface.
-    ip -n "$ns_tool" addr add 10.71.1.1/24 dev t0
-    ip -n "$ns_tool" addr add 10.72.1.1/24 dev t1
-    ip -n "$ns_a" addr add 10.71.1.10/24 dev a0
-    ip -n "$ns_c" addr add 10.72.1.10/24 dev c0
-    ip netns exec "$ns_a" "$sim" lan --count 2 --mac-base 02:42:54:00:0A:01 --ip-base 10.71.1.100 \
-        --state "$work/a.json" 2>"$work/sim-a.log" &
-    pids+=($!)
-    ip netns exec "$ns_c" "$sim" lan --count 1 --mac-base 02:42:54:00:0C:01 --ip-base 10.72.1.100 \
-        --state "$work/c.json" 2>"$work/sim-c.log" &
-    pids+=($!)
-    for f in a c; do
-        for _ in $(seq 50); do [[ -s "$work/$f.json" ]] && break; sleep 0.1; done
-        [[ -s "$work/$f.json" ]] || fail "simulator $f did not start"
-    done
+    two_segments "brkw$$"
     # A prefix of this namespace, made and served inside it.
     export WINEPREFIX="$work/prefix"
     prefixes+=("$WINEPREFIX")
@@ -375,8 +384,51 @@ installer)
     echo "Not shown under Wine: the firewall rule itself (Wine's netsh does nothing), the request"
     echo "for administrator rights (Wine ignores it), refusal for a copy in another session."
     ;;
+window)
+    drv="$1" setup="$2" sim="$3" linux_ctl="$4"
+    [[ -f "$setup" ]] || { echo "test-windows window: skipped, no $setup in this build"; exit 77; }
+    [[ $(id -u) -eq 0 ]] || { echo "test-windows window: skipped, needs root"; exit 77; }
+    # The modules take a set at once after the previous one (the driver is quicker than a user).
+    two_segments "brkv$$" --restart-ms 0
+    # The serial module: its pseudo-terminal is a COM port of the prefix, stored as the
+    # window's port.
+    "$sim" serial --pty --state "$work/serial.json" >"$work/pty" 2>"$work/sim-s.log" &
+    pids+=($!)
+    for _ in $(seq 50); do [[ -s "$work/serial.json" ]] && break; sleep 0.1; done
+    [[ -s "$work/serial.json" ]] || fail "the serial simulator did not start"
+    window_prefix "$ns_tool"
+    port="COM$((40 + RANDOM % 50))"
+    ln -sfn "$(head -n 1 "$work/pty")" "$WINEPREFIX/dosdevices/${port,,}"
+    printf '[System]\r\nLanguage=0\r\nLocalCom=%s\r\n' "$port" >"$progdir/QeltCfg.ini"
+
+    rc=0
+    in_ns "$ns_tool" wine "$drv" e2e 'C:\Brenik\brenik-setup.exe' "Z:$work/a.json" \
+        "Z:$work/c.json" "Z:$work/serial.json" "$port" </dev/null >"$work/out" 2>"$work/err" || rc=$?
+    tr -d '\r' <"$work/out"
+    [[ $rc -eq 0 ]] || { tr -d '\r' <"$work/err" >&2; fail "the window driver ended with $rc"; }
+    # The language file the window wrote beside itself is the Linux build's, byte for byte.
+    mkdir -p "$work/linux"
+    "$linux_ctl" lang-file "$work/linux/" >/dev/null
+    cmp "$work/linux/QeltLang.txt" "$progdir/QeltLang.txt" ||
+        fail "QeltLang.txt differs from the Linux build's"
+    ;;
+shots)
+    drv="$1" setup="$2" out="$(realpath -m "$3")"
+    [[ -f "$setup" ]] || fail "no $setup (make windows)"
+    [[ $(id -u) -eq 0 ]] || fail "needs root (the window runs in a network namespace of its own)"
+    source "$root/scripts/lib/netlab.sh"
+    ns="brkp$$"
+    namespaces=("$ns")
+    lab_namespaces "$ns"
+    window_prefix "$ns"
+    mkdir -p "$out"
+    rm -f "$out"/*.bmp
+    in_ns "$ns" wine "$drv" shots 'C:\Brenik\brenik-setup.exe' "Z:$out" </dev/null \
+        >"$work/out" 2>"$work/err" || { cat "$work/out" "$work/err" | tr -d '\r' >&2; fail "pictures"; }
+    ls "$out"/*.bmp
+    ;;
 *)
-    echo "usage: $0 serial|lan|paths|outputs|installer ..." >&2
+    echo "usage: $0 serial|lan|paths|outputs|installer|window|shots ..." >&2
     exit 2
     ;;
 esac

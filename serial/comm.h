@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "core/dispatcher.h"
+#include "core/error.h"
 #include "protocol/encoding.h"
 
 namespace brenik {
@@ -32,18 +33,17 @@ enum class TByteSize { _5, _6, _7, _8 };
 enum class TParity { None, Odd, Even, Mark, Space };
 enum class TStopBits { _1, _1_5, _2 };
 
-// An opening error. Errno() keeps the system's reason where there is one (0 otherwise), so
-// that a caller can say "missing", "busy" or "no permission"; the text stays the fixed one.
-class ECommsError : public std::runtime_error {
+// An opening error with one of the fixed texts below. Kind() says "missing", "busy", "no
+// permission" or "not a serial device" (bad argument); the subject is the device's name.
+class ECommsError : public Error {
   public:
-    explicit ECommsError(const std::string& text, int err = 0, std::string detail = {})
-        : std::runtime_error(text), errno_(err), detail_(std::move(detail)) {}
-    int Errno() const { return errno_; }
+    explicit ECommsError(const std::string& text, ErrorKind kind = ErrorKind::OsFailure,
+                         OsCause cause = {}, std::string subject = {}, std::string detail = {})
+        : Error(kind, text, cause, std::move(subject)), detail_(std::move(detail)) {}
     // More about the reason where it is known, e.g. "in use by PID 1234 (minicom)".
     const std::string& Detail() const { return detail_; }
 
   private:
-    int errno_;
     std::string detail_;
 };
 

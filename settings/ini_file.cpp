@@ -253,8 +253,9 @@ std::string WriteErrorReason(int err) {
 }  // namespace
 
 IniWriteError::IniWriteError(const std::string& path, int err)
-    : std::runtime_error("Unable to write to " + path + " (" + WriteErrorReason(err) + ")"),
-      err_(err == kRefusedLink ? EACCES : err) {}
+    : Error(err == kRefusedLink ? ErrorKind::Denied : ErrorKindOfErrno(err),
+            "Unable to write to " + path + " (" + WriteErrorReason(err) + ")",
+            err == kRefusedLink ? OsCause{} : OsCause::Errno(err), path) {}
 
 int TIniFile::Read(IniDocument& doc) const {
     std::string bytes;

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/error.h"
+
 namespace brenik {
 
 // Longest value a read returns, in characters; a longer value is cut.
@@ -75,16 +77,14 @@ class IniDocument {
     std::string byteOrderMark_;
 };
 
-// A failed write: the text is "Unable to write to <full path> (<reason>)".
-class IniWriteError : public std::runtime_error {
+// A failed write: the text is "Unable to write to <full path> (<reason>)"; the subject is the
+// path.
+class IniWriteError : public Error {
   public:
-    // The err of a link that is not followed (the reason says so; error() gives EACCES).
+    // The err of a link that is not followed (the reason says so; the kind is Denied, with no
+    // system cause).
     static constexpr int kRefusedLink = -1;
     IniWriteError(const std::string& path, int err);
-    int error() const { return err_; }
-
-  private:
-    int err_;
 };
 
 // An INI file addressed by its full path. Nothing is cached: every read reads the file, and

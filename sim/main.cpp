@@ -5,28 +5,30 @@
 #include <string>
 #include <vector>
 
+#include "core/program_main.h"
 #include "sim/sim.h"
 
+namespace {
+
+const brenik::ProgramCommand kModes[] = {
+    {"lan", brenik::sim::RunLanSim, "simulated modules on the LAN (the default)"},
+    {"serial", brenik::sim::RunSerialSim, "a simulated module on a serial line"},
+};
+
+void PrintUsage(std::FILE* out) {
+    std::fprintf(out,
+                 "Usage: brenik-sim [lan] [options]\n"
+                 "  or:  brenik-sim serial [options]\n"
+                 "Simulated Brenik-Tavrix modules for tests and demonstrations.\n");
+    for (const auto& m : kModes) std::fprintf(out, "  %-7s %s\n", m.name, m.summary);
+    std::fprintf(out, "'brenik-sim lan --help' and 'brenik-sim serial --help' list the options.\n");
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    std::vector<std::string> words(argv + 1, argv + argc);
-    if (!words.empty() && (words[0] == "--help" || words[0] == "-h")) {
-        std::printf(
-            "Usage: brenik-sim [lan] [options]\n"
-            "  or:  brenik-sim serial [options]\n"
-            "Simulated Brenik-Tavrix modules for tests and demonstrations.\n"
-            "  lan     simulated modules on the LAN (the default)\n"
-            "  serial  a simulated module on a serial line\n"
-            "'brenik-sim lan --help' and 'brenik-sim serial --help' list the options.\n");
-        return 0;
-    }
-    // Also after the mode word: brenik-sim lan --version.
-    const bool modeFirst = !words.empty() && (words[0] == "lan" || words[0] == "serial");
-    if (words.size() > (modeFirst ? 1u : 0u) && words[modeFirst ? 1 : 0] == "--version") {
-        std::printf("brenik-sim %s\n", BRENIK_VERSION);
-        return 0;
-    }
-    if (!words.empty() && words[0] == "serial")
-        return brenik::sim::RunSerialSim({words.begin() + 1, words.end()});
-    if (!words.empty() && words[0] == "lan") words.erase(words.begin());
-    return brenik::sim::RunLanSim(words);
+    brenik::Program program{"brenik-sim", BRENIK_VERSION, PrintUsage, kModes};
+    program.implied = &kModes[0];
+    program.versionAfterCommand = true;
+    return brenik::RunProgram(program, std::vector<std::string>(argv + 1, argv + argc));
 }

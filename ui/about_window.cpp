@@ -10,7 +10,7 @@
 
 #include "core/files_folder.h"
 #include "lang/lang.h"
-#include "ui/builtin_picture.h"
+#include "window/builtin_picture.h"
 #include "ui/click_label.h"
 #include "ui/jpeg_picture.h"
 #include "ui/main_layout.h"

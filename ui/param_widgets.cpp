@@ -7,29 +7,14 @@
 #include <stdexcept>
 #include <string>
 
+#include "window/description.h"
+
 namespace brenik {
-
-namespace {
-
-std::string WidgetName(const ParamField& f) {
-    switch (f.kind) {
-        case FieldKind::Ip:
-        case FieldKind::Number:
-            return "edt_" + std::string(f.name);
-        case FieldKind::Choice:
-            return "cbb_" + std::string(f.name);
-        case FieldKind::Flag:
-            return "chk_" + std::string(f.name);
-    }
-    return {};
-}
-
-}  // namespace
 
 TParamWidgets::TParamWidgets(QWidget& root) {
     for (std::size_t i = 0; i < kParamFields.size(); ++i) {
         const ParamField& f = kParamFields[i];
-        const QString name = QString::fromStdString(WidgetName(f));
+        const QString name = QString::fromStdString(ParamControlName(f));
         QWidget* w = nullptr;
         switch (f.kind) {
             case FieldKind::Ip:

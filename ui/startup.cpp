@@ -8,13 +8,13 @@
 
 #include "ui/about_window.h"
 #include "ui/app_icon.h"
-#include "window/display_check.h"
 #include "ui/main_window.h"
 #include "ui/run_once.h"
 #include "ui/shown_probe.h"
 #include "ui/ui_fonts.h"
-#include "window/version.h"
+#include "window/display_check.h"
 #include "window/start_sequence.h"
+#include "window/version.h"
 
 namespace brenik {
 
@@ -48,16 +48,10 @@ void CloseOnTerminationSignals(Tfrm_Main& window) {
 
 int RunBrenikSetup(int argc, char** argv) {
     // Options that need no display.
-    switch (FindEarlyOption(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc))) {
-        case EarlyOption::Help:
-            std::fputs(kSetupUsage, stdout);
-            return 0;
-        case EarlyOption::Version:
-            std::printf("brenik-setup %s\n", GetVersionText().c_str());
-            return 0;
-        case EarlyOption::None:
-            break;
-    }
+    if (const int status = AnswerEarlyOption(
+            std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), stdout);
+        status >= 0)
+        return status;
     if (DisplayMissing(argc, argv, [](const char* name) { return std::getenv(name); })) {
         std::fputs(NoDisplayText("brenik-setup").c_str(), stderr);
         return 1;
@@ -89,16 +83,7 @@ int RunBrenikSetup(int argc, char** argv) {
     std::vector<std::string> rest;
     for (const QString& a : QApplication::arguments().mid(1)) rest.push_back(a.toStdString());
     const StartOptionsResult options = ParseStartOptions(rest);
-    if (!options.ok) {
-        std::fputs(options.error.c_str(), stderr);
-        return 2;
-    }
-    if (!options.options.filesFolder.empty()) {
-        if (std::string error = UseFilesFolder(options.options.filesFolder); !error.empty()) {
-            std::fputs(error.c_str(), stderr);
-            return 1;
-        }
-    }
+    if (const int status = ApplyStartOptions(options, stderr); status >= 0) return status;
     const bool exitWhenShown = options.options.exitWhenShown;
 
     const bool signalsHandled = InstallTerminationRequests();

@@ -8,20 +8,12 @@
 #include <QStyleFactory>
 
 #include "ui/hint_balloon.h"
-#include "window/description.h"
 #include "ui/lazy_icon.h"
+#include "window/description.h"
 
 namespace brenik {
 
 namespace {
-
-// CJK-capable families, in order of preference; the first one installed is used and the
-// later ones fill in missing glyphs.
-QStringList CjkFallbacks() {
-    return {QStringLiteral("WenQuanYi Zen Hei"),  QStringLiteral("Noto Sans CJK SC"),
-            QStringLiteral("Source Han Sans SC"), QStringLiteral("Droid Sans Fallback"),
-            QStringLiteral("AR PL UMing CN"),     QStringLiteral("DejaVu Sans")};
-}
 
 // The families of the list that are installed, in the list's order. Qt tries every family of
 // a font in turn and asks the system's font configuration about each one it does not have;
@@ -36,11 +28,14 @@ QStringList InstalledOnly(const QStringList& families) {
     return present.isEmpty() ? families : present;
 }
 
-QFont MakeFont(QStringList preferred, int pixels) {
+// The description's font: its family, its stand-ins, then the CJK stand-ins.
+QFont MakeFont(const FontSpec& spec) {
+    QStringList families{QString::fromUtf8(spec.family)};
+    for (const char* family : spec.standIns) families << QString::fromUtf8(family);
+    for (const char* family : kCjkStandIns) families << QString::fromUtf8(family);
     QFont font;
-    preferred.append(CjkFallbacks());
-    font.setFamilies(InstalledOnly(preferred));
-    font.setPixelSize(pixels);
+    font.setFamilies(InstalledOnly(families));
+    font.setPixelSize(spec.pixelSize);
     font.setStyleHint(QFont::SansSerif);
     return font;
 }
@@ -73,26 +68,21 @@ class BrenikStyle : public QProxyStyle {
 
 }  // namespace
 
-// The description's fonts (window/description.h), with the families that stand in for them.
+// The description's fonts (window/description.h).
 QFont MainFont() {
-    return MakeFont({QString::fromLatin1(kMainFont.family), QStringLiteral("宋体"),
-                     QStringLiteral("NSimSun")},
-                    kMainFont.pixelSize);
+    return MakeFont(kMainFont);
 }
 
 QFont ListFont() {
-    return MakeFont({QString::fromLatin1(kMainFont.family), QStringLiteral("宋体"),
-                     QStringLiteral("NSimSun"), QStringLiteral("WenQuanYi Zen Hei Mono"),
-                     QStringLiteral("Noto Sans Mono CJK SC")},
-                    kMainFont.pixelSize);
+    return MakeFont(kListFont);
 }
 
 QFont AboutFont() {
-    return MakeFont({QString::fromLatin1(kAboutFont.family)}, kAboutFont.pixelSize);
+    return MakeFont(kAboutFont);
 }
 
 QFont HintFont() {
-    return MakeFont({QString::fromLatin1(kHintFont.family)}, kHintFont.pixelSize);
+    return MakeFont(kHintFont);
 }
 
 void InstallAppLook(QApplication& app) {

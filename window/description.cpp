@@ -1,5 +1,6 @@
 #include "window/description.h"
 
+#include "params/field_table.h"
 #include "protocol/params.h"
 #include "window/main_control.h"
 
@@ -324,6 +325,19 @@ std::optional<Command> MenuItemCommand(std::string_view name) {
         if (row.kind == MenuKind::Item && row.name != nullptr && name == row.name)
             return row.command;
     return std::nullopt;
+}
+
+std::string ParamControlName(const ParamField& f) {
+    switch (f.kind) {
+        case FieldKind::Ip:
+        case FieldKind::Number:
+            return "edt_" + std::string(f.name);
+        case FieldKind::Choice:
+            return "cbb_" + std::string(f.name);
+        case FieldKind::Flag:
+            return "chk_" + std::string(f.name);
+    }
+    return {};
 }
 
 }  // namespace brenik

@@ -7,12 +7,15 @@
 
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "window/commands.h"
 #include "window/edit_rules.h"
 
 namespace brenik {
+
+struct ParamField;
 
 // A position and size in pixels.
 struct Rect {
@@ -24,14 +27,30 @@ struct Rect {
 // Horizontal alignment of a label's text; the text is always centred vertically.
 enum class Align { Left, Right, Center };
 
-// A font by family and pixel size; a toolkit falls back to the nearest installed CJK family.
+// A font by family and pixel size, with the families (UTF-8 names) that stand in for it where
+// it is not installed, in order of preference, before the CJK stand-ins every font has. A
+// toolkit uses the first of them that is installed and lets the later ones fill in glyphs.
 struct FontSpec {
     const char* family;
     int pixelSize;
+    std::span<const char* const> standIns;
 };
-inline constexpr FontSpec kMainFont = {"SimSun", 12};          // 9 pt: the main window
-inline constexpr FontSpec kAboutFont = {"MS Sans Serif", 11};  // 8 pt: the About window
-inline constexpr FontSpec kHintFont = {"Tahoma", 11};          // 8 pt: balloon hints
+
+// CJK-capable families for every font, after its own stand-ins.
+inline constexpr const char* kCjkStandIns[] = {"WenQuanYi Zen Hei",  "Noto Sans CJK SC",
+                                               "Source Han Sans SC", "Droid Sans Fallback",
+                                               "AR PL UMing CN",     "DejaVu Sans"};
+
+inline constexpr const char* kSimSunStandIns[] = {"宋体", "NSimSun"};
+// The device list's rows: with half-width Latin letters and digits as in SimSun, so that a
+// 12-digit MAC address fits its 85-pixel column.
+inline constexpr const char* kSimSunMonoStandIns[] = {"宋体", "NSimSun", "WenQuanYi Zen Hei Mono",
+                                                      "Noto Sans Mono CJK SC"};
+
+inline constexpr FontSpec kMainFont = {"SimSun", 12, kSimSunStandIns};      // 9 pt: main window
+inline constexpr FontSpec kListFont = {"SimSun", 12, kSimSunMonoStandIns};  // the device list
+inline constexpr FontSpec kAboutFont = {"MS Sans Serif", 11, {}};  // 8 pt: the About window
+inline constexpr FontSpec kHintFont = {"Tahoma", 11, {}};          // 8 pt: balloon hints
 
 // Hints: shown 50 ms after the pointer comes to rest, in a balloon of at most 200 pixels text
 // width; how long they stay is the settings' hint time (kHintHidePauseMs).
@@ -163,5 +182,8 @@ const ControlRow* FindControl(std::string_view name);
 // The command of the button, or of the menu or popup item, with that name.
 std::optional<Command> ButtonCommand(std::string_view name);
 std::optional<Command> MenuItemCommand(std::string_view name);
+// The control of a parameter field (params/field_table.h): edt_<name> for addresses and
+// numbers, cbb_<name> for choices, chk_<name> for switches.
+std::string ParamControlName(const ParamField& field);
 
 }  // namespace brenik

@@ -9,6 +9,7 @@
 #include "core/files_folder.h"
 #include "lang/lang.h"
 #include "settings/settings.h"
+#include "window/version.h"
 
 namespace brenik {
 
@@ -28,21 +29,6 @@ std::string Utf8(const std::filesystem::path& p) {
 }
 
 }  // namespace
-
-const char* const kSetupUsage =
-    "Usage: brenik-setup [--files-folder DIR] [--exit-when-shown] [Qt options]\n"
-    "  or:  brenik-setup --help | --version\n"
-    "Configures Brenik-Tavrix serial-to-Ethernet modules over the LAN or a serial port.\n"
-    "One copy runs per user and files folder; starting it again brings the running window to\n"
-    "the front.\n"
-    "The language file QeltLang.txt, the settings QeltCfg.ini and an optional About.jpg live\n"
-    "beside the program; in ~/.config/brenik-tavrix-setup/ (under $XDG_CONFIG_HOME when that\n"
-    "is set) when the program lies under a system folder such as /usr or /opt, or when its\n"
-    "folder is not writable.\n"
-    "  --files-folder DIR  keep those files in DIR instead (created when missing), e.g. for a\n"
-    "                      demonstration that must not touch the user's settings\n"
-    "  --exit-when-shown   print \"shown\" once the window has been painted, then close it\n"
-    "                      (start-up measurements)\n";
 
 EarlyOption FindEarlyOption(const std::vector<std::string>& args) {
     for (const std::string& a : args) {
@@ -88,6 +74,34 @@ StartOptionsResult ParseStartOptions(const std::vector<std::string>& args) {
         r.options.filesFolder = folder;
     }
     return r;
+}
+
+int AnswerEarlyOption(const std::vector<std::string>& args, std::FILE* out) {
+    switch (FindEarlyOption(args)) {
+        case EarlyOption::Help:
+            std::fputs(kSetupUsage, out);
+            return 0;
+        case EarlyOption::Version:
+            std::fprintf(out, "brenik-setup %s\n", GetVersionText().c_str());
+            return 0;
+        case EarlyOption::None:
+            break;
+    }
+    return -1;
+}
+
+int ApplyStartOptions(const StartOptionsResult& result, std::FILE* err) {
+    if (!result.ok) {
+        std::fputs(result.error.c_str(), err);
+        return 2;
+    }
+    if (!result.options.filesFolder.empty()) {
+        if (std::string error = UseFilesFolder(result.options.filesFolder); !error.empty()) {
+            std::fputs(error.c_str(), err);
+            return 1;
+        }
+    }
+    return -1;
 }
 
 std::string UseFilesFolder(const std::string& folder) {

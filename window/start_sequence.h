@@ -4,12 +4,13 @@
 // start-up runs these steps in order around its application and windows.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 namespace brenik {
 
-// The usage text of --help.
+// The usage text of --help (the platform's: window/<platform>/setup_usage.cpp).
 extern const char* const kSetupUsage;
 
 // What the options before the toolkit starts ask for: --help and --version need no display.
@@ -28,6 +29,13 @@ struct StartOptionsResult {
     std::string error;  // with the usage; exit status 2
 };
 StartOptionsResult ParseStartOptions(const std::vector<std::string>& args);
+
+// --help or --version answered on `out` before anything else starts: the program's exit status,
+// or -1 when neither was asked for.
+int AnswerEarlyOption(const std::vector<std::string>& args, std::FILE* out);
+// The options put in use: a usage error (status 2) or a files folder that cannot be used
+// (status 1) is said on `err`; -1 when the start goes on.
+int ApplyStartOptions(const StartOptionsResult& result, std::FILE* err);
 
 // Creates the files folder when missing and makes it the files folder. The error line (exit
 // status 1), or "" when the folder is in use.

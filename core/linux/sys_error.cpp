@@ -21,4 +21,8 @@ std::string FileReadErrorText(int err) {
     return ErrnoText(err);
 }
 
+std::string WindowsErrorText(unsigned long code) {
+    return "Windows error " + std::to_string(code);
+}
+
 }  // namespace brenik

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "core/win32/wide.h"
 
 namespace brenik {
@@ -48,45 +50,61 @@ InstanceGuard::Outcome InstanceGuard::Fail(const std::string& what, int err) {
     return Outcome::Failed;
 }
 
-InstanceGuard::Outcome InstanceGuard::Acquire(int) {
+// Opens the block, or creates it holding 0, and maps this copy's view of it.
+InstanceGuard::Outcome InstanceGuard::OpenBlock() {
+    const std::wstring name = win32::Widen(kInstanceGuardGuid);
+    auto platform = std::make_unique<Platform>();
+    platform->block = OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, name.c_str());
+    bool created = false;
+    if (platform->block == nullptr) {
+        platform->block = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                             kBlockSize, name.c_str());
+        if (platform->block == nullptr)
+            return Fail("Unable to create the single-copy block", static_cast<int>(GetLastError()));
+        // A copy starting at the same moment may have made it between the two calls: then it
+        // is not ours to clear.
+        created = GetLastError() != ERROR_ALREADY_EXISTS;
+    }
+    void* view = MapViewOfFile(platform->block, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, 0);
+    if (view == nullptr)
+        return Fail("Unable to map the single-copy block", static_cast<int>(GetLastError()));
+    platform->view = static_cast<volatile LONG*>(view);
+    if (created) *platform->view = 0;
+    platform_ = std::move(platform);
+    return Outcome::First;
+}
+
+InstanceGuard::Outcome InstanceGuard::Acquire(int replyTimeoutMs) {
     answered_ = false;
     if (Listening()) return Outcome::First;
-    if (platform_ == nullptr) {
-        const std::wstring name = win32::Widen(kInstanceGuardGuid);
-        auto platform = std::make_unique<Platform>();
-        platform->block = OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, name.c_str());
-        bool created = false;
-        if (platform->block == nullptr) {
-            platform->block = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                                 kBlockSize, name.c_str());
-            if (platform->block == nullptr)
-                return Fail("Unable to create the single-copy block",
-                            static_cast<int>(GetLastError()));
-            // A copy starting at the same moment may have made it between the two calls: then
-            // it is not ours to clear.
-            created = GetLastError() != ERROR_ALREADY_EXISTS;
+    const ULONGLONG deadline =
+        GetTickCount64() + static_cast<ULONGLONG>(std::max(replyTimeoutMs, 0));
+    for (;;) {
+        if (platform_ == nullptr && OpenBlock() == Outcome::Failed) return Outcome::Failed;
+        const HWND running = HandleFromBlock(platform_->view);
+        if (running == nullptr) {
+            platform_->registered = true;
+            return Outcome::First;
         }
-        void* view = MapViewOfFile(platform->block, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, 0);
-        if (view == nullptr)
-            return Fail("Unable to map the single-copy block", static_cast<int>(GetLastError()));
-        platform->view = static_cast<volatile LONG*>(view);
-        if (created) *platform->view = 0;
-        platform_ = std::move(platform);
+        if (IsWindow(running)) {
+            // Another copy registered its window: restore it (synchronously, however long that
+            // copy takes to answer), then bring forward the pop-up it last had active, when
+            // that is a visible, enabled window other than the main window.
+            answered_ = true;
+            SendMessageW(running, WM_SYSCOMMAND, SC_RESTORE, 0);
+            const HWND popup = GetLastActivePopup(running);
+            if (popup != nullptr && popup != running && IsWindowVisible(popup) &&
+                IsWindowEnabled(popup))
+                SetForegroundWindow(popup);
+            return Outcome::Running;
+        }
+        // The registered copy's window is gone: that copy is closing (saving its settings).
+        // Let go of the block and look again until the copy has ended (the block then goes
+        // with it and this copy starts a new one) or the wait is over.
+        if (GetTickCount64() >= deadline) return Outcome::Running;
+        platform_.reset();
+        Sleep(50);
     }
-    const HWND running = HandleFromBlock(platform_->view);
-    if (running == nullptr) {
-        platform_->registered = true;
-        return Outcome::First;
-    }
-    // Another copy registered its window: restore it (synchronously, however long that copy
-    // takes to answer), then bring forward the pop-up it last had active, when that is a
-    // visible, enabled window other than the main window.
-    answered_ = IsWindow(running) != 0;
-    SendMessageW(running, WM_SYSCOMMAND, SC_RESTORE, 0);
-    const HWND popup = GetLastActivePopup(running);
-    if (popup != nullptr && popup != running && IsWindowVisible(popup) && IsWindowEnabled(popup))
-        SetForegroundWindow(popup);
-    return Outcome::Running;
 }
 
 void InstanceGuard::PublishWindow(std::uintptr_t nativeWindow) {

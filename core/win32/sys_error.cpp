@@ -115,4 +115,12 @@ std::string win32::ErrorText(unsigned long code) {
     return s;
 }
 
+ErrorKind win32::ErrorKindOf(unsigned long code) {
+    return ErrorKindOfErrno(ErrnoOf(code));
+}
+
+std::string WindowsErrorText(unsigned long code) {
+    return win32::ErrorText(code);
+}
+
 }  // namespace brenik

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/error.h"
+
 namespace brenik::win32 {
 
 std::wstring Widen(std::string_view utf8);
@@ -14,5 +16,7 @@ std::string Narrow(std::wstring_view wide);
 int ErrnoOf(unsigned long winError);
 // The system's text for a Windows error code (FormatMessageW), in the user's language.
 std::string ErrorText(unsigned long winError);
+// The kind a Windows error code means where nothing more is known.
+ErrorKind ErrorKindOf(unsigned long winError);
 
 }  // namespace brenik::win32

@@ -73,22 +73,27 @@ void UdpEndpoint::Open() {
         CloseFd(sockets_->bcastFd);
         CloseFd(sockets_->subnetFd);
     };
-    auto bindError = [&] {
+    const std::string subject = localIp_ + ":" + std::to_string(port_);
+    // err 0: the address is not one (bad argument).
+    auto bindError = [&](int err) {
         closeAll();
-        throw ESocketError(std::string(kBindErrorText));
+        throw ESocketError(std::string(kBindErrorText),
+                           err == 0 ? ErrorKind::BadArgument : ErrorKindOfErrno(err),
+                           OsCause::Errno(err), subject);
     };
     auto systemError = [&](const char* what) {
         int err = errno;
         closeAll();
-        throw ESocketError(std::string(what) + ": " + ErrnoText(err));
+        throw ESocketError(std::string(what) + ": " + ErrnoText(err), ErrorKindOfErrno(err),
+                           OsCause::Errno(err), subject);
     };
     in_addr addr{};
-    if (inet_pton(AF_INET, localIp_.c_str(), &addr) != 1) bindError();
+    if (inet_pton(AF_INET, localIp_.c_str(), &addr) != 1) bindError(0);
 
     sockets_->addrFd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (sockets_->addrFd < 0) systemError("socket");
     sockaddr_in sa = MakeAddr(addr.s_addr, port_);
-    if (bind(sockets_->addrFd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) bindError();
+    if (bind(sockets_->addrFd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) bindError(errno);
 
     const LocalAddressInfo info = LocalAddressInfoOf(localIp_);
     ifindex_ = info.InterfaceIndex;
@@ -113,7 +118,8 @@ void UdpEndpoint::Open() {
     sockets_->bcastFd = broadcastSocket();
     if (sockets_->bcastFd < 0) systemError("socket");
     sockaddr_in bsa = MakeAddr(INADDR_BROADCAST, port_);
-    if (bind(sockets_->bcastFd, reinterpret_cast<sockaddr*>(&bsa), sizeof bsa) != 0) bindError();
+    if (bind(sockets_->bcastFd, reinterpret_cast<sockaddr*>(&bsa), sizeof bsa) != 0)
+        bindError(errno);
 
     in_addr subnet{};
     if (!subnetBroadcast_.empty() && inet_pton(AF_INET, subnetBroadcast_.c_str(), &subnet) == 1) {
@@ -121,7 +127,7 @@ void UdpEndpoint::Open() {
         if (sockets_->subnetFd < 0) systemError("socket");
         sockaddr_in ssa = MakeAddr(subnet.s_addr, port_);
         if (bind(sockets_->subnetFd, reinterpret_cast<sockaddr*>(&ssa), sizeof ssa) != 0)
-            bindError();
+            bindError(errno);
         BigReceiveBuffer(sockets_->subnetFd, kSocketReceiveBuffer);
     } else {
         subnetBroadcast_.clear();
@@ -177,19 +183,29 @@ void UdpEndpoint::Send(std::string_view host, std::uint16_t port, ByteView bytes
     if (bytes.empty()) return;
     in_addr dst{};
     if (inet_pton(AF_INET, std::string(host).c_str(), &dst) != 1)
-        throw ESocketError("not an IPv4 address: " + std::string(host));
-    if (bytes.size() > 65507) throw ESocketError("datagram too large");
+        throw ESocketError("not an IPv4 address: " + std::string(host), ErrorKind::BadArgument, {},
+                           std::string(host));
+    if (bytes.size() > 65507)
+        throw ESocketError("datagram too large", ErrorKind::BadArgument, {}, std::string(host));
     sockaddr_in sa = MakeAddr(dst.s_addr, port);
 
     in_addr source{};
     inet_pton(AF_INET, localIp_.c_str(), &source);
     const int err = SendFrom(sockets_->addrFd, sa, source.s_addr, ifindex_, bytes);
-    if (err == EIO) throw ESocketError("send: datagram cut");
-    if (err != 0) throw ESocketError("send: " + ErrnoText(err));
+    if (err == EIO)
+        throw ESocketError("send: datagram cut", ErrorKind::OsFailure, OsCause::Errno(err),
+                           std::string(host));
+    if (err != 0)
+        throw ESocketError("send: " + ErrnoText(err), ErrorKindOfErrno(err), OsCause::Errno(err),
+                           std::string(host));
 }
 
 std::uint64_t UdpEndpoint::Dropped() const {
     return shared_ ? shared_->dropped.load() : 0;
+}
+
+std::string UdpEndpoint::LastHandlerError() const {
+    return shared_ ? shared_->handlerError : std::string();
 }
 
 void UdpEndpoint::ReceiveLoop(const std::shared_ptr<Shared>& shared) {

@@ -28,6 +28,26 @@ std::string SocketErrorText(const char* what, int err) {
     return std::string(what) + ": " + win32::ErrorText(static_cast<unsigned long>(err));
 }
 
+// What a Winsock error code means to the caller.
+ErrorKind SocketErrorKind(int err) {
+    switch (err) {
+        case WSAEADDRINUSE:
+            return ErrorKind::Busy;
+        case WSAEADDRNOTAVAIL:
+            return ErrorKind::NotFound;
+        case WSAEACCES:
+            return ErrorKind::Denied;
+        case WSAETIMEDOUT:
+            return ErrorKind::Timeout;
+        case WSAEINVAL:
+        case WSAEFAULT:
+        case WSAEAFNOSUPPORT:
+            return ErrorKind::BadArgument;
+        default:
+            return win32::ErrorKindOf(static_cast<unsigned long>(err));
+    }
+}
+
 }  // namespace
 
 struct UdpEndpoint::Sockets {
@@ -60,19 +80,27 @@ UdpEndpoint::~UdpEndpoint() {
 void UdpEndpoint::Open() {
     if (bound_) return;
     Sockets& s = *sockets_;
-    auto bindError = [&] {
+    const std::string subject = localIp_ + ":" + std::to_string(port_);
+    // err 0: the address is not one (bad argument).
+    auto bindError = [&](int err) {
         s.CloseAll();
-        throw ESocketError(std::string(kBindErrorText));
+        throw ESocketError(std::string(kBindErrorText),
+                           err == 0           ? ErrorKind::BadArgument
+                           : err == WSAEACCES ? ErrorKind::Busy  // held exclusively
+                                              : SocketErrorKind(err),
+                           OsCause::Windows(static_cast<unsigned long>(err)), subject);
     };
     auto systemError = [&](const char* what, int err) {
         s.CloseAll();
-        throw ESocketError(SocketErrorText(what, err));
+        throw ESocketError(SocketErrorText(what, err), SocketErrorKind(err),
+                           OsCause::Windows(static_cast<unsigned long>(err)), subject);
     };
-    if (!win32::StartWinsock()) throw ESocketError("Winsock 2.2 is not available");
+    if (!win32::StartWinsock())
+        throw ESocketError("Winsock 2.2 is not available", ErrorKind::OsFailure, {}, subject);
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_port = htons(port_);
-    if (inet_pton(AF_INET, localIp_.c_str(), &sa.sin_addr) != 1) bindError();
+    if (inet_pton(AF_INET, localIp_.c_str(), &sa.sin_addr) != 1) bindError(0);
 
     s.sock = WSASocketW(AF_INET, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
     if (s.sock == INVALID_SOCKET) systemError("socket", WSAGetLastError());
@@ -80,7 +108,8 @@ void UdpEndpoint::Open() {
     // this endpoint. (SO_EXCLUSIVEADDRUSE would also keep others from taking the port later,
     // but under Wine it makes the binds of the other local addresses fail.)
     BOOL yes = TRUE;
-    if (bind(s.sock, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) bindError();
+    if (bind(s.sock, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0)
+        bindError(WSAGetLastError());
     setsockopt(s.sock, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&yes), sizeof yes);
     int rcvbuf = kSocketReceiveBuffer;
     setsockopt(s.sock, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&rcvbuf),
@@ -141,14 +170,17 @@ void UdpEndpoint::Send(std::string_view host, std::uint16_t port, ByteView bytes
     sa.sin_family = AF_INET;
     sa.sin_port = htons(port);
     if (inet_pton(AF_INET, std::string(host).c_str(), &sa.sin_addr) != 1)
-        throw ESocketError("not an IPv4 address: " + std::string(host));
-    if (bytes.size() > 65507) throw ESocketError("datagram too large");
+        throw ESocketError("not an IPv4 address: " + std::string(host), ErrorKind::BadArgument, {},
+                           std::string(host));
+    if (bytes.size() > 65507)
+        throw ESocketError("datagram too large", ErrorKind::BadArgument, {}, std::string(host));
     for (;;) {
         const int n = sendto(sockets_->sock, reinterpret_cast<const char*>(bytes.data()),
                              static_cast<int>(bytes.size()), 0,
                              reinterpret_cast<const sockaddr*>(&sa), sizeof sa);
         if (n == static_cast<int>(bytes.size())) return;
-        if (n >= 0) throw ESocketError("send: datagram cut");
+        if (n >= 0)
+            throw ESocketError("send: datagram cut", ErrorKind::OsFailure, {}, std::string(host));
         const int err = WSAGetLastError();
         if (err == WSAEWOULDBLOCK) {
             // The socket is non-blocking for the receive thread: wait for room.
@@ -159,12 +191,17 @@ void UdpEndpoint::Send(std::string_view host, std::uint16_t port, ByteView bytes
             select(0, nullptr, &w, nullptr, &tv);
             continue;
         }
-        throw ESocketError(SocketErrorText("send", err));
+        throw ESocketError(SocketErrorText("send", err), SocketErrorKind(err),
+                           OsCause::Windows(static_cast<unsigned long>(err)), std::string(host));
     }
 }
 
 std::uint64_t UdpEndpoint::Dropped() const {
     return shared_ ? shared_->dropped.load() : 0;
+}
+
+std::string UdpEndpoint::LastHandlerError() const {
+    return shared_ ? shared_->handlerError : std::string();
 }
 
 void UdpEndpoint::ReceiveLoop(const std::shared_ptr<Shared>& shared) {

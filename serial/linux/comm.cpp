@@ -462,27 +462,46 @@ TComm::~TComm() {
     ClosePort();
 }
 
+namespace {
+
+// What an opening error of the device means to the caller: missing, busy, no permission, or
+// another failure of the system.
+ErrorKind OpenErrorKind(int err) {
+    const ErrorKind kind = ErrorKindOfErrno(err);
+    return kind == ErrorKind::NotFound || kind == ErrorKind::Busy || kind == ErrorKind::Denied
+               ? kind
+               : ErrorKind::OsFailure;
+}
+
+}  // namespace
+
 void TComm::OpenPort() {
-    if (device_) throw ECommsError(kCommAlreadyOpen);
+    if (device_) throw ECommsError(kCommAlreadyOpen, ErrorKind::Busy, {}, commName_);
+    auto openError = [this](int err, std::string detail = {}) {
+        return ECommsError(kCommOpenError, OpenErrorKind(err), OsCause::Errno(err), commName_,
+                           std::move(detail));
+    };
+    auto notComm = [this] {
+        return ECommsError(kCommNotComm, ErrorKind::BadArgument, {}, commName_);
+    };
 
     // Only a terminal that is one device can be a serial port; anything else is refused
     // before its holders are looked for (every process holds /dev/null) and before it is
     // opened.
     const PortDeviceKind kind = PortDeviceKindOf(commName_);
     if (kind == PortDeviceKind::NotTerminal || kind == PortDeviceKind::SharedTerminal)
-        throw ECommsError(kCommNotComm, ENOTTY);
+        throw notComm();
     // Another program's port is not even opened: opening raises DTR and RTS.
-    if (auto owner = FindPortOwner(commName_))
-        throw ECommsError(kCommOpenError, EBUSY, PortOwnerText(*owner));
+    if (auto owner = FindPortOwner(commName_)) throw openError(EBUSY, PortOwnerText(*owner));
 
     int fd = ::open(commName_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) throw ECommsError(kCommOpenError, errno);
+    if (fd < 0) throw openError(errno);
     if (fd < 3) {
         // Keep 0 free to mean "closed" and stay clear of the standard streams.
         int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
         int err = errno;
         ::close(fd);
-        if (moved < 0) throw ECommsError(kCommOpenError, err);
+        if (moved < 0) throw openError(err);
         fd = moved;
     }
 
@@ -490,14 +509,15 @@ void TComm::OpenPort() {
     termios probe{};
     if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || ::tcgetattr(fd, &probe) != 0) {
         ::close(fd);
-        throw ECommsError(kCommNotComm, ENOTTY);
+        throw notComm();
     }
     // Exclusive use: an advisory lock that other serial programs honour, and TIOCEXCL, which
     // makes the kernel refuse further opens of the terminal (root excepted).
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        // Held by another program: the lock says "would block".
         int err = errno == EWOULDBLOCK ? EBUSY : errno;
         ::close(fd);
-        throw ECommsError(kCommOpenError, err);
+        throw openError(err);
     }
     (void)::ioctl(fd, TIOCEXCL);
     // Linux has no per-port queue sizes to ask for; the kernel's buffers are larger than the
@@ -525,7 +545,7 @@ void TComm::OpenPort() {
     if (shared->closeFd < 0 || shared->queueFd < 0 || shared->wakeFd < 0) {
         int err = errno;
         ReleaseDevice();
-        throw ECommsError(kCommNoEvent, err);
+        throw ECommsError(kCommNoEvent, ErrorKind::OsFailure, OsCause::Errno(err), commName_);
     }
     switch (detail::CommThreads::StartThreads(shared, readThread_, writeThread_, ReadThreadBody,
                                               WriteThreadBody)) {
@@ -533,11 +553,11 @@ void TComm::OpenPort() {
             break;
         case detail::CommThreads::Start::NoReadThread:
             ReleaseDevice();
-            throw ECommsError(kCommNoReadThread);
+            throw ECommsError(kCommNoReadThread, ErrorKind::OsFailure, {}, commName_);
         case detail::CommThreads::Start::NoWriteThread:
             StopThreads();
             ReleaseDevice();
-            throw ECommsError(kCommNoWriteThread);
+            throw ECommsError(kCommNoWriteThread, ErrorKind::OsFailure, {}, commName_);
     }
 }
 

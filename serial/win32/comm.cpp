@@ -295,24 +295,28 @@ TComm::~TComm() {
 }
 
 void TComm::OpenPort() {
-    if (device_) throw ECommsError(kCommAlreadyOpen);
+    if (device_) throw ECommsError(kCommAlreadyOpen, ErrorKind::Busy, {}, commName_);
     HANDLE h = CreateFileW(win32::Widen(commName_).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
                            nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD err = GetLastError();
         // A port that another program holds answers "access denied".
-        const int code = err == ERROR_ACCESS_DENIED ? EBUSY : win32::ErrnoOf(err);
-        throw ECommsError(kCommOpenError, code, win32::ErrorText(err));
+        ErrorKind kind = err == ERROR_ACCESS_DENIED ? ErrorKind::Busy : win32::ErrorKindOf(err);
+        if (kind != ErrorKind::NotFound && kind != ErrorKind::Busy && kind != ErrorKind::Denied)
+            kind = ErrorKind::OsFailure;
+        throw ECommsError(kCommOpenError, kind, OsCause::Windows(err), commName_,
+                          win32::ErrorText(err));
     }
     if (GetFileType(h) != FILE_TYPE_CHAR) {
         CloseHandle(h);
-        throw ECommsError(kCommNotComm, ENOTTY);
+        throw ECommsError(kCommNotComm, ErrorKind::BadArgument, {}, commName_);
     }
     if (!SetupComm(h, kInQueue, kOutQueue)) {
         const DWORD err = GetLastError();
         CloseHandle(h);
         // A character device that is no serial port (NUL, a console) refuses it too.
-        throw ECommsError(kCommNoBuffer, ENOTTY, win32::ErrorText(err));
+        throw ECommsError(kCommNoBuffer, ErrorKind::BadArgument, OsCause::Windows(err), commName_,
+                          win32::ErrorText(err));
     }
     device_ = std::make_unique<Device>();
     device_->handle = h;
@@ -331,9 +335,9 @@ void TComm::OpenPort() {
     shared->closeEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     shared->queueEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     if (shared->closeEvent == nullptr || shared->queueEvent == nullptr) {
-        const int err = win32::ErrnoOf(GetLastError());
+        const DWORD err = GetLastError();
         ReleaseDevice();
-        throw ECommsError(kCommNoEvent, err);
+        throw ECommsError(kCommNoEvent, ErrorKind::OsFailure, OsCause::Windows(err), commName_);
     }
     switch (detail::CommThreads::StartThreads(shared, readThread_, writeThread_, ReadThreadBody,
                                               WriteThreadBody)) {
@@ -341,11 +345,11 @@ void TComm::OpenPort() {
             break;
         case detail::CommThreads::Start::NoReadThread:
             ReleaseDevice();
-            throw ECommsError(kCommNoReadThread);
+            throw ECommsError(kCommNoReadThread, ErrorKind::OsFailure, {}, commName_);
         case detail::CommThreads::Start::NoWriteThread:
             StopThreads();
             ReleaseDevice();
-            throw ECommsError(kCommNoWriteThread);
+            throw ECommsError(kCommNoWriteThread, ErrorKind::OsFailure, {}, commName_);
     }
 }
 

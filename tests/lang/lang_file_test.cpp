@@ -217,8 +217,9 @@ TEST(LanguageFile, WriteFailureRaisesTheSystemText) {
         FAIL() << "no error";
     } catch (const LangFileError& e) {
         EXPECT_EQ(std::string(e.what()), ErrnoText(ENOENT));
-        EXPECT_EQ(e.path(), folder + "QeltLang.txt");
-        EXPECT_EQ(e.error(), ENOENT);
+        EXPECT_EQ(e.Subject(), folder + "QeltLang.txt");
+        EXPECT_EQ(e.Cause(), OsCause::Errno(ENOENT));
+        EXPECT_EQ(e.Kind(), ErrorKind::NotFound);
     }
     // The table exists with its complete built-in layer and an empty file layer.
     ASSERT_NE(LanguageTable(), nullptr);
@@ -265,8 +266,8 @@ TEST(LanguageFile, NoRegularFileIsAFileErrorWithoutWaiting) {
             t.IsChinese = false;
             EXPECT_EQ(t.GetText("lang_Menu_File"), "B");
         } catch (const LangFileError& e) {
-            EXPECT_EQ(e.error(), c.error);
-            EXPECT_EQ(e.path(), path);
+            EXPECT_EQ(e.Cause(), OsCause::Errno(c.error));
+            EXPECT_EQ(e.Subject(), path);
         }
     }
 }
@@ -281,7 +282,10 @@ TEST(LanguageFile, FolderWithoutWriteAccess) {
             try {
                 CreateLanguageTable(dir.path());
             } catch (const LangFileError& e) {
-                _exit(e.error() == EACCES && LanguageTable() != nullptr ? 0 : 2);
+                _exit(e.Kind() == ErrorKind::Denied && e.Cause() == OsCause::Errno(EACCES) &&
+                              LanguageTable() != nullptr
+                          ? 0
+                          : 2);
             }
             _exit(1);
         },

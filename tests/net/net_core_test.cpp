@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 
 #include "net/local_ips.h"
@@ -192,6 +193,7 @@ class LoopbackEndpoint : public ::testing::Test {
         ep = std::make_unique<UdpEndpoint>(
             "127.0.0.1", loop,
             [this](ByteView d, const UdpBinding& b) {
+                if (d.size() == 1 && d[0] == 0xEE) throw std::runtime_error("handler refused");
                 got.data.emplace_back(d.begin(), d.end());
                 got.from.push_back(b);
             },
@@ -241,6 +243,16 @@ TEST_F(LoopbackEndpoint, SendsFromItsAddressAndPort) {
     EXPECT_EQ(ntohl(from.sin_addr.s_addr), 0x7F000001u);
     EXPECT_EQ(recv(peer, buf, sizeof buf, MSG_DONTWAIT), -1);
     EXPECT_THROW(ep->Send("not-an-address", 1, Bytes{1}), ESocketError);
+}
+
+// An error of the read handler is kept, not dropped, and the endpoint goes on delivering.
+TEST_F(LoopbackEndpoint, HandlerErrorIsKeptAndDeliveryGoesOn) {
+    EXPECT_EQ(ep->LastHandlerError(), "");
+    SendTo(peer, "127.0.0.1", port, Bytes{0xEE});
+    SendTo(peer, "127.0.0.1", port, Bytes{1});
+    ASSERT_TRUE(WaitFor(1));
+    EXPECT_EQ(got.data[0], Bytes{1});
+    EXPECT_EQ(ep->LastHandlerError(), "handler refused");
 }
 
 // A burst while the main thread is busy is kept and handed over whole, in order.

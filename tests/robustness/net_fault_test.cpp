@@ -26,6 +26,7 @@
 #include "tests/support/memory_controls.h"
 #include "tests/support/memory_views.h"
 #include "tests/support/net_lab.h"
+#include "tests/support/presenter_rig.h"
 
 using namespace brenik;
 using namespace std::chrono_literals;
@@ -85,8 +86,15 @@ long RssKiB() {
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-class NetFaults : public testing::Test {
+// The lab comes first and goes last: every socket closes inside it.
+struct LabHolder {
+    std::unique_ptr<NetLab> lab;
+};
+
+class NetFaults : public testing::Test, protected LabHolder, protected test::PresenterRig {
   protected:
+    explicit NetFaults(IViews* own = nullptr)
+        : PresenterRig(LoadDefaultParams(), {}, Own{own, nullptr}) {}
     void SetUp() override {
         std::string why = test::NetLabUnavailableReason();
         if (!why.empty()) GTEST_SKIP() << "no private network lab: " << why;
@@ -95,17 +103,15 @@ class NetFaults : public testing::Test {
                                        std::vector<NetLab::HostSpec>{{'a', 0, "10.71.1.10/24"}});
         AddBuiltinTexts(table);
         SetLanguageTable(&table);
-        form.Form = LoadDefaultParams();
     }
     void TearDown() override { SetLanguageTable(nullptr); }
 
-    // The presenter with its network session open, over the fixture's views (or `other`).
-    std::unique_ptr<MainPresenter> OpenPresenter(IViews* other = nullptr) {
-        auto p = std::make_unique<MainPresenter>(
-            PresenterViews{other ? *other : views, devices, form, timer, ports}, loop, cm1);
-        p->SetTexts(&table);
-        p->OpenNetSession();
-        return p;
+    // The presenter with a new network session open.
+    MainPresenter& OpenPresenter() {
+        presenter.CloseNetSession();
+        presenter.SetTexts(&table);
+        presenter.OpenNetSession();
+        return presenter;
     }
     std::vector<std::string> Addresses(const MainPresenter& lst) const {
         std::vector<std::string> a;
@@ -122,15 +128,7 @@ class NetFaults : public testing::Test {
         return lab->Run(lab->ToolNs(), argv) == 0;
     }
 
-    std::unique_ptr<NetLab> lab;  // first in, last out: every socket closes inside it
     TLangList table;
-    EventLoop loop;
-    MemoryViews views;
-    MemoryParamForm form;
-    MemoryDeviceList devices;
-    MemoryPortList ports;
-    LoopComTimer timer{loop, kComReplyTimeoutMs, nullptr};
-    TComm cm1{loop};
 };
 
 }  // namespace
@@ -156,8 +154,7 @@ TEST_F(NetFaults, InterfaceOrAddressRemovedWhileRunning) {
     const std::vector<std::string> left = {"127.0.0.1", kOther};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault[0] + " " + c.fault[1] + " " + c.fault[2]);
-        auto owner = OpenPresenter();
-        MainPresenter& lst = *owner;
+        MainPresenter& lst = OpenPresenter();
         ASSERT_EQ(Addresses(lst), all);
         ASSERT_TRUE(lst.SearchCommand());
         ASSERT_TRUE(WaitRows(1)) << lab->SimLog('a');
@@ -251,7 +248,7 @@ TEST_F(NetFaults, FloodOfRepliesDuringSearch) {
     const int kCount = 50000;
 #endif
     lab->EnterTool();
-    auto lst = OpenPresenter();
+    MainPresenter* lst = &OpenPresenter();
     const long rss0 = RssKiB();
     ASSERT_TRUE(lst->SearchCommand());
     Flood flood(*lab, kCount, [](int i) { return ModuleReply(static_cast<std::uint8_t>(i)); });
@@ -308,7 +305,7 @@ TEST_F(NetFaults, FloodOfRepliesDuringSearch) {
     Flood again(*lab, 1 << 30, [](int i) { return ModuleReply(static_cast<std::uint8_t>(i)); });
     std::this_thread::sleep_for(200ms);
     const auto closeStart = Clock::now();
-    lst.reset();
+    lst->CloseNetSession();
     const auto closeTime = Clock::now() - closeStart;
     again.Stop();
     loop.RunFor(50);  // tasks still queued for the closed endpoints find nothing
@@ -386,19 +383,27 @@ class CountingViews : public IViews {
     int hex = 0;
 };
 
+// The same, with views that only count what they are given.
+struct QuietViews {
+    CountingViews quiet;
+};
+class QuietNetFaults : protected QuietViews, public NetFaults {
+  protected:
+    QuietNetFaults() : NetFaults(&quiet) {}
+};
+
 // Large datagrams flood in while the main loop is blocked (a long handler, a modal wait that
 // does not turn this loop): what waits for the main thread is bounded by the endpoint's
 // hand-over queue (64 MiB), the rest is dropped. Then the loop turns for a while, and the
 // search object is closed with datagrams still waiting: that is quick and frees them.
-TEST_F(NetFaults, FloodWhileTheLoopIsBlockedStaysBounded) {
+TEST_F(QuietNetFaults, FloodWhileTheLoopIsBlockedStaysBounded) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     const int kCount = 1000;
 #else
     const int kCount = 14000;  // 112 MiB of 8192-byte datagrams
 #endif
     lab->EnterTool();
-    CountingViews quiet;
-    auto lst = OpenPresenter(&quiet);
+    MainPresenter* lst = &OpenPresenter();
     const long rss0 = RssKiB();
     long rssPeak = rss0;
     Flood flood(*lab, kCount, [](int i) { return Bytes(8192, static_cast<std::uint8_t>(i)); });
@@ -417,7 +422,7 @@ TEST_F(NetFaults, FloodWhileTheLoopIsBlockedStaysBounded) {
     loop.RunUntil([turnEnd] { return Clock::now() >= turnEnd; }, 500);
     const int handled = quiet.hex;
     const auto closeStart = Clock::now();
-    lst.reset();
+    lst->CloseNetSession();
     const auto closeTime = Clock::now() - closeStart;
     loop.RunFor(20);
     const long rssAfter = RssKiB();

@@ -67,16 +67,19 @@ TEST(ComDevicePath, NameOrAbsolutePath) {
 
 TEST(ComOpenFailureText, NamesTheReason) {
     struct Case {
+        ErrorKind kind;
         int err;
         std::string part;
         std::string detail;
-    } cases[] = {{ENOENT, "no such device", ""},
-                 {EBUSY, "in use by another program", ""},
-                 {EBUSY, "in use by PID 4242 (minicom)", "in use by PID 4242 (minicom)"},
-                 {EACCES, "'dialout' group", ""},
-                 {ENOTTY, "not a serial device", ""}};
+    } cases[] = {
+        {ErrorKind::NotFound, ENOENT, "no such device", ""},
+        {ErrorKind::Busy, EBUSY, "in use by another program", ""},
+        {ErrorKind::Busy, EBUSY, "in use by PID 4242 (minicom)", "in use by PID 4242 (minicom)"},
+        {ErrorKind::Denied, EACCES, "'dialout' group", ""},
+        {ErrorKind::BadArgument, 0, "not a serial device", ""}};
     for (const auto& c : cases) {
-        std::string text = ComOpenFailureText({"/dev/ttyUSB0", kCommOpenError, c.err, c.detail});
+        std::string text = ComOpenFailureText(
+            {"/dev/ttyUSB0", kCommOpenError, c.kind, OsCause::Errno(c.err), c.detail});
         EXPECT_NE(text.find("/dev/ttyUSB0"), std::string::npos) << text;
         EXPECT_NE(text.find(c.part), std::string::npos) << text;
     }
@@ -98,7 +101,8 @@ TEST(TCommClosed, OpenFailuresSendAndClose) {
         FAIL() << "opened a missing device";
     } catch (const ECommsError& e) {
         EXPECT_STREQ(e.what(), "Error opening serial port");
-        EXPECT_EQ(e.Errno(), ENOENT);
+        EXPECT_EQ(e.Kind(), ErrorKind::NotFound);
+        EXPECT_EQ(e.Cause(), OsCause::Errno(ENOENT));
     }
     EXPECT_EQ(comm.ComHandle(), 0u);
 

@@ -15,8 +15,8 @@
 
 #include "core/event_loop.h"
 #include "ops/serial_session.h"
-#include "serial/linux/baud.h"
 #include "serial/comm.h"
+#include "serial/linux/baud.h"
 #include "serial_test_support.h"
 
 namespace brenik {
@@ -76,7 +76,8 @@ TEST_F(CommPty, OpenIsExclusiveAndNotRepeated) {
         FAIL() << "a port in use was opened again";
     } catch (const ECommsError& e) {
         EXPECT_STREQ(e.what(), "Error opening serial port");
-        EXPECT_EQ(e.Errno(), EBUSY);
+        EXPECT_EQ(e.Kind(), ErrorKind::Busy);
+        EXPECT_EQ(e.Cause(), OsCause::Errno(EBUSY));
     }
     comm.ClosePort();
     EXPECT_EQ(comm.ComHandle(), 0u);

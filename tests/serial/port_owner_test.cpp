@@ -20,6 +20,7 @@
 #include "serial/linux/port_owner.h"
 #include "serial_test_support.h"
 #include "tests/support/memory_controls.h"
+#include "tests/support/presenter_rig.h"
 
 namespace brenik {
 namespace {
@@ -259,7 +260,8 @@ TEST(PortOwner, PortHeldByAnotherProcessIsNotOpened) {
         FAIL() << "opened a port another program holds";
     } catch (const ECommsError& e) {
         EXPECT_STREQ(e.what(), "Error opening serial port");
-        EXPECT_EQ(e.Errno(), EBUSY);
+        EXPECT_EQ(e.Kind(), ErrorKind::Busy);
+        EXPECT_EQ(e.Cause(), OsCause::Errno(EBUSY));
         EXPECT_EQ(e.Detail().rfind("in use by PID " + std::to_string(terminal.Pid()) + " (", 0), 0u)
             << e.Detail();
     }
@@ -274,25 +276,18 @@ TEST(PortOwner, WindowReadOnAHeldPortSaysOccupied) {
     PtyPair pty;
     ASSERT_TRUE(pty.Ok());
     Holder terminal(pty.SlavePath(), pty.Master(), false);
-    EventLoop loop;
-    TComm cm1(loop);
-    SerialSession::ConfigurePort(cm1);
-    MemoryViews views;
-    MemoryParamForm form{LoadDefaultParams()};
-    MemoryPortList ports;
-    ports.AddItem(pty.SlavePath());
-    ports.SelectIndex(0);
-    LoopComTimer timer{loop, kComReplyTimeoutMs, [] {}};
-    MemoryDeviceList devices;
-    MainPresenter ex{PresenterViews{views, devices, form, timer, ports}, loop, cm1};
+    test::PresenterRig rig;
+    rig.ports.AddItem(pty.SlavePath());
+    rig.ports.SelectIndex(0);
+    MainPresenter& ex = rig.presenter;
     ex.SetTexts(LanguageTable());
     ex.BeginComRead();
     EXPECT_FALSE(ex.ComOpened());
-    ASSERT_GE(views.LogLines().size(), 2u);
-    EXPECT_EQ(views.LogLines()[1], "Serial is Occupied");
+    ASSERT_GE(rig.views.LogLines().size(), 2u);
+    EXPECT_EQ(rig.views.LogLines()[1], "Serial is Occupied");
     EXPECT_TRUE(pty.Read(2, 200).empty());
     ex.CloseComCommand();
-    timer.Disable();
+    rig.timer.Disable();
 }
 
 }  // namespace

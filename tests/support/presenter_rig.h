@@ -1,6 +1,7 @@
 // The window's pieces in memory around one presenter, for the tests that drive it without a
 // window: an event loop, the serial component (configured as the window configures it), the
 // views, the port list and the reply timer, whose firing is counted and handed to the presenter.
+// The network tests and benchmarks open its network session themselves.
 #pragma once
 
 #include "core/event_loop.h"
@@ -12,10 +13,21 @@
 
 namespace brenik::test {
 
+// Views or a device list of the caller's own (one that only counts, one that notes times) in
+// place of the rig's; they must outlive the rig.
+struct RigOwnParts {
+    IViews* views = nullptr;
+    IDeviceList* devices = nullptr;
+};
+
 struct PresenterRig {
-    explicit PresenterRig(ParamForm startForm = LoadDefaultParams(), EndpointSetOptions net = {})
+    using Own = RigOwnParts;
+    explicit PresenterRig(ParamForm startForm = LoadDefaultParams(), EndpointSetOptions net = {},
+                          Own own = {})
         : form(std::move(startForm)),
-          presenter(PresenterViews{views, devices, form, timer, ports}, loop, cm1, std::move(net)) {
+          presenter(PresenterViews{own.views ? *own.views : views,
+                                   own.devices ? *own.devices : devices, form, timer, ports},
+                    loop, cm1, std::move(net)) {
         SerialSession::ConfigurePort(cm1);
     }
 

@@ -17,7 +17,7 @@ extern "C" {
 #include "lang/lang.h"
 #include "ui/about_window.h"
 #include "ui/app_icon.h"
-#include "ui/builtin_picture.h"
+#include "window/builtin_picture.h"
 #include "ui/jpeg_picture.h"
 #include "ui/main_window.h"
 #include "window/version.h"

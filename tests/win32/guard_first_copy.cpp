@@ -3,8 +3,11 @@
 // main window and says so (event kReady). When told to end (event kEnd) its exit code tells
 // what a later start did: kRestored when the main window got the restore command, kPopupInFront
 // when the pop-up was the foreground window. Argument "disabled": the pop-up is disabled.
+// Arguments "closing MS": the copy destroys its windows once registered, says it is ready and
+// ends MS milliseconds later, as a copy does that is saving its settings on the way out.
 #include <windows.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "core/instance_guard.h"
@@ -44,13 +47,20 @@ int main(int argc, char** argv) {
     wc.lpszClassName = L"GuardOther";
     RegisterClassW(&wc);
     HWND main = Make(L"GuardMain", WS_OVERLAPPEDWINDOW, nullptr, 40);
+    HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, test::kReady);
+    if (argc > 2 && std::strcmp(argv[1], "closing") == 0) {
+        guard.PublishWindow(reinterpret_cast<std::uintptr_t>(main));
+        DestroyWindow(main);
+        SetEvent(ready);
+        Sleep(static_cast<DWORD>(std::atoi(argv[2])));
+        return test::kEnded;
+    }
     HWND popup = Make(L"GuardOther", WS_POPUP | WS_CAPTION, main, 260);
     if (disabled) EnableWindow(popup, FALSE);
     HWND other = Make(L"GuardOther", WS_OVERLAPPEDWINDOW, nullptr, 480);
     SetForegroundWindow(other);
     guard.PublishWindow(reinterpret_cast<std::uintptr_t>(main));
 
-    HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, test::kReady);
     HANDLE end = CreateEventW(nullptr, TRUE, FALSE, test::kEnd);
     SetEvent(ready);
     for (;;) {

@@ -69,5 +69,43 @@ TEST(InstanceGuardWindows, LaterStartRestoresTheFirstAndRaisesItsPopup) {
     }
 }
 
+// A start while the registered copy is closing (its window gone, its settings being saved)
+// waits for that copy to end and then registers; when the copy takes longer than the wait,
+// the start ends as for a running copy that did not answer (never two copies at once).
+TEST(InstanceGuardWindows, StartWhileTheFirstCopyIsClosing) {
+    struct Row {
+        const char* name;
+        const wchar_t* closingMs;
+        int waitMs;
+        InstanceGuard::Outcome outcome;
+    } rows[] = {
+        {"the closing copy ends within the wait", L"600", 10000, InstanceGuard::Outcome::First},
+        {"the closing copy outlasts the wait", L"4000", 300, InstanceGuard::Outcome::Running},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, test::kReady);
+        ResetEvent(ready);
+        std::wstring cmd =
+            L"\"" + BesideThisProgram(L"guard_first_copy.exe") + L"\" closing " + r.closingMs;
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        ASSERT_TRUE(CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                   nullptr, &si, &pi));
+        HANDLE both[] = {ready, pi.hProcess};
+        ASSERT_EQ(WaitForMultipleObjects(2, both, FALSE, 30000), WAIT_OBJECT_0);
+        {
+            InstanceGuard second("", "");
+            EXPECT_EQ(second.Acquire(r.waitMs), r.outcome) << second.ErrorText();
+            EXPECT_FALSE(second.Answered());
+        }
+        ASSERT_EQ(WaitForSingleObject(pi.hProcess, 30000), WAIT_OBJECT_0);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+        CloseHandle(ready);
+    }
+}
+
 }  // namespace
 }  // namespace brenik

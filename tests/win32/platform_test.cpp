@@ -1,18 +1,23 @@
 // The Windows platform files, run under Wine: files folder, whole files, GBK, input texts,
-// device paths.
+// device paths, the errors the Windows files raise.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "core/atomic_file.h"
+#include "core/event_loop.h"
 #include "core/files_folder.h"
 #include "core/gbk.h"
 #include "core/paths.h"
 #include "core/win32/wide.h"
+#include "net/udp_endpoint.h"
+#include "serial/comm.h"
 #include "serial/port_list.h"
 #include "settings/ini_file.h"
 
@@ -182,6 +187,54 @@ TEST(ComDevicePathWin32, PortNamesBecomeDevicePaths) {
     EXPECT_EQ(ComDevicePath("//./COM12"), "//./COM12");
     EXPECT_EQ(ComDevicePath(""), "");
     for (const std::string& port : ListComPorts()) EXPECT_EQ(port.rfind("COM", 0), 0u) << port;
+}
+
+// The Windows files fill the error with a Windows code and decide its kind where it happens.
+TEST(ErrorsWin32, KindWindowsCodeAndSubject) {
+    EventLoop loop;
+    auto kindOf = [](const std::function<void()>& fail, ErrorKind kind, unsigned long code,
+                     const std::string& subject) {
+        try {
+            fail();
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            EXPECT_EQ(ErrorKindName(e.Kind()), ErrorKindName(kind)) << e.what();
+            EXPECT_EQ(e.Cause().system, OsCause::System::Windows) << e.what();
+            if (code != 0) {
+                EXPECT_EQ(e.Cause().code, static_cast<long>(code)) << e.what();
+            }
+            EXPECT_FALSE(e.Cause().Text().empty());
+            EXPECT_EQ(e.Subject(), subject);
+        }
+    };
+    kindOf(
+        [&] {
+            TComm comm(loop);
+            comm.SetCommName("\\\\.\\COM250");
+            comm.OpenPort();
+        },
+        ErrorKind::NotFound, 0, "\\\\.\\COM250");
+
+    // The first free loopback port of a few, held by one endpoint; a second bind is "busy".
+    auto quiet = [](ByteView, const UdpBinding&) {};
+    std::unique_ptr<UdpEndpoint> first;
+    std::uint16_t port = 0;
+    for (std::uint16_t p = 41500; p < 41600 && !first; ++p) {
+        auto ep = std::make_unique<UdpEndpoint>("127.0.0.1", loop, quiet, p);
+        try {
+            ep->Open();
+            first = std::move(ep);
+            port = p;
+        } catch (const ESocketError&) {
+        }
+    }
+    ASSERT_TRUE(first);
+    kindOf(
+        [&] {
+            UdpEndpoint second("127.0.0.1", loop, quiet, port);
+            second.Open();
+        },
+        ErrorKind::Busy, WSAEADDRINUSE, "127.0.0.1:" + std::to_string(port));
 }
 
 }  // namespace

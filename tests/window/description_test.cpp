@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "params/field_table.h"
 #include "window/description.h"
 #include "window/main_control.h"
 
@@ -61,4 +62,16 @@ TEST(Description, AboutWindow) {
     // Every About text of the table but the title (the caption) has its control.
     EXPECT_EQ(texts, 8);
     EXPECT_EQ(names.count(kAboutVersionLabel), 1U);
+}
+
+TEST(Description, EveryParameterFieldHasAControlOfItsKind) {
+    for (const ParamField& f : kParamFields) {
+        const std::string name = ParamControlName(f);
+        const ControlRow* row = FindControl(name);
+        ASSERT_NE(row, nullptr) << name;
+        const ControlKind expected = f.kind == FieldKind::Choice ? ControlKind::Combo
+                                     : f.kind == FieldKind::Flag ? ControlKind::Check
+                                                                 : ControlKind::Edit;
+        EXPECT_EQ(row->kind, expected) << name;
+    }
 }

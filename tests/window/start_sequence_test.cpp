@@ -2,12 +2,16 @@
 // request to quit.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "core/files_folder.h"
 #include "core/paths.h"
 #include "tests/support/temp_dir.h"
 #include "window/start_sequence.h"
+#include "window/version.h"
 
 using namespace brenik;
 using namespace brenik::test;
@@ -93,4 +97,43 @@ TEST(StartSequence, QuitRequestsAreQueuedOnlyOnceTheCopyRuns) {
     EXPECT_TRUE(QuitRequested());
     ClearQuitRequest();
     EXPECT_FALSE(QuitRequested());
+}
+
+TEST(StartSequence, OptionsThatEndTheStartSayWhyWithTheirStatus) {
+    const auto run = [](const std::function<int(std::FILE*)>& step, std::string& said) {
+        std::FILE* f = std::tmpfile();
+        const int status = step(f);
+        std::rewind(f);
+        said.clear();
+        for (int c; (c = std::fgetc(f)) != EOF;) said += static_cast<char>(c);
+        std::fclose(f);
+        return status;
+    };
+    std::string said;
+    EXPECT_EQ(run([](std::FILE* f) { return AnswerEarlyOption({"--version"}, f); }, said), 0);
+    EXPECT_EQ(said, "brenik-setup " + GetVersionText() + "\n");
+    EXPECT_EQ(run([](std::FILE* f) { return AnswerEarlyOption({"--help"}, f); }, said), 0);
+    EXPECT_EQ(said, kSetupUsage);
+    EXPECT_EQ(run(
+                  [](std::FILE* f) {
+                      return AnswerEarlyOption({"--files-folder", "x"}, f);
+                  },
+                  said),
+              -1);
+    EXPECT_EQ(said, "");
+    const auto apply = [&](std::vector<std::string> args) {
+        return run([&](std::FILE* f) { return ApplyStartOptions(ParseStartOptions(args), f); },
+                   said);
+    };
+    EXPECT_EQ(apply({"--bogus"}), 2);
+    EXPECT_NE(said.find("unknown option"), std::string::npos);
+    const auto dir = std::filesystem::temp_directory_path() / "brenik-start-options";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    { std::ofstream(dir / "file") << "x"; }
+    EXPECT_EQ(apply({"--files-folder", (dir / "file").string()}), 1);
+    EXPECT_NE(said.find("is not a folder"), std::string::npos);
+    EXPECT_EQ(apply({"--exit-when-shown"}), -1);
+    EXPECT_EQ(said, "");
+    std::filesystem::remove_all(dir);
 }

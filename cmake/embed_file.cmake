@@ -1,6 +1,6 @@
 # Writes a C++ source holding the bytes of INPUT as `const unsigned char SYMBOL[]` and
 # `const std::size_t SYMBOL##Size` in namespace brenik.
-# cmake -DINPUT=file -DOUTPUT=file.cpp -DSYMBOL=name -DHEADER=ui/x.h -P embed_file.cmake
+# cmake -DINPUT=file -DOUTPUT=file.cpp -DSYMBOL=name -DHEADER=dir/x.h -P embed_file.cmake
 file(READ "${INPUT}" hex HEX)
 string(LENGTH "${hex}" hexlen)
 math(EXPR size "${hexlen} / 2")

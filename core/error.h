@@ -1,0 +1,60 @@
+// The one error type of the layers below the window: what went wrong (a kind a caller can
+// decide on), the operating system's reason where there is one, and what it concerns.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace brenik {
+
+enum class ErrorKind : std::uint8_t {
+    BadArgument,  // the caller named something that cannot be used so (not a port, bad address)
+    NotFound,     // no such file, folder, device or address
+    Busy,         // held by another program or already in use
+    Denied,       // no permission
+    Timeout,      // no answer in time
+    OsFailure,    // the system failed for another reason
+    BadData,      // what was read is not what it should be
+};
+
+// "bad argument", "not found", ... (for messages and test output).
+std::string_view ErrorKindName(ErrorKind kind);
+
+// The operating system's reason: an errno value, or a Windows error code.
+struct OsCause {
+    enum class System : std::uint8_t { None, Errno, Windows };
+    long code = 0;
+    System system = System::None;
+
+    static OsCause Errno(int err) { return err == 0 ? OsCause{} : OsCause{err, System::Errno}; }
+    static OsCause Windows(unsigned long code) {
+        return code == 0 ? OsCause{} : OsCause{static_cast<long>(code), System::Windows};
+    }
+    explicit operator bool() const { return system != System::None; }
+    bool operator==(const OsCause&) const = default;
+    // The system's text for it (as ErrnoText gives it for errno values); empty for none.
+    std::string Text() const;
+};
+
+// The kind an errno value means where nothing more is known (ENOENT: not found, EACCES and
+// EPERM: denied, EBUSY: busy, ...).
+ErrorKind ErrorKindOfErrno(int err);
+
+class Error : public std::runtime_error {
+  public:
+    Error(ErrorKind kind, const std::string& text, OsCause cause = {}, std::string subject = {})
+        : std::runtime_error(text), kind_(kind), cause_(cause), subject_(std::move(subject)) {}
+    ErrorKind Kind() const { return kind_; }
+    const OsCause& Cause() const { return cause_; }
+    // What the error concerns: a path, a port or an address ("" where nothing is named).
+    const std::string& Subject() const { return subject_; }
+
+  private:
+    ErrorKind kind_;
+    OsCause cause_;
+    std::string subject_;
+};
+
+}  // namespace brenik

@@ -1,0 +1,749 @@
+// Drives brenik-setup.exe from another process the way a user's clicks reach it: window
+// messages only (texts, button clicks, list choices, menu commands, list view items read
+// through the program's own memory, message boxes answered). scripts/test-windows.sh runs it
+// under Wine inside private network namespaces, against brenik-sim.
+//
+//   window_driver e2e PROGRAM A_STATE C_STATE SERIAL_STATE PORT
+//       the program's copy beside its files (the settings name PORT as the stored port), the
+//       state files of the simulators on segment 0 (two modules), segment 1 (one module) and
+//       of the serial one
+//   window_driver shots PROGRAM FOLDER
+//       pictures of the main window and the About window in English and Chinese
+//
+// Exit status 0 when every step did what the window promises, 1 with the step on stderr.
+#include <windows.h>
+
+#include <commctrl.h>
+#include <psapi.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/win32/wide.h"
+#include "lang/lang.h"
+#include "window/description.h"
+
+#include "winui/control_ids.h"
+
+using brenik::win32::Narrow;
+using brenik::win32::Widen;
+
+namespace {
+
+// ---------------------------------------------------------------- control ids
+
+// A name the description does not have is the driver's own mistake.
+int Known(int id, const char* name) {
+    if (id == 0) {
+        std::fprintf(stderr, "window_driver: no control or item named %s\n", name);
+        std::exit(2);
+    }
+    return id;
+}
+int ControlId(const char* name) {
+    return Known(brenik::winui::MainControlId(name), name);
+}
+int MenuId(const char* name) {
+    return Known(brenik::winui::MenuItemId(name), name);
+}
+int AboutId(const char* name) {
+    return Known(brenik::winui::AboutControlId(name), name);
+}
+
+// ---------------------------------------------------------------- checks
+
+std::string g_step = "start";
+
+[[noreturn]] void Fail(const std::string& what) {
+    std::fprintf(stderr, "window_driver: FAILED at \"%s\": %s\n", g_step.c_str(), what.c_str());
+    std::fflush(stderr);
+    std::exit(1);
+}
+void Step(const std::string& name) {
+    g_step = name;
+    std::printf("step: %s\n", name.c_str());
+    std::fflush(stdout);
+}
+void Expect(bool ok, const std::string& what) {
+    if (!ok) Fail(what);
+}
+void ExpectEq(const std::string& got, const std::string& want, const std::string& what) {
+    if (got != want) Fail(what + ": got \"" + got + "\", expected \"" + want + "\"");
+}
+
+// Runs `done` every 20 ms until it holds or `ms` have passed.
+bool WaitUntil(const std::function<bool()>& done, int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        Sleep(20);
+    }
+    return true;
+}
+
+// Texts from a language table made as the window makes its own: the built-in rows, then the
+// language file beside the program (LoadLanguageFile), in the language asked for.
+brenik::TLangList& Table() {
+    static brenik::TLangList* table = [] {
+        auto* t = new brenik::TLangList;
+        brenik::AddBuiltinTexts(*t);
+        brenik::SetLanguageTable(t);
+        return t;
+    }();
+    return *table;
+}
+void LoadLanguageFile(const std::wstring& path) {
+    Table().ReadLanguageFile(Narrow(path));
+}
+std::string Text(const char* key, bool chinese = false) {
+    Table().IsChinese = chinese;
+    return brenik::LangText(key);
+}
+
+// The view texts keep CR LF; compare them with LF.
+std::string Lf(std::string s) {
+    std::string out;
+    for (char c : s)
+        if (c != '\r') out += c;
+    return out;
+}
+
+// ---------------------------------------------------------------- windows of the program
+
+struct FindData {
+    DWORD pid;
+    std::wstring cls;
+    std::wstring caption;
+    bool visibleOnly;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK FindTop(HWND h, LPARAM lp) {
+    auto* d = reinterpret_cast<FindData*>(lp);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(h, &pid);
+    if (pid != d->pid) return TRUE;
+    if (d->visibleOnly && !IsWindowVisible(h)) return TRUE;
+    wchar_t buf[256] = {};
+    if (!d->cls.empty()) {
+        GetClassNameW(h, buf, 256);
+        if (d->cls != buf) return TRUE;
+    }
+    if (!d->caption.empty()) {
+        GetWindowTextW(h, buf, 256);
+        if (d->caption != buf) return TRUE;
+    }
+    d->found = h;
+    return FALSE;
+}
+
+// A top-level window of the process by class (and caption when given).
+HWND TopWindow(DWORD pid, const std::wstring& cls, const std::wstring& caption = {},
+               bool visibleOnly = true) {
+    FindData d{pid, cls, caption, visibleOnly};
+    EnumWindows(FindTop, reinterpret_cast<LPARAM>(&d));
+    return d.found;
+}
+
+const std::wstring kMainClass = brenik::winui::kMainWindowClass;
+const std::wstring kAboutClass = brenik::winui::kAboutWindowClass;
+
+struct ChildFind {
+    int id;
+    HWND found = nullptr;
+};
+BOOL CALLBACK FindChild(HWND h, LPARAM lp) {
+    auto* d = reinterpret_cast<ChildFind*>(lp);
+    if (GetDlgCtrlID(h) == d->id) {
+        d->found = h;
+        return FALSE;
+    }
+    return TRUE;
+}
+// A control at any depth under `top` by its id.
+HWND Child(HWND top, int id) {
+    ChildFind d{id};
+    EnumChildWindows(top, FindChild, reinterpret_cast<LPARAM>(&d));
+    return d.found;
+}
+
+std::string WindowText(HWND h) {
+    DWORD_PTR len = 0;
+    if (!SendMessageTimeoutW(h, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 10000, &len))
+        Fail("the window does not answer WM_GETTEXTLENGTH");
+    std::wstring buf(len + 1, L'\0');
+    DWORD_PTR got = 0;
+    SendMessageTimeoutW(h, WM_GETTEXT, buf.size(), reinterpret_cast<LPARAM>(buf.data()),
+                        SMTO_ABORTIFHUNG, 10000, &got);
+    buf.resize(got);
+    return Narrow(buf);
+}
+
+class Program;
+
+// Memory in the program's process, for the list view's item structures.
+class Remote {
+  public:
+    Remote(HANDLE process, std::size_t size) : process_(process), size_(size) {
+        mem_ = VirtualAllocEx(process, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+        if (!mem_) Fail("VirtualAllocEx: " + std::to_string(GetLastError()));
+    }
+    ~Remote() { VirtualFreeEx(process_, mem_, 0, MEM_RELEASE); }
+    Remote(const Remote&) = delete;
+    Remote& operator=(const Remote&) = delete;
+    void Write(const void* data, std::size_t n, std::size_t at = 0) {
+        SIZE_T done = 0;
+        if (!WriteProcessMemory(process_, At(at), data, n, &done) || done != n)
+            Fail("WriteProcessMemory");
+    }
+    void Read(void* data, std::size_t n, std::size_t at = 0) {
+        SIZE_T done = 0;
+        if (!ReadProcessMemory(process_, At(at), data, n, &done) || done != n)
+            Fail("ReadProcessMemory");
+    }
+    char* At(std::size_t at) { return static_cast<char*>(mem_) + at; }
+    LPARAM Param(std::size_t at = 0) { return reinterpret_cast<LPARAM>(At(at)); }
+
+  private:
+    HANDLE process_;
+    std::size_t size_;
+    void* mem_ = nullptr;
+};
+
+// One running copy of the program.
+class Program {
+  public:
+    explicit Program(const std::wstring& exe, const std::wstring& args = {}) {
+        std::wstring line = L"\"" + exe + L"\"" + (args.empty() ? L"" : L" " + args);
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        if (!CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                            &si, &pi_))
+            Fail("cannot start " + Narrow(exe) + ": " + std::to_string(GetLastError()));
+    }
+    ~Program() {
+        if (Running()) TerminateProcess(pi_.hProcess, 99);
+        CloseHandle(pi_.hThread);
+        CloseHandle(pi_.hProcess);
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    DWORD Pid() const { return pi_.dwProcessId; }
+    HANDLE Process() const { return pi_.hProcess; }
+    bool Running() const { return WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT; }
+    // The exit status after at most `ms`, or -1 while it still runs.
+    long Exit(int ms) const {
+        if (WaitForSingleObject(pi_.hProcess, ms) != WAIT_OBJECT_0) return -1;
+        DWORD code = 0;
+        GetExitCodeProcess(pi_.hProcess, &code);
+        return static_cast<long>(code);
+    }
+
+    // Waits for the main window: shown, and the program waiting for input.
+    HWND WaitMain(const std::wstring& caption, int ms = 30000) {
+        WaitUntil([&] { return (main_ = TopWindow(Pid(), kMainClass, caption)) != nullptr; }, ms);
+        if (!main_)
+            Fail("no main window \"" + Narrow(caption) + "\" within " + std::to_string(ms) + " ms");
+        WaitForInputIdle(pi_.hProcess, 10000);
+        Sync();
+        return main_;
+    }
+    HWND Main() const { return main_; }
+    // Returns once the window's thread has handled what was sent before.
+    void Sync() const {
+        DWORD_PTR r = 0;
+        if (!SendMessageTimeoutW(main_, WM_NULL, 0, 0, SMTO_NORMAL, 20000, &r))
+            Fail("the window does not answer");
+    }
+
+    HWND Control(const char* name) const {
+        HWND h = Child(main_, ControlId(name));
+        if (!h) Fail(std::string("no control ") + name);
+        return h;
+    }
+    std::string Get(const char* name) const { return WindowText(Control(name)); }
+    void Set(const char* name, const std::string& text) const {
+        const std::wstring w = Widen(text);
+        SendMessageW(Control(name), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(w.c_str()));
+    }
+    // A button pressed: waits for its command to end (a serial command takes two seconds).
+    void Press(const char* name) const {
+        DWORD_PTR r = 0;
+        if (!SendMessageTimeoutW(Control(name), BM_CLICK, 0, 0, SMTO_NORMAL, 30000, &r))
+            Fail(std::string("pressing ") + name + " did not return");
+        Sync();
+    }
+    // A menu (or list popup) command; `wait`: until it returned (not for modal windows).
+    void Menu(const char* name, bool wait = true) const {
+        const WPARAM wp = MAKEWPARAM(MenuId(name), 0);
+        if (wait) {
+            DWORD_PTR r = 0;
+            if (!SendMessageTimeoutW(main_, WM_COMMAND, wp, 0, SMTO_NORMAL, 30000, &r))
+                Fail(std::string("menu command ") + name + " did not return");
+        } else {
+            PostMessageW(main_, WM_COMMAND, wp, 0);
+        }
+    }
+    // A click on a label (help labels open a box: the click is only posted).
+    void ClickLabel(const char* name) const {
+        HWND h = Control(name);
+        PostMessageW(h, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+        PostMessageW(h, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+    }
+    // An item of a drop-down list chosen as the user does.
+    void Choose(const char* name, int index) const {
+        HWND h = Control(name);
+        SendMessageW(h, CB_SETCURSEL, index, 0);
+        SendMessageW(GetParent(h), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(h), CBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(h));
+        Sync();
+    }
+    int Chosen(const char* name) const {
+        return static_cast<int>(SendMessageW(Control(name), CB_GETCURSEL, 0, 0));
+    }
+
+    // The device list.
+    HWND List() const { return Control("lv_NetDev"); }
+    int Rows() const { return static_cast<int>(SendMessageW(List(), LVM_GETITEMCOUNT, 0, 0)); }
+    int SelectedRow() const {
+        return static_cast<int>(
+            SendMessageW(List(), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+    }
+    std::string Cell(int row, int column) const {
+        constexpr std::size_t kChars = 256;
+        Remote mem(pi_.hProcess, sizeof(LVITEMW) + kChars * sizeof(wchar_t));
+        LVITEMW item{};
+        item.iSubItem = column;
+        item.cchTextMax = kChars;
+        item.pszText = reinterpret_cast<LPWSTR>(mem.At(sizeof(LVITEMW)));
+        mem.Write(&item, sizeof item);
+        const auto n = SendMessageW(List(), LVM_GETITEMTEXTW, row, mem.Param());
+        std::wstring text(static_cast<std::size_t>(n), L'\0');
+        if (n > 0) mem.Read(text.data(), n * sizeof(wchar_t), sizeof(LVITEMW));
+        return Narrow(text);
+    }
+    // Column 0 is the module's IP, 1 its MAC.
+    int RowOf(const std::string& mac) const {
+        for (int i = 0; i < Rows(); ++i)
+            if (Cell(i, 1) == mac) return i;
+        return -1;
+    }
+    // A left click in the middle of the row.
+    void ClickRow(int row) const {
+        SendMessageW(List(), LVM_ENSUREVISIBLE, row, FALSE);
+        Remote mem(pi_.hProcess, sizeof(RECT));
+        RECT r{};
+        r.left = LVIR_LABEL;
+        mem.Write(&r, sizeof r);
+        if (!SendMessageW(List(), LVM_GETITEMRECT, row, mem.Param())) Fail("no rectangle of row");
+        mem.Read(&r, sizeof r);
+        const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        PostMessageW(List(), WM_MOUSEMOVE, 0, at);
+        PostMessageW(List(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+        PostMessageW(List(), WM_LBUTTONUP, 0, at);
+        Sync();
+        if (!WaitUntil([&] { return SelectedRow() == row; }, 3000))
+            Fail("clicking row " + std::to_string(row) + " did not select it");
+        Sync();
+    }
+
+    // A message box of this program: its text; pressing OK closes it.
+    HWND WaitBox(int ms = 5000) const {
+        HWND box = nullptr;
+        WaitUntil([&] { return (box = TopWindow(Pid(), L"#32770")) != nullptr; }, ms);
+        return box;
+    }
+
+  private:
+    PROCESS_INFORMATION pi_{};
+    HWND main_ = nullptr;
+};
+
+struct BoxText {
+    std::string text;
+};
+BOOL CALLBACK CollectStatic(HWND h, LPARAM lp) {
+    wchar_t cls[64] = {};
+    GetClassNameW(h, cls, 64);
+    if (lstrcmpiW(cls, L"Static") == 0) {
+        const std::string t = WindowText(h);
+        if (!t.empty()) reinterpret_cast<BoxText*>(lp)->text += t;
+    }
+    return TRUE;
+}
+std::string BoxMessage(HWND box) {
+    BoxText t;
+    EnumChildWindows(box, CollectStatic, reinterpret_cast<LPARAM>(&t));
+    return t.text;
+}
+void PressOk(HWND box) {
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    WaitUntil([&] { return !IsWindow(box) || !IsWindowVisible(box); }, 5000);
+}
+
+std::string Clipboard() {
+    std::string text;
+    for (int i = 0; i < 50 && !OpenClipboard(nullptr); ++i) Sleep(20);
+    if (HANDLE h = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* p = static_cast<const wchar_t*>(GlobalLock(h))) {
+            text = Narrow(p);
+            GlobalUnlock(h);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+void EmptyTheClipboard() {
+    for (int i = 0; i < 50 && !OpenClipboard(nullptr); ++i) Sleep(20);
+    EmptyClipboard();
+    CloseClipboard();
+}
+
+std::string ReadWholeFile(const std::wstring& path) {
+    std::ifstream in(std::filesystem::path(path), std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The simulator's state file holds one line per module.
+std::string ModuleLine(const std::wstring& stateFile, const std::string& mac) {
+    std::istringstream lines(ReadWholeFile(stateFile));
+    std::string line;
+    while (std::getline(lines, line))
+        if (line.find("\"mac\":\"" + mac + "\"") != std::string::npos) return line;
+    return {};
+}
+bool ModuleHas(const std::wstring& stateFile, const std::string& mac,
+               const std::vector<std::string>& parts) {
+    const std::string line = ModuleLine(stateFile, mac);
+    if (line.empty()) return false;
+    for (const std::string& p : parts)
+        if (line.find(p) == std::string::npos) return false;
+    return true;
+}
+void ExpectModule(const std::wstring& stateFile, const std::string& mac,
+                  const std::vector<std::string>& parts, const std::string& what) {
+    if (!WaitUntil([&] { return ModuleHas(stateFile, mac, parts); }, 4000))
+        Fail(what + ": the module's state is " + ModuleLine(stateFile, mac));
+}
+
+const char* const kA1 = "024254000A01";
+const char* const kA2 = "024254000A02";
+const char* const kC1 = "024254000C01";
+
+std::string Caption(bool chinese) {
+    return Text("lang_Main_Title", chinese) + " V5.0.3.8";
+}
+
+// ---------------------------------------------------------------- the end-to-end set
+
+int EndToEnd(const std::wstring& exe, const std::wstring& stateA, const std::wstring& stateC,
+             const std::wstring& stateSerial, const std::string& port) {
+    const std::wstring folder = exe.substr(0, exe.find_last_of(L"\\/") + 1);
+
+    Step("start: caption, language file");
+    Program first(exe);
+    HWND main = first.WaitMain(Widen("Brenik-Tavrix-Setup V5.0.3.8"));
+    ExpectEq(WindowText(main), "Brenik-Tavrix-Setup V5.0.3.8", "caption");
+    Expect(GetFileAttributesW((folder + L"QeltLang.txt").c_str()) != INVALID_FILE_ATTRIBUTES,
+           "no QeltLang.txt beside the program");
+    LoadLanguageFile(folder + L"QeltLang.txt");
+    ExpectEq(first.Get("cbb_SelectCom"), port, "the stored serial port is the list's first item");
+
+    Step("guard: a second start restores the first and ends");
+    ShowWindow(main, SW_MINIMIZE);
+    first.Sync();
+    Expect(IsIconic(main), "the first copy did not minimise");
+    {
+        Program second(exe);
+        // Watched for a main window of its own until it ends.
+        bool window = false;
+        WaitUntil(
+            [&] {
+                window = window || TopWindow(second.Pid(), kMainClass, {}, false) != nullptr;
+                return !second.Running();
+            },
+            20000);
+        const long code = second.Exit(0);
+        Expect(code == 0, "the second copy's exit status is " + std::to_string(code));
+        Expect(!window, "the second copy made a main window");
+    }
+    Expect(WaitUntil([&] { return !IsIconic(main); }, 3000), "the first copy was not restored");
+    Expect(WaitUntil([&] { return GetForegroundWindow() == main; }, 3000),
+           "the first copy is not in front");
+    Expect(first.Running(), "the first copy ended");
+
+    Step("search on two segments");
+    first.Menu("N7");
+    Expect(WaitUntil([&] { return first.Rows() >= 3; }, 6000),
+           "rows after the search: " + std::to_string(first.Rows()));
+    Sleep(300);
+    ExpectEq(std::to_string(first.Rows()), "3", "rows");
+    ExpectEq(first.Cell(first.RowOf(kA1), 0), "10.71.1.100", "A1's IP");
+    ExpectEq(first.Cell(first.RowOf(kA2), 0), "10.71.1.101", "A2's IP");
+    ExpectEq(first.Cell(first.RowOf(kC1), 0), "10.72.1.100", "C1's IP");
+    ExpectEq(first.Cell(0, 2), "4.13", "version column");
+    const std::string shown = Text("lang_Ts_ParamHasShew") + Text("lang_Ts_ParamHasShew_Net");
+    ExpectEq(Lf(first.Get("mmo_Log")), shown, "log after the search");
+    ExpectEq(std::to_string(first.SelectedRow()), "0", "the first reply's row is selected");
+    const std::string hex = Lf(first.Get("mmo_Hex"));
+    Expect(hex.find("10.71.1.1\xe2\x86\x92"
+                    "255.255.255.255") != std::string::npos &&
+               hex.find("10.72.1.1\xe2\x86\x92"
+                        "255.255.255.255") != std::string::npos,
+           "the search was not sent on both segments: " + hex);
+    Expect(hex.find("10.72.1.1\xe2\x86\x90"
+                    "10.72.1.100") != std::string::npos,
+           "C1's reply is not in the data view");
+
+    Step("copy every MAC from the popup");
+    EmptyTheClipboard();
+    first.Menu("CopeAllMac");
+    ExpectEq(Clipboard(), first.Cell(0, 1) + "\r\n" + first.Cell(1, 1) + "\r\n" + first.Cell(2, 1),
+             "clipboard");
+
+    Step("refresh the local addresses");
+    first.Menu("N6");
+    {
+        const std::string log = Lf(first.Get("mmo_Log"));
+        Expect(log.rfind(Lf(Text("lang_Ts_LocalIpF5_1")) + "\n", 0) == 0 &&
+                   log.find("\n10.71.1.1\n") != std::string::npos &&
+                   log.find("\n10.72.1.1\n") != std::string::npos,
+               "log after Refresh Local IP: " + log);
+    }
+
+    Step("the expand switch");
+    {
+        RECT before{}, after{}, back{};
+        GetWindowRect(main, &before);
+        Expect(!IsWindowVisible(first.Control("mmo_Hex")), "the data view shows at start");
+        first.Press("btn_More");
+        GetWindowRect(main, &after);
+        Expect(IsWindowVisible(first.Control("mmo_Hex")), "the data view is not shown");
+        ExpectEq(std::to_string(after.right - after.left - (before.right - before.left)), "240",
+                 "width added by the expand switch");
+        first.Press("btn_More");
+        GetWindowRect(main, &back);
+        Expect(!IsWindowVisible(first.Control("mmo_Hex")), "the data view still shows");
+        ExpectEq(std::to_string(back.right - back.left), std::to_string(before.right - before.left),
+                 "width after the switch twice");
+    }
+
+    Step("a row clicked shows its module");
+    first.Set("mmo_Log", "");
+    first.ClickRow(first.RowOf(kC1));
+    ExpectEq(Lf(first.Get("mmo_Log")), shown, "log after a click");
+    ExpectEq(first.Get("edt_ModuleIP"), "10.72.1.100", "module IP of the row clicked");
+
+    const auto setOk = [](const std::string& mac) {
+        return Text("lang_Ts_NetSetOk1") + mac + Text("lang_Ts_NetSetOk2");
+    };
+    Step("set on segment 0");
+    first.ClickRow(first.RowOf(kA2));
+    first.Set("edt_DePort", "4321");
+    first.Set("edt_BaudRate", "9600");
+    first.Press("btn_NetSet");
+    ExpectEq(Lf(first.Get("mmo_Log")), setOk(kA2), "log after the set");
+    ExpectModule(stateA, kA2, {"\"baud_rate\":9600", "\"dest_port\":4321"}, "A2 after the set");
+    ExpectModule(stateA, kA1, {"\"dest_port\":8234"}, "A1 untouched");
+
+    Step("set on segment 1");
+    first.ClickRow(first.RowOf(kC1));
+    first.Set("edt_DePort", "4200");
+    first.Press("btn_NetSet");
+    ExpectEq(Lf(first.Get("mmo_Log")), setOk(kC1), "log after the set");
+    ExpectModule(stateC, kC1, {"\"dest_port\":4200"}, "C1 after the set");
+
+    Step("factory reset from the list's popup");
+    first.ClickRow(first.RowOf(kA2));
+    first.Menu("NetDefault");
+    ExpectEq(first.Get("edt_DePort"), "8234", "the form after the reset");
+    ExpectEq(Lf(first.Get("mmo_Log")), setOk(kA2), "log after the reset");
+    ExpectModule(stateA, kA2, {"\"baud_rate\":115200", "\"dest_port\":8234"}, "A2 after the reset");
+
+    Step("copy the MAC from the popup");
+    EmptyTheClipboard();
+    first.Menu("CopyTheMac");
+    ExpectEq(Clipboard(), kA2, "clipboard");
+
+    Step("serial set");
+    first.Set("edt_DePort", "5555");
+    first.Set("edt_ModuleIP", "10.9.8.7");
+    first.Press("btn_ComSet");
+    ExpectEq(Lf(first.Get("mmo_Log")), Text("lang_Ts_Doing") + "\n" + Text("lang_Ts_ComSetOk"),
+             "log after the serial set");
+    {
+        const std::string state = ReadWholeFile(stateSerial);
+        Expect(state.find("\"dest_port\":5555") != std::string::npos &&
+                   state.find("\"module_ip\":\"10.9.8.7\"") != std::string::npos,
+               "the serial module did not take the set: " + state);
+    }
+
+    Step("serial read");
+    first.Menu("N14");  // the defaults first, so that the read shows
+    ExpectEq(first.Get("edt_DePort"), "8234", "defaults loaded");
+    first.Press("btn_ComRead");
+    ExpectEq(first.Get("edt_DePort"), "5555", "dest port read over the serial line");
+    ExpectEq(first.Get("edt_ModuleIP"), "10.9.8.7", "module IP read over the serial line");
+    const std::string comHex = Lf(first.Get("mmo_Hex"));
+    Expect(comHex.find("55 BC") != std::string::npos, "the read request is not shown: " + comHex);
+
+    Step("copy the data view");
+    EmptyTheClipboard();
+    first.ClickLabel("lbl_HexCopy");
+    first.Sync();
+    Expect(WaitUntil([&] { return !Clipboard().empty(); }, 3000), "nothing on the clipboard");
+    ExpectEq(Lf(Clipboard()), comHex, "clipboard");
+
+    Step("a help label's box");
+    first.ClickLabel("lbl_Param");
+    HWND box = first.WaitBox();
+    Expect(box != nullptr, "no message box");
+    ExpectEq(Lf(BoxMessage(box)), Lf(Text("lang_Hint_Param")), "help text");
+    PressOk(box);
+    first.Sync();
+
+    Step("About window");
+    first.Menu("N17", false);
+    HWND about = nullptr;
+    WaitUntil(
+        [&] {
+            return (about = TopWindow(first.Pid(), kAboutClass, Widen(Text("lang_About_Title")))) !=
+                   nullptr;
+        },
+        5000);
+    Expect(about != nullptr, "the About window did not show");
+    ExpectEq(WindowText(Child(about, AboutId("lbl_version"))), " V5.0.3.8", "version label");
+    PostMessageW(Child(about, AboutId("btn_About_Yes")), BM_CLICK, 0, 0);
+    Expect(WaitUntil([&] { return !IsWindowVisible(about); }, 3000), "About did not close");
+    first.Sync();
+
+    Step("language switch");
+    first.Menu("English2");
+    ExpectEq(first.Get("btn_NetScan"), Text("lang_btn_NetScan", true), "search button in Chinese");
+    ExpectEq(WindowText(main), Caption(true), "caption after the switch");
+    {
+        const std::string ini = ReadWholeFile(folder + L"QeltCfg.ini");
+        Expect(ini.find("Language=1") != std::string::npos,
+               "the language was not saved at once: " + ini);
+    }
+    first.Menu("English2");
+    ExpectEq(first.Get("btn_NetScan"), Text("lang_btn_NetScan"), "search button in English");
+
+    Step("quit saves the settings beside the program");
+    first.Set("edt_ModulePort", "4567");
+    first.Choose("cbb_P", 2);
+    first.Menu("N1", false);
+    const long code = first.Exit(15000);
+    Expect(code == 0, "exit status after Quit: " + std::to_string(code));
+    const std::string ini = ReadWholeFile(folder + L"QeltCfg.ini");
+    Expect(ini.find("ModulePort=4567") != std::string::npos &&
+               ini.find("P=2") != std::string::npos &&
+               ini.find("LocalCom=" + port) != std::string::npos,
+           "settings after Quit: " + ini);
+    std::puts("window_driver e2e: passed");
+    return 0;
+}
+
+// ---------------------------------------------------------------- pictures
+
+// The window's rectangle as the screen shows it, as a 24-bit BMP file.
+void SaveShot(HWND h, const std::wstring& path) {
+    SetForegroundWindow(h);
+    SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+    RedrawWindow(h, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Sleep(300);
+    RECT r{};
+    GetWindowRect(h, &r);
+    const int w = r.right - r.left, ht = r.bottom - r.top;
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = ht;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 24;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    BitBlt(mem, 0, 0, w, ht, screen, r.left, r.top, SRCCOPY | CAPTUREBLT);
+    GdiFlush();
+    const DWORD stride = ((w * 3 + 3) / 4) * 4, size = stride * ht;
+    BITMAPFILEHEADER fh{};
+    fh.bfType = 0x4D42;
+    fh.bfOffBits = sizeof fh + sizeof(BITMAPINFOHEADER);
+    fh.bfSize = fh.bfOffBits + size;
+    std::ofstream out(std::filesystem::path(path), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(&fh), sizeof fh);
+    out.write(reinterpret_cast<const char*>(&bi.bmiHeader), sizeof(BITMAPINFOHEADER));
+    out.write(static_cast<const char*>(bits), size);
+    SelectObject(mem, old);
+    DeleteObject(bmp);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+    Expect(out.good(), "cannot write " + Narrow(path));
+    std::printf("picture: %s\n", Narrow(path).c_str());
+}
+
+int Shots(const std::wstring& exe, std::wstring folder) {
+    if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
+    // The pointer away from the windows, so that no hint covers a control.
+    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+    Program p(exe);
+    p.WaitMain(Widen(Caption(false)));
+    LoadLanguageFile(exe.substr(0, exe.find_last_of(L"\\/") + 1) + L"QeltLang.txt");
+    for (bool chinese : {false, true}) {
+        const std::wstring lang = chinese ? L"zh" : L"en";
+        Step(chinese ? "pictures in Chinese" : "pictures in English");
+        if (p.Get("btn_NetScan") != Text("lang_btn_NetScan", chinese)) p.Menu("English2");
+        ExpectEq(p.Get("btn_NetScan"), Text("lang_btn_NetScan", chinese), "language");
+        ExpectEq(WindowText(p.Main()), Caption(chinese), "caption");
+        SaveShot(p.Main(), folder + L"main-" + lang + L".bmp");
+        p.Press("btn_More");
+        SaveShot(p.Main(), folder + L"main-expanded-" + lang + L".bmp");
+        p.Press("btn_More");
+        p.Menu("N17", false);
+        HWND about = nullptr;
+        WaitUntil(
+            [&] {
+                return (about = TopWindow(p.Pid(), kAboutClass,
+                                          Widen(Text("lang_About_Title", chinese)))) != nullptr;
+            },
+            5000);
+        Expect(about != nullptr, "the About window did not show");
+        SaveShot(about, folder + L"about-" + lang + L".bmp");
+        PostMessageW(Child(about, AboutId("btn_About_Yes")), BM_CLICK, 0, 0);
+        Expect(WaitUntil([&] { return !IsWindowVisible(about); }, 3000), "About did not close");
+        p.Sync();
+    }
+    p.Menu("English2");  // the user's language as it was
+    p.Menu("N1", false);
+    Expect(p.Exit(15000) == 0, "the program did not end after Quit");
+    return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    std::vector<std::wstring> a(argv + 1, argv + argc);
+    if (a.size() == 6 && a[0] == L"e2e") return EndToEnd(a[1], a[2], a[3], a[4], Narrow(a[5]));
+    if (a.size() == 3 && a[0] == L"shots") return Shots(a[1], a[2]);
+    std::fputs(
+        "usage: window_driver e2e PROGRAM A_STATE C_STATE SERIAL_STATE PORT\n"
+        "       window_driver shots PROGRAM FOLDER\n",
+        stderr);
+    return 2;
+}

@@ -1,0 +1,121 @@
+// The presenter's passive views over the Win32 window's controls: the two text views (multi-line
+// edits), the device list (report-style list view), the serial port list (drop-down list) and
+// the reply timer (a window timer). Each adapter holds its control and nothing else of the
+// window.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "present/views.h"
+#include "window/bounded_text.h"
+#include "window/edit_rules.h"
+
+namespace brenik::winui {
+
+// UTF-8 <-> UTF-16 for the controls.
+std::wstring Wide(const std::string& utf8);
+std::string Utf8(const std::wstring& wide);
+std::wstring WindowTextOf(HWND control);
+
+// The edit rules of a number field (window/edit_rules.h) on an edit control: every insertion of
+// the user (typed, pasted by keys or the context menu, committed by an input method) is judged
+// from the text before and after it, refused characters dropped with one beep; the text the
+// program sets (WM_SETTEXT) is never filtered or cut.
+void InstallEditRules(HWND edit, KeyRule keys, int typingLimit);
+
+// One text view: lines are kept as the presenter gave them (CR LF, CR and LF all break a line);
+// past the window layer's bound the oldest lines go and the first line says how many. The view
+// keeps the length of each line so that trimming needs no reading back (after the user typed
+// into the view, they are counted again once).
+class TEditTextView {
+  public:
+    explicit TEditTextView(HWND edit, TextBound bound = {});
+    void Append(const std::string& text);
+    void Set(const std::string& text);
+    void SetChinese(bool chinese) { chinese_ = chinese; }
+    std::string Text() const { return Utf8(WindowTextOf(edit_)); }
+
+  private:
+    void FollowUserEdits();
+    void Trim();
+
+    HWND edit_;
+    TextBound bound_;
+    std::deque<std::size_t> lines_;  // UTF-16 length of each line, without its line break
+    std::size_t chars_ = 0;          // every line with one character for its break
+    std::int64_t removed_ = 0;
+    bool chinese_ = false;
+};
+
+class TTextViews : public IViews {
+  public:
+    TTextViews(HWND log, HWND hex) : log_(log), hex_(hex) {}
+    void LogAdd(const std::string& text) override { log_.Append(text); }
+    void LogSet(const std::string& text) override { log_.Set(text); }
+    void HexAdd(const std::string& text) override { hex_.Append(text); }
+    void HexSet(const std::string& text) override { hex_.Set(text); }
+    std::string LogText() const { return log_.Text(); }
+    std::string HexText() const { return hex_.Text(); }
+    void SetChinese(bool chinese) {
+        log_.SetChinese(chinese);
+        hex_.SetChinese(chinese);
+    }
+
+  private:
+    TEditTextView log_, hex_;
+};
+
+class TDeviceListView : public IDeviceList {
+  public:
+    explicit TDeviceListView(HWND list) : list_(list) {}
+    void ClearRows() override;
+    void AddRow(const std::string& ip, const std::string& mac, const std::string& version) override;
+    int RowCount() const override;
+    int SelectedRow() const override;
+    void SelectRow(int row) override;
+    std::string RowIp(int row) const override { return Cell(row, 0); }
+    std::string RowMac(int row) const override { return Cell(row, 1); }
+
+  private:
+    std::string Cell(int row, int column) const;
+    HWND list_;
+};
+
+class TPortListView : public IComPortList {
+  public:
+    explicit TPortListView(HWND combo) : combo_(combo) {}
+    void ClearItems() override;
+    void AddItem(const std::string& text) override;
+    std::vector<std::string> Items() const override;
+    int SelectedIndex() const override;
+    void SelectIndex(int index) override;
+    std::string SelectedText() const override;
+    // The first entry replaced (or added to an empty list) and selected.
+    void SetFirst(const std::string& text);
+
+  private:
+    std::string ItemText(int index) const;
+    HWND combo_;
+};
+
+// tmr_ComRcv: a window timer of the main window, repeating until disabled.
+class TReplyTimer : public IComTimer {
+  public:
+    static constexpr UINT_PTR kTimerId = 1;
+    TReplyTimer(HWND window, int intervalMs) : window_(window), intervalMs_(intervalMs) {}
+    void Enable() override;
+    void Disable() override;
+    bool IsEnabled() const override { return enabled_; }
+
+  private:
+    HWND window_;
+    int intervalMs_;
+    bool enabled_ = false;
+};
+
+}  // namespace brenik::winui
