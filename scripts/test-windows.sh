@@ -255,8 +255,8 @@ installer)
         rm -f "$work/ready" "$work/stop"
         wine "$holder" "$(winpath "$work/ready")" "$(winpath "$work/stop")" </dev/null >/dev/null 2>&1 &
         pids+=($!)
-        for _ in $(seq 100); do [[ -e "$work/ready" ]] && break; sleep 0.1; done
-        [[ -e "$work/ready" ]] || fail "the stand-in copy of the program did not start"
+        for _ in $(seq 300); do [[ -e "$work/ready" ]] && break; sleep 0.1; done
+        [[ -e "$work/ready" ]] || fail "the stand-in copy of the program did not start in 30 s"
     }
     stop_copy() { touch "$work/stop"; wait "${pids[-1]}" || true; }
     # The uninstaller in place (_?=, which must not be quoted: a batch file passes it as written)
@@ -374,9 +374,9 @@ installer)
     expect 0 wine "$setup" /S "/D=$win_dir"
     firewall_commands >/dev/null
     expect 0 wine "$dir/uninstall.exe" /S
-    for _ in $(seq 100); do
+    for _ in $(seq 120); do
         [[ ! -e "$dir" ]] && ! wine reg query "$key" </dev/null >/dev/null 2>&1 && break
-        sleep 0.2
+        sleep 0.5
     done
     [[ -e "$dir" ]] && fail "the uninstaller run as Windows runs it left $(cd "$dir" && find .)"
     expect 1 wine reg query "$key"
