@@ -4,13 +4,17 @@
 #                                                                  packaging/windows/installer.nsi)
 # The folder holds the programs, README.txt and licenses\: the project's licence and the notices
 # of what the programs are linked with (the GCC runtime, the mingw-w64 runtime with winpthreads,
-# and libjpeg-turbo in the window). Texts get CR LF line ends for Windows users.
+# and libjpeg-turbo in the window). Texts get CR LF line ends for Windows users; the programs are
+# shipped without their symbols and debugging sections (build/windows/bin keeps them).
 set(_name brenik-tavrix-setup-${PROJECT_VERSION}-win64)
 set(_zip ${PROJECT_BINARY_DIR}/${_name}.zip)
 set(_installer ${PROJECT_BINARY_DIR}/${_name}-setup.exe)
 set(_stage ${PROJECT_BINARY_DIR}/zip/${_name})
 set(_stamp ${PROJECT_BINARY_DIR}/zip/staged.stamp)
 set(_crlf ${CMAKE_COMMAND} -P ${PROJECT_SOURCE_DIR}/cmake/CrlfCopy.cmake)
+if(NOT CMAKE_STRIP)
+    message(FATAL_ERROR "no strip program for the Windows build (binutils-mingw-w64-x86-64)")
+endif()
 
 # The project's licence: the licence paragraph of the Debian copyright file.
 set(_copyright ${PROJECT_SOURCE_DIR}/packaging/copyright)
@@ -47,7 +51,7 @@ endforeach()
 set(_stage_commands
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${_stage}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${_stage}/licenses
-    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:brenikctl> ${_stage}/
+    COMMAND ${CMAKE_STRIP} -o ${_stage}/brenikctl.exe $<TARGET_FILE:brenikctl>
     COMMAND ${_crlf} ${PROJECT_SOURCE_DIR}/packaging/windows/README.txt ${_stage}/README.txt
     COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_BINARY_DIR}/licence.txt
             ${_stage}/licenses/Brenik-Tavrix-Setup.txt
@@ -59,7 +63,7 @@ set(_stage_depends brenikctl ${PROJECT_SOURCE_DIR}/packaging/windows/README.txt
 # The window, with the notices of the libjpeg-turbo it links (cmake/LibjpegWindows.cmake).
 if(TARGET brenik-setup)
     list(APPEND _stage_commands
-         COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:brenik-setup> ${_stage}/
+         COMMAND ${CMAKE_STRIP} -o ${_stage}/brenik-setup.exe $<TARGET_FILE:brenik-setup>
          COMMAND ${CMAKE_COMMAND} -E make_directory ${_stage}/licenses/libjpeg-turbo
          COMMAND ${_crlf} ${BRENIK_JPEG_NOTICES}/LICENSE.md
                  ${_stage}/licenses/libjpeg-turbo/LICENSE.md
