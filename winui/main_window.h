@@ -116,7 +116,8 @@ class TWinMainWindow : public IMainWindowShell, public IParamForm {
     LRESULT Handle(UINT msg, WPARAM wParam, LPARAM lParam);
     void BuildMenus();
     void BuildControls();
-    HWND NewControl(const ControlRow& row, const Rect& absolute);
+    void MakeTooltip();
+    HWND NewControl(const ControlRow& row, const Rect& absolute, bool visible);
     void SetCaption(int rowIndex, const std::wstring& text);
     void PlaceFrameLabels();
     // Balloon hints: the control (row) whose hint the pointer is over, shown after the wake-up
