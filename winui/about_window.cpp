@@ -66,8 +66,15 @@ TWinAbout::~TWinAbout() {
     if (linkFont_ != nullptr) DeleteObject(linkFont_);
 }
 
-bool TWinAbout::Create(HINSTANCE instance, HWND owner) {
+void TWinAbout::Prepare(HINSTANCE instance, HWND owner) {
+    instance_ = instance;
     owner_ = owner;
+}
+
+bool TWinAbout::Make() {
+    if (makeTried_) return hwnd_ != nullptr;
+    makeTried_ = true;
+    HINSTANCE instance = instance_;
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = WindowProc;
@@ -77,7 +84,7 @@ bool TWinAbout::Create(HINSTANCE instance, HWND owner) {
     wc.lpszClassName = kAboutWindowClass;
     RegisterClassExW(&wc);
     hwnd_ = CreateWindowExW(kAboutExStyle, kAboutWindowClass, L"", kAboutStyle, CW_USEDEFAULT,
-                            CW_USEDEFAULT, 480, 240, owner, nullptr, instance, this);
+                            CW_USEDEFAULT, 480, 240, owner_, nullptr, instance, this);
     if (hwnd_ == nullptr) return false;
     dpi_ = WindowDpi(hwnd_);
     font_ = MakeFont(kAboutFont, dpi_);
@@ -123,17 +130,7 @@ bool TWinAbout::Create(HINSTANCE instance, HWND owner) {
         if (c != nullptr) SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         controls_.push_back(c);
     }
-    return true;
-}
 
-HWND TWinAbout::Control(const char* name) const {
-    const int i = AboutIndex(name);
-    return i >= 0 && static_cast<std::size_t>(i) < controls_.size()
-               ? controls_[static_cast<std::size_t>(i)]
-               : nullptr;
-}
-
-void TWinAbout::FormCreate() {
     ApplyAboutTexts();
     // The version label is set once, the same in both languages.
     SetWindowTextW(Control(kAboutVersionLabel), Wide(" V" + GetVersionText()).c_str());
@@ -148,9 +145,18 @@ void TWinAbout::FormCreate() {
     // The picture's place has its size before it is decoded.
     SetWindowPos(Control("img_About"), nullptr, 0, 0, static_cast<int>(size.width),
                  static_cast<int>(size.height), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return true;
+}
+
+HWND TWinAbout::Control(const char* name) const {
+    const int i = AboutIndex(name);
+    return i >= 0 && static_cast<std::size_t>(i) < controls_.size()
+               ? controls_[static_cast<std::size_t>(i)]
+               : nullptr;
 }
 
 void TWinAbout::ApplyAboutTexts() {
+    if (hwnd_ == nullptr) return;
     SetWindowTextW(hwnd_, Wide(LangText(kAboutTitleKey)).c_str());
     const auto rows = AboutControls();
     for (std::size_t i = 0; i < rows.size(); ++i)
@@ -197,7 +203,7 @@ void TWinAbout::Hide() {
 }
 
 void TWinAbout::ShowModal(TWinMainWindow& main) {
-    if (hwnd_ == nullptr || Showing()) return;
+    if (!Make() || Showing()) return;
     MakePicture();
     // Centred on the screen.
     RECT work{}, window{};

@@ -1,8 +1,9 @@
 // Tfrm_About on the Win32 API: the About window made from the description's About rows, with
 // the version label, the web address label opened by the system's "open" action, and the
 // picture (About.jpg beside the program or the built-in one) decoded by the window layer's JPEG
-// decoder into a DIB section when the window is first shown. Hidden, never destroyed, by its OK
-// button and its close box; shown modally over the main window.
+// decoder into a DIB section when the window is first shown. Made when it is first shown (the
+// start of the program does not wait for it); then hidden, never destroyed, by its OK button and
+// its close box; shown modally over the main window.
 #pragma once
 
 #include <windows.h>
@@ -21,9 +22,9 @@ class TWinAbout {
     TWinAbout(const TWinAbout&) = delete;
     TWinAbout& operator=(const TWinAbout&) = delete;
 
-    bool Create(HINSTANCE instance, HWND owner);
-    // Texts, version label, and which picture (only its size is read now).
-    void FormCreate();
+    // Where the window will be made, and its owner; nothing is made yet.
+    void Prepare(HINSTANCE instance, HWND owner);
+    // The texts of the current language (once the window is made).
     void ApplyAboutTexts();
     bool Showing() const { return hwnd_ != nullptr && IsWindowVisible(hwnd_); }
     void Raise();
@@ -35,10 +36,15 @@ class TWinAbout {
   private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     LRESULT Handle(UINT msg, WPARAM wParam, LPARAM lParam);
+    // Makes the window once: its controls, texts, version label, and which picture (only its
+    // size is read then). False when it could not be made.
+    bool Make();
     HWND Control(const char* name) const;
     void MakePicture();
     bool SetPicture(const std::string& jpeg);
 
+    HINSTANCE instance_ = nullptr;
+    bool makeTried_ = false;
     HWND hwnd_ = nullptr, owner_ = nullptr;
     int dpi_ = 96;
     HFONT font_ = nullptr, linkFont_ = nullptr;

@@ -163,30 +163,6 @@ bool TWinMainWindow::Create(HINSTANCE instance) {
     fonts_.hint = MakeFont(kHintFont, dpi_);
     BuildControls();
 
-    // The hints: balloons in the hint font, at most 200 pixels of text wide, filled with the
-    // highlight-text colour with letters in the info-text colour (the classic look, so that
-    // the colours apply).
-    tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
-                               WS_POPUP | TTS_BALLOON | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
-                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr,
-                               instance, nullptr);
-    if (tooltip_ != nullptr) {
-        SetWindowTheme(tooltip_, L"", L"");
-        SendMessageW(tooltip_, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.hint), FALSE);
-        SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, ScalePixels(kHintTextWidth, dpi_));
-        SendMessageW(tooltip_, TTM_SETTIPBKCOLOR, GetSysColor(COLOR_HIGHLIGHTTEXT), 0);
-        SendMessageW(tooltip_, TTM_SETTIPTEXTCOLOR, GetSysColor(COLOR_INFOTEXT), 0);
-        // One tracked tool: the window shows and hides it itself, so that a hint can stay
-        // longer than a tooltip's own 16-bit delays allow.
-        TOOLINFOW ti{};
-        ti.cbSize = TTTOOLINFOW_V2_SIZE;
-        ti.uFlags = TTF_TRACK | TTF_ABSOLUTE;
-        ti.hwnd = hwnd_;
-        ti.uId = 1;
-        ti.lpszText = const_cast<wchar_t*>(L" ");
-        SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
-    }
-
     textViews_ = std::make_unique<TTextViews>(Control("mmo_Log"), Control("mmo_Hex"));
     devices_ = std::make_unique<TDeviceListView>(Control("lv_NetDev"));
     ports_ = std::make_unique<TPortListView>(Control("cbb_SelectCom"));
@@ -211,6 +187,32 @@ bool TWinMainWindow::Create(HINSTANCE instance) {
                  work.top + std::max(0L, (work.bottom - work.top - h) / 2), 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     return true;
+}
+
+// The hints: balloons in the hint font, at most 200 pixels of text wide, filled with the
+// highlight-text colour with letters in the info-text colour (the classic look, so that the
+// colours apply). Made when the first hint shows: the start of the program does not wait for it.
+void TWinMainWindow::MakeTooltip() {
+    tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                               WS_POPUP | TTS_BALLOON | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr,
+                               instance_, nullptr);
+    if (tooltip_ != nullptr) {
+        SetWindowTheme(tooltip_, L"", L"");
+        SendMessageW(tooltip_, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.hint), FALSE);
+        SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, ScalePixels(kHintTextWidth, dpi_));
+        SendMessageW(tooltip_, TTM_SETTIPBKCOLOR, GetSysColor(COLOR_HIGHLIGHTTEXT), 0);
+        SendMessageW(tooltip_, TTM_SETTIPTEXTCOLOR, GetSysColor(COLOR_INFOTEXT), 0);
+        // One tracked tool: the window shows and hides it itself, so that a hint can stay
+        // longer than a tooltip's own 16-bit delays allow.
+        TOOLINFOW ti{};
+        ti.cbSize = TTTOOLINFOW_V2_SIZE;
+        ti.uFlags = TTF_TRACK | TTF_ABSOLUTE;
+        ti.hwnd = hwnd_;
+        ti.uId = 1;
+        ti.lpszText = const_cast<wchar_t*>(L" ");
+        SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
+    }
 }
 
 void TWinMainWindow::BuildMenus() {
@@ -259,8 +261,8 @@ int TWinMainWindow::GroupOf(int rowIndex) const {
     return i;
 }
 
-HWND TWinMainWindow::NewControl(const ControlRow& row, const Rect& r) {
-    DWORD style = WS_CHILD, exStyle = 0;
+HWND TWinMainWindow::NewControl(const ControlRow& row, const Rect& r, bool visible) {
+    DWORD style = WS_CHILD | (visible ? WS_VISIBLE : 0), exStyle = 0;
     const wchar_t* cls = L"STATIC";
     int height = r.height;
     std::wstring caption = row.extra.caption != nullptr ? Wide(row.extra.caption) : L"";
@@ -433,18 +435,21 @@ void TWinMainWindow::ChangeDpi(int dpi, const RECT* suggested) {
 void TWinMainWindow::BuildControls() {
     const auto rows = MainControls();
     controls_.clear();
-    placed_.clear();
     hintTexts_.assign(rows.size(), {});
     ComputePlaces();
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        controls_.push_back(NewControl(rows[i], placed_[i]));
-    // Shown: everything but the never-shown group with its controls (the expanded groups
-    // follow the expand switch). A group frame lies below every other control, and does not
-    // paint over them.
+    // Made shown: everything but the never-shown group and the expanded groups (every start is
+    // collapsed; the expanded groups follow the expand switch), each with its controls.
+    std::vector<int> expandedGroups;
+    for (const char* name : ExpandedGroups()) expandedGroups.push_back(RowIndex(rows, name));
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const int group = GroupOf(static_cast<int>(i));
         const bool hidden = group >= 0 && rows[static_cast<std::size_t>(group)].extra.hidden;
-        if (!hidden) ShowWindow(controls_[i], SW_SHOWNA);
+        const bool visible = !hidden && std::find(expandedGroups.begin(), expandedGroups.end(),
+                                                  group) == expandedGroups.end();
+        controls_.push_back(NewControl(rows[i], placed_[i], visible));
+    }
+    // A group frame lies below every other control, and does not paint over them.
+    for (std::size_t i = 0; i < rows.size(); ++i) {
         if (rows[i].kind == ControlKind::Group)
             SetWindowPos(controls_[i], HWND_BOTTOM, 0, 0, 0, 0,
                          SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -500,7 +505,9 @@ void TWinMainWindow::HideHint() {
 
 void TWinMainWindow::ShowPendingHint() {
     KillTimer(hwnd_, kHintWakeTimer);
-    if (!hintsShown_ || hintTarget_ < 0 || tooltip_ == nullptr) return;
+    if (!hintsShown_ || hintTarget_ < 0) return;
+    if (tooltip_ == nullptr) MakeTooltip();
+    if (tooltip_ == nullptr) return;
     POINT p{};
     GetCursorPos(&p);
     if (HintOwner(WindowFromPoint(p)) != hintTarget_) return;

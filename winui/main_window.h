@@ -119,7 +119,8 @@ class TWinMainWindow : public IMainWindowShell, public IParamForm {
     // placed_ from the description at dpi_.
     void ComputePlaces();
     void ChangeDpi(int dpi, const RECT* suggested);
-    HWND NewControl(const ControlRow& row, const Rect& absolute);
+    void MakeTooltip();
+    HWND NewControl(const ControlRow& row, const Rect& absolute, bool visible);
     void SetCaption(int rowIndex, const std::wstring& text);
     void PlaceFrameLabels();
     // Balloon hints: the control (row) whose hint the pointer is over, shown after the wake-up

@@ -61,8 +61,8 @@ int RunBrenikSetup(HINSTANCE instance) {
     RemoveStaleSaves();
     QueueTerminationRequests();
 
-    // 3. The main window (its creation steps), then the About window. The About window is
-    // declared first so that it outlives the main window that shows it.
+    // 3. The main window (its creation steps); the About window is made when it is first
+    // shown. It is declared first so that it outlives the main window that shows it.
     TWinAbout about;
     TWinMainWindow mainWindow;
     if (!mainWindow.Create(instance)) {
@@ -74,10 +74,8 @@ int RunBrenikSetup(HINSTANCE instance) {
     mainWindow.FormCreate();
     // Closed while an error of the creation was shown (a termination request).
     if (mainWindow.Closed()) return 0;
-    if (about.Create(instance, mainWindow.Handle())) {
-        mainWindow.SetAbout(&about);
-        about.FormCreate();
-    }
+    about.Prepare(instance, mainWindow.Handle());
+    mainWindow.SetAbout(&about);
     if (mainWindow.WakeSignalled()) mainWindow.HandleQuitRequest();
 
     // 4. The message loop until the main window closes.
