@@ -182,8 +182,13 @@ paths)
     trap 'rm -rf "$dir"; cleanup' EXIT
     cp "$ctl" "$dir/brenikctl.exe"
     export LC_ALL=C.UTF-8
-    acp=$(wine reg query 'HKLM\System\CurrentControlSet\Control\Nls\CodePage' /v ACP </dev/null 2>/dev/null |
-          tr -d '\r' | awk '/ACP/ {print $3}')
+    # (read again while another test of the prefix may still be bringing it up)
+    for _ in 1 2 3 4 5; do
+        acp=$(wine reg query 'HKLM\System\CurrentControlSet\Control\Nls\CodePage' /v ACP </dev/null 2>/dev/null |
+              tr -d '\r' | awk '/ACP/ {print $3}')
+        [[ -n "$acp" ]] && break
+        sleep 1
+    done
     [[ "$acp" == 1252 ]] || fail "the prefix's ANSI code page is '$acp', not 1252"
     expect 0 wine "C:\\users\\Public\\工具-$$\\brenikctl.exe" --version
     grep -qx 'brenikctl 5.0.3.8' "$work/out" || fail "--version from 工具"
