@@ -11,7 +11,8 @@
 #                                               brenik-setup.exe driven by window messages
 #                                               (DRIVER, tests/win32/window_driver.cpp) under
 #                                               Xvfb: the LAN on two segments, a serial module,
-#                                               the guard, the files beside the program
+#                                               the guard, the files beside the program, the
+#                                               layout at 96, 120 and 144 DPI
 #   test-windows.sh shots DRIVER SETUP_EXE FOLDER  pictures of both windows in both languages
 # PREFIX is the Wine prefix of the build (made by scripts/wine-run.sh); the LAN flows run in a
 # copy of it whose Wine server starts inside the tool's namespace, so every socket of the
@@ -416,6 +417,23 @@ window)
     "$linux_ctl" lang-file "$work/linux/" >/dev/null
     cmp "$work/linux/QeltLang.txt" "$progdir/QeltLang.txt" ||
         fail "QeltLang.txt differs from the Linux build's"
+    # The window on screens of higher density (the e2e set checked 96 DPI): Wine takes the
+    # system's density from the user's desktop settings when its server starts, and the desktop
+    # grows to hold the larger window.
+    for dpi in 120 144; do
+        in_ns "$ns_tool" wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD \
+            /d "$dpi" /f </dev/null >/dev/null 2>&1
+        in_ns "$ns_tool" wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default \
+            /d 1280x1024 /f </dev/null >/dev/null 2>&1
+        in_ns "$ns_tool" wineserver -k </dev/null >/dev/null 2>&1 || true
+        in_ns "$ns_tool" wineserver -w </dev/null >/dev/null 2>&1 || true
+        in_ns "$ns_tool" bash -c "$(declare -f start_wine); start_wine"
+        rc=0
+        in_ns "$ns_tool" wine "$drv" layout 'C:\Brenik\brenik-setup.exe' "$dpi" </dev/null \
+            >"$work/out" 2>"$work/err" || rc=$?
+        tr -d '\r' <"$work/out"
+        [[ $rc -eq 0 ]] || { tr -d '\r' <"$work/err" >&2; fail "the layout at $dpi DPI"; }
+    done
     ;;
 shots)
     drv="$1" setup="$2" out="$(realpath -m "$3")"

@@ -122,6 +122,18 @@ SIZE TextSize(HWND window, HFONT font, const std::wstring& text) {
     return size;
 }
 
+// A label's text is never cut: where the font's rounding at this density makes the text wider
+// than the label, the label grows by the difference on the side its alignment leaves free.
+Rect FitLabel(const ControlRow& row, Rect r, HWND window, HFONT font, const std::wstring& text) {
+    if (row.kind != ControlKind::Label || text.empty()) return r;
+    const int over = TextSize(window, font, text).cx - r.width;
+    if (over <= 0) return r;
+    r.width += over;
+    if (row.extra.align == Align::Right) r.x -= over;
+    if (row.extra.align == Align::Center) r.x -= over / 2;
+    return r;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Creation
 
@@ -311,11 +323,12 @@ HWND TWinMainWindow::NewControl(const ControlRow& row, const Rect& r, bool visib
             exStyle |= WS_EX_CLIENTEDGE;
             break;
     }
-    HWND c = CreateWindowExW(exStyle, cls, caption.c_str(), style, r.x, r.y, r.width, height, hwnd_,
-                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(MainControlId(row.name))),
-                             instance_, nullptr);
-    if (c == nullptr) throw std::runtime_error(std::string("cannot create ") + row.name);
     HFONT font = row.extra.bold ? fonts_.bold : fonts_.main;
+    const Rect at = FitLabel(row, r, hwnd_, font, caption);
+    HWND c = CreateWindowExW(
+        exStyle, cls, caption.c_str(), style, at.x, at.y, at.width, height, hwnd_,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(MainControlId(row.name))), instance_, nullptr);
+    if (c == nullptr) throw std::runtime_error(std::string("cannot create ") + row.name);
     SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     switch (row.kind) {
         case ControlKind::ClickLabel: {
@@ -389,9 +402,9 @@ void TWinMainWindow::ChangeDpi(int dpi, const RECT* suggested) {
     const auto rows = MainControls();
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const ControlRow& row = rows[i];
-        const Rect& r = placed_[i];
         HWND c = controls_[i];
         HFONT font = row.extra.bold ? fonts_.bold : fonts_.main;
+        const Rect r = FitLabel(row, placed_[i], hwnd_, font, WindowTextOf(c));
         SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         int width = r.width, height = r.height;
         switch (row.kind) {
@@ -474,6 +487,10 @@ void TWinMainWindow::SetCaption(int i, const std::wstring& text) {
         const SIZE s = TextSize(hwnd_, row.extra.bold ? fonts_.bold : fonts_.main, text);
         SetWindowPos(c, nullptr, 0, 0, text.empty() ? 0 : s.cx, s.cy,
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    } else if (row.kind == ControlKind::Label && static_cast<std::size_t>(i) < placed_.size()) {
+        const Rect r =
+            FitLabel(row, placed_[static_cast<std::size_t>(i)], hwnd_, fonts_.main, text);
+        SetWindowPos(c, nullptr, r.x, r.y, r.width, r.height, SWP_NOZORDER | SWP_NOACTIVATE);
     }
 }
 

@@ -7,6 +7,9 @@
 //       the program's copy beside its files (the settings name PORT as the stored port), the
 //       state files of the simulators on segment 0 (two modules), segment 1 (one module) and
 //       of the serial one
+//   window_driver layout PROGRAM DPI
+//       every control's place and size, and its text's room, on a screen of DPI (the e2e set
+//       checks them at 96)
 //   window_driver shots PROGRAM FOLDER
 //       pictures of the main window and the About window in English and Chinese
 //
@@ -30,6 +33,8 @@
 #include "core/win32/wide.h"
 #include "lang/lang.h"
 #include "window/description.h"
+#include "window/dpi_scale.h"
+#include "window/main_control.h"
 
 #include "winui/control_ids.h"
 
@@ -445,6 +450,131 @@ std::string Caption(bool chinese) {
     return Text("lang_Main_Title", chinese) + " V5.0.3.8";
 }
 
+// ---------------------------------------------------------------- layout at a density
+
+// A control's rectangle in the main window's client coordinates.
+brenik::Rect ClientRect(HWND main, HWND control) {
+    RECT r{};
+    GetWindowRect(control, &r);
+    MapWindowPoints(nullptr, main, reinterpret_cast<POINT*>(&r), 2);
+    return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+std::string Show(const brenik::Rect& r) {
+    return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
+           std::to_string(r.height);
+}
+bool Near(int got, int want) {
+    return got >= want - 1 && got <= want + 1;
+}
+
+// The width a text takes in the control's font as the description gives it (a font handle
+// is the program's own, and Wine does not pass WM_GETFONT between processes).
+int TextWidth(const brenik::ControlRow& row, int dpi, const std::wstring& text) {
+    LOGFONTW lf{};
+    lf.lfHeight = -brenik::ScaleFontPixels(brenik::kMainFont, dpi);
+    lf.lfWeight = row.extra.bold ? FW_BOLD : FW_NORMAL;
+    lf.lfCharSet = GB2312_CHARSET;
+    wcscpy(lf.lfFaceName, Widen(brenik::kMainFont.family).c_str());
+    HFONT font = CreateFontIndirectW(&lf);
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    DeleteObject(font);
+    return size.cx;
+}
+
+// Every control at the description's place times dpi/96 (within a pixel), each at its group's
+// place plus its own; click labels sized to their text (only their corner is fixed, and a label
+// on a group's frame line follows the group's caption: only its line is), drop-down lists as
+// wide as given (their height is the list's own); the client area the collapsed window's; no
+// label, button or check box text wider than its control.
+void CheckLayout(const Program& p, int dpi) {
+    using brenik::ControlKind;
+    HWND main = p.Main();
+    const auto rows = brenik::MainControls();
+    std::vector<brenik::Rect> placed;
+    std::string wrong;
+    const auto frameLabel = [](std::string_view name) {
+        for (const brenik::FrameLabel& f : brenik::FrameLabels())
+            if (name == f.label) return true;
+        return false;
+    };
+    for (const brenik::ControlRow& row : rows) {
+        brenik::Rect want = brenik::ScaleRect(row.rect, dpi);
+        for (std::size_t i = 0; i < placed.size(); ++i)
+            if (std::string_view(rows[i].name) == row.parent) {
+                want.x += placed[i].x;
+                want.y += placed[i].y;
+            }
+        placed.push_back(want);
+        HWND c = p.Control(row.name);
+        const brenik::Rect got = ClientRect(main, c);
+        const bool sized = row.kind != ControlKind::ClickLabel;
+        const bool high =
+            sized && row.kind != ControlKind::Combo && row.kind != ControlKind::PortCombo;
+        if (!(frameLabel(row.name) || Near(got.x, want.x)) || !Near(got.y, want.y) ||
+            (sized && !Near(got.width, want.width)) || (high && !Near(got.height, want.height)))
+            wrong += std::string("\n  ") + row.name + ": " + Show(got) + ", expected " + Show(want);
+
+        if (row.kind != ControlKind::Label && row.kind != ControlKind::ClickLabel &&
+            row.kind != ControlKind::Button && row.kind != ControlKind::Check)
+            continue;
+        const std::wstring text = Widen(WindowText(c));
+        if (text.empty()) continue;
+        // A check box's text starts after its box and a gap.
+        const int room =
+            got.width - (row.kind == ControlKind::Check
+                             ? brenik::ScalePixels(13, dpi) + brenik::ScalePixels(4, dpi)
+                             : 0);
+        const int width = TextWidth(row, dpi, text);
+        if (width > room)
+            wrong += std::string("\n  ") + row.name + ": text \"" + Narrow(text) + "\" is " +
+                     std::to_string(width) + " px, the control has room for " +
+                     std::to_string(room);
+    }
+    RECT client{};
+    GetClientRect(main, &client);
+    const int clientWidth = brenik::ScalePixels(
+        brenik::OuterWidth(brenik::MainExpandGeometry(), false) - brenik::kBorderWidth, dpi);
+    const int clientHeight = brenik::ScalePixels(brenik::kClientHeight, dpi);
+    if (client.right != clientWidth || client.bottom != clientHeight)
+        wrong += "\n  client area: " + std::to_string(client.right) + "x" +
+                 std::to_string(client.bottom) + ", expected " + std::to_string(clientWidth) + "x" +
+                 std::to_string(clientHeight);
+    Expect(wrong.empty(), "at " + std::to_string(dpi) + " DPI:" + wrong);
+}
+
+// The screen's density as this (DPI-aware) process sees it.
+int ScreenDpi() {
+    HDC dc = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(dc, LOGPIXELSX);
+    ReleaseDC(nullptr, dc);
+    return dpi;
+}
+
+// The window started on a screen of `dpi` (the system's density, which the caller set), in
+// both languages, then closed by Quit.
+int Layout(const std::wstring& exe, int dpi) {
+    Step("layout at " + std::to_string(dpi) + " DPI");
+    Expect(ScreenDpi() == dpi, "the screen has " + std::to_string(ScreenDpi()) + " DPI");
+    Program p(exe);
+    p.WaitMain(Widen(Caption(false)));
+    LoadLanguageFile(exe.substr(0, exe.find_last_of(L"\\/") + 1) + L"QeltLang.txt");
+    CheckLayout(p, dpi);
+    Step("layout at " + std::to_string(dpi) + " DPI in Chinese");
+    p.Menu("English2");
+    ExpectEq(p.Get("btn_NetScan"), Text("lang_btn_NetScan", true), "language");
+    CheckLayout(p, dpi);
+    p.Menu("English2");
+    p.Menu("N1", false);
+    Expect(p.Exit(15000) == 0, "the program did not end after Quit");
+    std::puts("window_driver layout: passed");
+    return 0;
+}
+
 // ---------------------------------------------------------------- the end-to-end set
 
 int EndToEnd(const std::wstring& exe, const std::wstring& stateA, const std::wstring& stateC,
@@ -459,6 +589,9 @@ int EndToEnd(const std::wstring& exe, const std::wstring& stateA, const std::wst
            "no QeltLang.txt beside the program");
     LoadLanguageFile(folder + L"QeltLang.txt");
     ExpectEq(first.Get("cbb_SelectCom"), port, "the stored serial port is the list's first item");
+
+    Step("layout at 96 DPI");
+    CheckLayout(first, 96);
 
     Step("guard: a second start restores the first and ends");
     ShowWindow(main, SW_MINIMIZE);
@@ -738,11 +871,15 @@ int Shots(const std::wstring& exe, std::wstring folder) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    // Rectangles in the screen's pixels, as the (DPI-aware) window has them.
+    SetProcessDPIAware();
     std::vector<std::wstring> a(argv + 1, argv + argc);
+    if (a.size() == 3 && a[0] == L"layout") return Layout(a[1], std::stoi(a[2]));
     if (a.size() == 6 && a[0] == L"e2e") return EndToEnd(a[1], a[2], a[3], a[4], Narrow(a[5]));
     if (a.size() == 3 && a[0] == L"shots") return Shots(a[1], a[2]);
     std::fputs(
         "usage: window_driver e2e PROGRAM A_STATE C_STATE SERIAL_STATE PORT\n"
+        "       window_driver layout PROGRAM DPI\n"
         "       window_driver shots PROGRAM FOLDER\n",
         stderr);
     return 2;
