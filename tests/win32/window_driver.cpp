@@ -361,6 +361,49 @@ class Program {
         Sync();
     }
 
+    // A right click on a row, as the mouse gives it (the pointer moved there first, so the
+    // popup opens under it); the list view selects the row and asks for its context menu.
+    void RightClickRow(int row) const {
+        SendMessageW(List(), LVM_ENSUREVISIBLE, row, FALSE);
+        Remote mem(pi_.hProcess, sizeof(RECT));
+        RECT r{};
+        r.left = LVIR_LABEL;
+        mem.Write(&r, sizeof r);
+        if (!SendMessageW(List(), LVM_GETITEMRECT, row, mem.Param())) Fail("no rectangle of row");
+        mem.Read(&r, sizeof r);
+        POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        const LPARAM at = MAKELPARAM(p.x, p.y);
+        ClientToScreen(List(), &p);
+        SetCursorPos(p.x, p.y);
+        PostMessageW(List(), WM_MOUSEMOVE, 0, at);
+        PostMessageW(List(), WM_RBUTTONDOWN, MK_RBUTTON, at);
+        PostMessageW(List(), WM_RBUTTONUP, 0, at);
+    }
+    // The popup menu that is open (a window of the system's menu class), its item `name`
+    // chosen with the keyboard: down to it (separators are passed over), then Enter.
+    void ChoosePopupItem(const char* name) const {
+        HWND menu = nullptr;
+        if (!WaitUntil([&] { return (menu = TopWindow(Pid(), L"#32768")) != nullptr; }, 5000))
+            Fail("no popup menu opened");
+        int downs = 0;
+        for (const brenik::MenuRow& row : brenik::MainMenus()) {
+            if (row.kind != brenik::MenuKind::Item || row.parent == nullptr ||
+                std::string_view(row.parent) != "pm_NetDev" || row.extra.hidden)
+                continue;
+            ++downs;
+            if (std::string_view(row.name) == name) break;
+        }
+        for (int i = 0; i < downs; ++i) {
+            PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 1);
+            PostMessageW(menu, WM_KEYUP, VK_DOWN, 0xC0000001);
+        }
+        PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 1);
+        PostMessageW(menu, WM_KEYUP, VK_RETURN, 0xC0000001);
+        if (!WaitUntil([&] { return !IsWindowVisible(menu); }, 5000))
+            Fail("the popup menu stayed open");
+        Sync();
+    }
+
     // A message box of this program: its text; pressing OK closes it.
     HWND WaitBox(int ms = 5000) const {
         HWND box = nullptr;
@@ -708,6 +751,15 @@ int EndToEnd(const std::wstring& exe, const std::wstring& stateA, const std::wst
     EmptyTheClipboard();
     first.Menu("CopyTheMac");
     ExpectEq(Clipboard(), kA2, "clipboard");
+
+    Step("factory reset from the popup a right click opens");
+    first.Set("edt_DePort", "4444");  // a set instead of the reset would send this
+    first.RightClickRow(first.RowOf(kC1));
+    first.ChoosePopupItem("NetDefault");
+    Expect(WaitUntil([&] { return Lf(first.Get("mmo_Log")) == setOk(kC1); }, 6000),
+           "log after the reset: " + first.Get("mmo_Log"));
+    ExpectEq(first.Get("edt_DePort"), "8234", "the form after the reset");
+    ExpectModule(stateC, kC1, {"\"dest_port\":8234"}, "C1 after the reset");
 
     Step("serial set");
     first.Set("edt_DePort", "5555");
