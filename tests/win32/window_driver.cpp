@@ -817,6 +817,7 @@ int EndToEnd(const std::wstring& exe, const std::wstring& stateA, const std::wst
     first.Menu("English2");
     ExpectEq(first.Get("btn_NetScan"), Text("lang_btn_NetScan", true), "search button in Chinese");
     ExpectEq(WindowText(main), Caption(true), "caption after the switch");
+    CheckLayout(first, 96);
     {
         const std::string ini = ReadWholeFile(folder + L"QeltCfg.ini");
         Expect(ini.find("Language=1") != std::string::npos,
