@@ -343,7 +343,8 @@ class Program {
         return -1;
     }
     // A left click in the middle of the row.
-    void ClickRow(int row) const {
+    // The middle of a row's label, in the list's client coordinates (scrolled into view).
+    POINT RowMiddle(int row) const {
         SendMessageW(List(), LVM_ENSUREVISIBLE, row, FALSE);
         Remote mem(pi_.hProcess, sizeof(RECT));
         RECT r{};
@@ -351,7 +352,11 @@ class Program {
         mem.Write(&r, sizeof r);
         if (!SendMessageW(List(), LVM_GETITEMRECT, row, mem.Param())) Fail("no rectangle of row");
         mem.Read(&r, sizeof r);
-        const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    }
+    void ClickRow(int row) const {
+        const POINT p = RowMiddle(row);
+        const LPARAM at = MAKELPARAM(p.x, p.y);
         PostMessageW(List(), WM_MOUSEMOVE, 0, at);
         PostMessageW(List(), WM_LBUTTONDOWN, MK_LBUTTON, at);
         PostMessageW(List(), WM_LBUTTONUP, 0, at);
@@ -364,14 +369,7 @@ class Program {
     // A right click on a row, as the mouse gives it (the pointer moved there first, so the
     // popup opens under it); the list view selects the row and asks for its context menu.
     void RightClickRow(int row) const {
-        SendMessageW(List(), LVM_ENSUREVISIBLE, row, FALSE);
-        Remote mem(pi_.hProcess, sizeof(RECT));
-        RECT r{};
-        r.left = LVIR_LABEL;
-        mem.Write(&r, sizeof r);
-        if (!SendMessageW(List(), LVM_GETITEMRECT, row, mem.Param())) Fail("no rectangle of row");
-        mem.Read(&r, sizeof r);
-        POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        POINT p = RowMiddle(row);
         const LPARAM at = MAKELPARAM(p.x, p.y);
         ClientToScreen(List(), &p);
         SetCursorPos(p.x, p.y);
