@@ -529,9 +529,9 @@ int TextWidth(const brenik::ControlRow& row, int dpi, const std::wstring& text) 
 
 // Every control at the description's place times dpi/96 (within a pixel), each at its group's
 // place plus its own; click labels sized to their text (only their corner is fixed, and a label
-// on a group's frame line follows the group's caption: only its line is), drop-down lists as
-// wide as given (their height is the list's own); the client area the collapsed window's; no
-// label, button or check box text wider than its control.
+// on a group's frame line follows the group's caption: only its line is), drop-down lists at
+// their closed height (the window sets their item height for it); the client area the collapsed
+// window's; no label, button or check box text wider than its control.
 void CheckLayout(const Program& p, int dpi) {
     using brenik::ControlKind;
     HWND main = p.Main();
@@ -554,10 +554,8 @@ void CheckLayout(const Program& p, int dpi) {
         HWND c = p.Control(row.name);
         const brenik::Rect got = ClientRect(main, c);
         const bool sized = row.kind != ControlKind::ClickLabel;
-        const bool high =
-            sized && row.kind != ControlKind::Combo && row.kind != ControlKind::PortCombo;
         if (!(frameLabel(row.name) || Near(got.x, want.x)) || !Near(got.y, want.y) ||
-            (sized && !Near(got.width, want.width)) || (high && !Near(got.height, want.height)))
+            (sized && (!Near(got.width, want.width) || !Near(got.height, want.height))))
             wrong += std::string("\n  ") + row.name + ": " + Show(got) + ", expected " + Show(want);
 
         if (row.kind != ControlKind::Label && row.kind != ControlKind::ClickLabel &&
