@@ -9,6 +9,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -78,6 +79,26 @@ struct CommThreads {
             return Start::NoWriteThread;
         }
         return Start::Started;
+    }
+
+    // StartThreads for TComm::OpenPort: when a thread cannot start, `stopThreads` ends the one
+    // already running, `releaseDevice` gives the port back, and the port's error is thrown.
+    template <typename S, typename StopThreads, typename ReleaseDevice>
+    static void StartThreadsOrThrow(const std::shared_ptr<S>& shared, std::thread& readThread,
+                                    std::thread& writeThread, void (*readBody)(std::shared_ptr<S>),
+                                    void (*writeBody)(std::shared_ptr<S>), StopThreads stopThreads,
+                                    ReleaseDevice releaseDevice, const std::string& port) {
+        switch (StartThreads(shared, readThread, writeThread, readBody, writeBody)) {
+            case Start::Started:
+                return;
+            case Start::NoReadThread:
+                releaseDevice();
+                throw ECommsError(kCommNoReadThread, ErrorKind::OsFailure, {}, port);
+            case Start::NoWriteThread:
+                stopThreads();
+                releaseDevice();
+                throw ECommsError(kCommNoWriteThread, ErrorKind::OsFailure, {}, port);
+        }
     }
 
     // After the stop was signalled: joins both threads when they end within `limitMs` (true);

@@ -339,18 +339,9 @@ void TComm::OpenPort() {
         ReleaseDevice();
         throw ECommsError(kCommNoEvent, ErrorKind::OsFailure, OsCause::Windows(err), commName_);
     }
-    switch (detail::CommThreads::StartThreads(shared, readThread_, writeThread_, ReadThreadBody,
-                                              WriteThreadBody)) {
-        case detail::CommThreads::Start::Started:
-            break;
-        case detail::CommThreads::Start::NoReadThread:
-            ReleaseDevice();
-            throw ECommsError(kCommNoReadThread, ErrorKind::OsFailure, {}, commName_);
-        case detail::CommThreads::Start::NoWriteThread:
-            StopThreads();
-            ReleaseDevice();
-            throw ECommsError(kCommNoWriteThread, ErrorKind::OsFailure, {}, commName_);
-    }
+    detail::CommThreads::StartThreadsOrThrow(
+        shared, readThread_, writeThread_, ReadThreadBody, WriteThreadBody,
+        [this] { StopThreads(); }, [this] { ReleaseDevice(); }, commName_);
 }
 
 void TComm::ClosePort() {
