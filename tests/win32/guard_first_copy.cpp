@@ -63,15 +63,26 @@ int main(int argc, char** argv) {
 
     HANDLE end = CreateEventW(nullptr, TRUE, FALSE, test::kEnd);
     SetEvent(ready);
-    for (;;) {
-        const DWORD r = MsgWaitForMultipleObjects(1, &end, FALSE, 30000, QS_ALLINPUT);
-        if (r == WAIT_OBJECT_0 || r == WAIT_TIMEOUT) break;
+    auto pump = [] {
         MSG m;
         while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
             TranslateMessage(&m);
             DispatchMessageW(&m);
         }
+    };
+    for (;;) {
+        const DWORD r = MsgWaitForMultipleObjects(1, &end, FALSE, 30000, QS_ALLINPUT);
+        if (r == WAIT_OBJECT_0 || r == WAIT_TIMEOUT) break;
+        pump();
     }
+    // The end event can be seen before the messages the later start sent along (the
+    // activation of the pop-up comes to this thread as a message): take what is queued and
+    // what still comes within a short quiet time before judging.
+    const DWORD until = GetTickCount() + 5000;
+    do {
+        pump();
+    } while (MsgWaitForMultipleObjects(0, nullptr, FALSE, 300, QS_ALLINPUT) == WAIT_OBJECT_0 &&
+             GetTickCount() < until);
     int code = test::kEnded;
     if (g_restored) code |= test::kRestored;
     if (GetForegroundWindow() == popup) code |= test::kPopupInFront;
