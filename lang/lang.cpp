@@ -59,14 +59,30 @@ std::string LangText(std::string_view key) {
     return g_table != nullptr ? g_table->GetText(key) : std::string(key);
 }
 
-TLangList& CreateLanguageTable(const std::string& folder) {
-    auto table = std::make_unique<TLangList>();
+BuiltLanguageTable BuildLanguageTable(const std::string& folder) {
+    BuiltLanguageTable built;
+    built.table = std::make_unique<TLangList>();
+    AddBuiltinTexts(*built.table);
+    try {
+        built.table->LoadLanguageFile(
+            InFolder(folder.empty() ? FilesFolder() : folder, std::string(kLanguageFileName)));
+    } catch (const std::exception&) {
+        built.error = std::current_exception();
+    }
+    return built;
+}
+
+TLangList& InstallLanguageTable(std::unique_ptr<TLangList> table) {
     TLangList& t = *table;
     SetLanguageTable(&t);
     g_owned = std::move(table);  // releases a table made earlier
-    AddBuiltinTexts(t);
-    t.LoadLanguageFile(
-        InFolder(folder.empty() ? FilesFolder() : folder, std::string(kLanguageFileName)));
+    return t;
+}
+
+TLangList& CreateLanguageTable(const std::string& folder) {
+    BuiltLanguageTable built = BuildLanguageTable(folder);
+    TLangList& t = InstallLanguageTable(std::move(built.table));
+    if (built.error) std::rethrow_exception(built.error);
     return t;
 }
 

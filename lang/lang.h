@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstddef>
+#include <exception>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -86,12 +88,25 @@ TLangList* LanguageTable();
 void SetLanguageTable(TLangList* table);
 std::string LangText(std::string_view key);
 
+// A table made as CreateLanguageTable makes it, not installed: its built-in layer complete,
+// and the language file's failure, if any (the file had to be written and could not be).
+struct BuiltLanguageTable {
+    std::unique_ptr<TLangList> table;
+    std::exception_ptr error;
+};
+// Builds such a table from folder + "QeltLang.txt" (folder empty: FilesFolder()). Touches no
+// program-wide state, so it may run on any thread.
+BuiltLanguageTable BuildLanguageTable(const std::string& folder = {});
+// Installs a table as LanguageTable(), replacing and releasing one installed earlier.
+TLangList& InstallLanguageTable(std::unique_ptr<TLangList> table);
+
 // Creates the program-wide table (replacing and releasing one made earlier by this function),
 // installs it as LanguageTable(), adds the built-in rows, then loads folder + "QeltLang.txt"
 // (folder empty: FilesFolder()). When the file must be written and cannot be, LangFileError
 // propagates; the table is installed by then, with its built-in layer complete.
 TLangList& CreateLanguageTable(const std::string& folder = {});
-// Releases the table made by CreateLanguageTable; LanguageTable() is null afterwards.
+// Releases the table CreateLanguageTable or InstallLanguageTable installed; LanguageTable() is
+// null afterwards.
 void ReleaseLanguageTable();
 
 }  // namespace brenik

@@ -60,6 +60,7 @@ class Tfrm_Main : public QMainWindow, public IParamForm, public IMainWindowShell
     // The creation steps, in order: device records, language table, settings, UDP search
     // object. A step that fails shows its error; the steps after it are skipped.
     void FormCreate() { control_->FormCreate(); }
+    void FormCreate(StartInputs inputs) { control_->FormCreate(std::move(inputs)); }
     // Before FormCreate: the UDP search object's options (tests give loopback addresses and
     // their own port) and the serial port lister of the settings load.
     void SetNetOptions(EndpointSetOptions options) {

@@ -5,7 +5,9 @@
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 
+#include "serial/port_list.h"
 #include "ui/about_window.h"
 #include "ui/app_icon.h"
 #include "ui/main_window.h"
@@ -79,7 +81,6 @@ int RunBrenikSetup(int argc, char** argv) {
     QApplication::setApplicationVersion(QString::fromStdString(GetVersionText()));
     QGuiApplication::setDesktopFileName(QStringLiteral("brenik-setup"));
     QApplication::setWindowIcon(AppIcon());
-    InstallAppLook(app);
     std::vector<std::string> rest;
     for (const QString& a : QApplication::arguments().mid(1)) rest.push_back(a.toStdString());
     const StartOptionsResult options = ParseStartOptions(rest);
@@ -101,10 +102,15 @@ int RunBrenikSetup(int argc, char** argv) {
 
     QueueTerminationRequests();
 
-    // 3. The main window (its creation steps), then the About window.
+    // 3. The main window (its creation steps), then the About window. What the creation steps
+    // read (the language file, the settings file, the port list) is read on a worker thread
+    // meanwhile: loading the style and the fonts and making the controls take the longest.
+    std::future<StartInputs> inputs = std::async(
+        std::launch::async, [] { return ReadStartInputs([] { return ListComPorts(); }); });
+    InstallAppLook(app);
     Tfrm_Main mainWindow;
     if (signalsHandled) CloseOnTerminationSignals(mainWindow);
-    mainWindow.FormCreate();
+    mainWindow.FormCreate(inputs.get());
     // Closed while an error of the creation was shown (a termination signal).
     if (mainWindow.Closed()) return 0;
     Tfrm_About about;

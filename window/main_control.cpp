@@ -36,34 +36,51 @@ void MainWindowControl::ReportError(const std::exception& e) {
 // ---------------------------------------------------------------------------------------------
 // Creation and closing
 
+StartInputs ReadStartInputs(const PortLister& lister) {
+    StartInputs in;
+    in.language = BuildLanguageTable();
+    try {
+        in.settingsFile = std::make_unique<TIniFile>(SettingsFilePath());
+        if (lister) in.ports = lister();
+    } catch (const std::exception&) {
+        in.settingsFailure = std::current_exception();
+    }
+    return in;
+}
+
 void MainWindowControl::FormCreate() {
+    FormCreate(ReadStartInputs(portLister_));
+}
+
+void MainWindowControl::FormCreate(StartInputs inputs) {
     bool textsApplied = false;
     try {
         // 1. The device records, empty (a new presenter has no network session yet).
         presenter_.CloseNetSession();
         // 2. The language table: built-in texts, then the language file (written when absent).
-        try {
-            CreateLanguageTable();
-            languageTableCreated_ = true;
-            presenter_.SetTexts(LanguageTable());
-        } catch (const std::exception& e) {
-            // The table is installed with its built-in layer even when the file failed. The
-            // failure is said and start-up goes on: without the settings the form would stay
-            // empty and the user's values would not be saved at the end.
-            languageTableCreated_ = LanguageTable() != nullptr;
-            presenter_.SetTexts(LanguageTable());
-            ReportError(e);
+        // The table is installed with its built-in layer even when the file failed. The
+        // failure is said and start-up goes on: without the settings the form would stay empty
+        // and the user's values would not be saved at the end.
+        if (inputs.language.table) InstallLanguageTable(std::move(inputs.language.table));
+        languageTableCreated_ = LanguageTable() != nullptr;
+        presenter_.SetTexts(LanguageTable());
+        if (inputs.language.error) {
+            try {
+                std::rethrow_exception(inputs.language.error);
+            } catch (const std::exception& e) {
+                ReportError(e);
+            }
         }
         // 3. The settings, read once into a value: language, help switch, port, parameters,
         // set code; then the texts.
-        settingsFile_ = std::make_unique<TIniFile>(SettingsFilePath());
+        if (inputs.settingsFailure) std::rethrow_exception(inputs.settingsFailure);
+        settingsFile_ = std::move(inputs.settingsFile);
         // A settings file that cannot be read (a device, a FIFO, far too large) is said, and
         // the defaults are used.
         if (std::string problem = SettingsReadProblem(*settingsFile_); !problem.empty())
             ReportError(problem);
-        std::vector<std::string> ports = portLister_ ? portLister_() : std::vector<std::string>{};
         const Settings loaded =
-            ReadSettings(*settingsFile_, {SystemIsChinese(), DefaultPortEntry(ports)});
+            ReadSettings(*settingsFile_, {SystemIsChinese(), DefaultPortEntry(inputs.ports)});
         setCode_ = loaded.SetCode;
         ApplySettings(loaded);
         settingsLoaded_ = true;

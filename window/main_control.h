@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lang/lang.h"
 #include "present/main_presenter.h"
 #include "present/views.h"
 #include "settings/settings.h"
@@ -58,6 +59,21 @@ class IMainWindowShell {
 // The machine's serial port names, in list order.
 using PortLister = std::function<std::vector<std::string>()>;
 
+// What the creation steps read from the disk and the machine before they touch the window: the
+// language table (built, not installed) and the settings file, in the files folder, and the
+// port list. Reading them touches nothing of the window and no program-wide state, so a toolkit
+// may read them on a worker thread while it loads itself; a failure waits in the value and is
+// reported by the creation step it belongs to, in that step's order.
+struct StartInputs {
+    BuiltLanguageTable language;
+    std::unique_ptr<TIniFile> settingsFile;
+    std::vector<std::string> ports;
+    std::exception_ptr settingsFailure;  // the settings file or the port list
+};
+// Reads them. Only for this copy of the program: after the single-copy guard let it run and
+// its stale temporaries are gone.
+StartInputs ReadStartInputs(const PortLister& lister);
+
 // The main window's outer width collapsed and expanded, from the description's geometry: the
 // collapsed window ends 5 pixels right of grp_More's left edge; the expanded one shows grp_More
 // with the same margin grp_Param has on the left, plus 5.
@@ -83,6 +99,8 @@ class MainWindowControl {
     // a value and applied), UDP search object. A step that fails is reported; the steps after
     // it are skipped (a language file that cannot be written is reported and start-up goes on).
     void FormCreate();
+    // The same with the inputs read beforehand (ReadStartInputs).
+    void FormCreate(StartInputs inputs);
     // The closing steps, once: UDP search object, settings saved from the window and released,
     // language table.
     void FormClose();

@@ -4,11 +4,13 @@
 #include <shellapi.h>
 
 #include <cstdio>
+#include <future>
 #include <string>
 #include <vector>
 
 #include "core/files_folder.h"
 #include "core/instance_guard.h"
+#include "serial/port_list.h"
 #include "window/start_sequence.h"
 #include "winui/about_window.h"
 #include "winui/main_window.h"
@@ -62,7 +64,11 @@ int RunBrenikSetup(HINSTANCE instance) {
     QueueTerminationRequests();
 
     // 3. The main window (its creation steps); the About window is made when it is first
-    // shown. It is declared first so that it outlives the main window that shows it.
+    // shown. It is declared first so that it outlives the main window that shows it. What the
+    // creation steps read (the language file, the settings file, the port list) is read on a
+    // worker thread while the controls are made.
+    std::future<StartInputs> inputs = std::async(
+        std::launch::async, [] { return ReadStartInputs([] { return ListComPorts(); }); });
     TWinAbout about;
     TWinMainWindow mainWindow;
     if (!mainWindow.Create(instance)) {
@@ -71,7 +77,7 @@ int RunBrenikSetup(HINSTANCE instance) {
     }
     guard.PublishWindow(reinterpret_cast<std::uintptr_t>(mainWindow.Handle()));
     if (requestsHandled) mainWindow.SetWakeHandle(TerminationWakeHandle());
-    mainWindow.FormCreate();
+    mainWindow.FormCreate(inputs.get());
     // Closed while an error of the creation was shown (a termination request).
     if (mainWindow.Closed()) return 0;
     about.Prepare(instance, mainWindow.Handle());

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
 
+#include "core/error.h"
 #include "core/event_loop.h"
 #include "core/files_folder.h"
 #include "lang/lang.h"
@@ -175,4 +177,73 @@ TEST(MainWindowControl, FocusRuleExpandGeometryAboutAndClipboard) {
     EXPECT_FALSE(w.shell.hints);
     w.control.Run(Command::Quit);
     EXPECT_EQ(w.shell.closes, 1);
+}
+
+// The start reads the language file, the settings file and the port list on a worker thread
+// while the toolkit loads; the window must come out as if the creation steps had read them in
+// place, failures said in the same order.
+TEST(MainWindowControl, InputsReadOnAWorkerMakeTheSameWindow) {
+    struct Row {
+        const char* name;
+        const char* folder;  // inside the test's folder
+        bool settingsFileIsAFolder;
+        bool listerFails;
+    } rows[] = {
+        {"a folder of the program's own", "", false, false},
+        {"a language file that cannot be written", "gone", false, false},
+        {"a settings file that is a folder", "", true, false},
+        {"a port list that fails", "", false, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        struct Outcome {
+            std::vector<std::string> errors;
+            std::string port, dePort;
+            int mainTexts = 0;
+            bool tableCreated = false, settingsLoaded = false;
+        };
+        auto make = [&r](bool onAWorker) {
+            TempDir dir;
+            if (r.settingsFileIsAFolder)
+                std::filesystem::create_directory(dir / "QeltCfg.ini");
+            else
+                WriteFile(dir / "QeltCfg.ini", "[Param]\r\nDePort=4321\r\n");
+            Window w(std::string(r.folder).empty() ? dir.path() : dir / r.folder);
+            PortLister lister = [fails = r.listerFails]() -> std::vector<std::string> {
+                if (fails) throw Error(ErrorKind::OsFailure, "no port list");
+                return {"ttyUSB7"};
+            };
+            w.control.SetPortLister(lister);
+            if (onAWorker) {
+                auto inputs = std::async(std::launch::async, ReadStartInputs, lister);
+                w.control.FormCreate(inputs.get());
+            } else {
+                w.control.FormCreate();
+            }
+            Outcome o{w.shell.errors,
+                      w.shell.port,
+                      w.form.GetForm().DePort,
+                      w.shell.mainTexts,
+                      w.control.LanguageTableCreated(),
+                      w.control.SettingsLoaded()};
+            for (std::string& e : o.errors) {
+                // The folder's name differs from one make to the next.
+                if (const auto at = e.find(dir.path()); at != std::string::npos)
+                    e.replace(at, dir.path().size(), "<dir>");
+            }
+            return o;
+        };
+        const Outcome inPlace = make(false);
+        const Outcome worker = make(true);
+        EXPECT_EQ(worker.errors, inPlace.errors);
+        EXPECT_EQ(worker.port, inPlace.port);
+        EXPECT_EQ(worker.dePort, inPlace.dePort);
+        EXPECT_EQ(worker.mainTexts, inPlace.mainTexts);
+        EXPECT_EQ(worker.tableCreated, inPlace.tableCreated);
+        EXPECT_EQ(worker.settingsLoaded, inPlace.settingsLoaded);
+        // Each row fails where it says.
+        EXPECT_EQ(inPlace.errors.size(),
+                  std::string(r.name) == "a folder of the program's own" ? 0U : 1U);
+        EXPECT_EQ(inPlace.settingsLoaded, !r.listerFails);
+    }
 }
