@@ -1,5 +1,5 @@
-// Tfrm_About: name, version, description, contact data and a picture. Created hidden at
-// start-up, shown from the Help menu, hidden (not destroyed) by its OK button.
+// Tfrm_About: name, version, description, contact data and a picture. Made when it is first
+// shown from the Help menu, hidden (not destroyed) by its OK button.
 #pragma once
 
 #include <QByteArray>

@@ -30,9 +30,9 @@
 #include "ui/param_widgets.h"
 #include "ui/port_combo.h"
 #include "ui/ui_fonts.h"
-#include "window/version.h"
 #include "ui/wait_ms.h"
 #include "ui/web_address.h"
+#include "window/version.h"
 
 namespace brenik {
 
@@ -373,6 +373,11 @@ void Tfrm_Main::RaiseAbout() {
 }
 
 void Tfrm_Main::ShowAboutModal() {
+    if (about_ == nullptr && makeAbout_) {
+        ownAbout_ = std::make_unique<Tfrm_About>();
+        ownAbout_->FormCreate();
+        about_ = ownAbout_.get();
+    }
     if (about_ != nullptr) about_->exec();
 }
 

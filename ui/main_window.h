@@ -71,6 +71,9 @@ class Tfrm_Main : public QMainWindow, public IParamForm, public IMainWindowShell
     void FormClose();
 
     void SetAboutWindow(Tfrm_About* about);
+    // The program's own About window, made (with its creation steps) when it is first shown:
+    // most sessions never open it.
+    void MakeAboutWindowWhenFirstShown() { makeAbout_ = true; }
     Tfrm_About* AboutWindow() const;
     void SetMessageSink(MessageSink sink) { messageSink_ = std::move(sink); }
     // Shows `text` through the message sink (a message box unless replaced).
@@ -211,6 +214,8 @@ class Tfrm_Main : public QMainWindow, public IParamForm, public IMainWindowShell
     THintBalloons* hints_ = nullptr;
     TKeyRuleFilter* keyFilter_ = nullptr;
     QPointer<Tfrm_About> about_;
+    bool makeAbout_ = false;
+    std::unique_ptr<Tfrm_About> ownAbout_;
     MessageSink messageSink_;
     std::unique_ptr<TParamWidgets> paramWidgets_;
 };

@@ -8,7 +8,6 @@
 #include <future>
 
 #include "serial/port_list.h"
-#include "ui/about_window.h"
 #include "ui/app_icon.h"
 #include "ui/main_window.h"
 #include "ui/run_once.h"
@@ -102,9 +101,10 @@ int RunBrenikSetup(int argc, char** argv) {
 
     QueueTerminationRequests();
 
-    // 3. The main window (its creation steps), then the About window. What the creation steps
-    // read (the language file, the settings file, the port list) is read on a worker thread
-    // meanwhile: loading the style and the fonts and making the controls take the longest.
+    // 3. The main window (its creation steps); the About window is made when it is first
+    // shown. What the creation steps read (the language file, the settings file, the port
+    // list) is read on a worker thread meanwhile: loading the style and the fonts and making the
+    // controls take the longest.
     std::future<StartInputs> inputs = std::async(
         std::launch::async, [] { return ReadStartInputs([] { return ListComPorts(); }); });
     InstallAppLook(app);
@@ -113,12 +113,8 @@ int RunBrenikSetup(int argc, char** argv) {
     mainWindow.FormCreate(inputs.get());
     // Closed while an error of the creation was shown (a termination signal).
     if (mainWindow.Closed()) return 0;
-    Tfrm_About about;
-    about.FormCreate();
-    mainWindow.SetAboutWindow(&about);
+    mainWindow.MakeAboutWindowWhenFirstShown();
     guard.SetRaiseHandler([&mainWindow] { mainWindow.BringToFront(); });
-    // Closed while an error of the creation was shown (a termination signal).
-    if (mainWindow.Closed()) return 0;
 
     // 4. The event loop until the main window closes.
     mainWindow.show();

@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QUrl>
 #include <cstdio>
 #include <fstream>
@@ -17,12 +18,12 @@ extern "C" {
 #include "lang/lang.h"
 #include "ui/about_window.h"
 #include "ui/app_icon.h"
-#include "window/builtin_picture.h"
 #include "ui/jpeg_picture.h"
 #include "ui/main_window.h"
-#include "window/version.h"
 #include "ui/web_address.h"
 #include "ui_test_support.h"
+#include "window/builtin_picture.h"
+#include "window/version.h"
 
 using namespace brenik;
 using namespace brenik::test;
@@ -315,4 +316,28 @@ TEST_F(AboutTest, WebsiteOpensOnlyWebAddresses) {
         EXPECT_EQ(OpenableWebAddress(QString::fromLatin1(text), false).isValid(), ok) << text;
     }
     EXPECT_TRUE(OpenableWebAddress(QStringLiteral("mailto:support@example.org"), true).isValid());
+}
+
+// The program's own About window is made when it is first shown, in the language of that
+// moment, and the same window is shown again later.
+TEST_F(AboutTest, ProgramsAboutWindowIsMadeWhenFirstShown) {
+    TestWindow w(folder.Slash());
+    w->FormCreate();
+    w->MakeAboutWindowWhenFirstShown();
+    EXPECT_EQ(w->AboutWindow(), nullptr);
+    w->Run(Command::SwitchLanguage);
+    const bool chinese = LanguageTable()->IsChinese;
+    Tfrm_About* shown = nullptr;
+    QString title;
+    for (int i = 0; i < 2; ++i) {
+        QTimer::singleShot(0, [&] {
+            shown = w->AboutWindow();
+            ASSERT_NE(shown, nullptr);
+            title = shown->windowTitle();
+            shown->findChild<QPushButton*>("btn_About_Yes")->click();
+        });
+        w->Run(Command::About);
+        EXPECT_EQ(title, chinese ? QStringLiteral("关于") : QStringLiteral("About"));
+        EXPECT_EQ(w->AboutWindow(), shown);
+    }
 }
