@@ -61,9 +61,9 @@ std::string LangText(std::string_view key) {
 
 BuiltLanguageTable BuildLanguageTable(const std::string& folder) {
     BuiltLanguageTable built;
-    built.table = std::make_unique<TLangList>();
-    AddBuiltinTexts(*built.table);
     try {
+        built.table = std::make_unique<TLangList>();
+        AddBuiltinTexts(*built.table);
         built.table->LoadLanguageFile(
             InFolder(folder.empty() ? FilesFolder() : folder, std::string(kLanguageFileName)));
     } catch (const std::exception&) {
@@ -81,6 +81,7 @@ TLangList& InstallLanguageTable(std::unique_ptr<TLangList> table) {
 
 TLangList& CreateLanguageTable(const std::string& folder) {
     BuiltLanguageTable built = BuildLanguageTable(folder);
+    if (!built.table) std::rethrow_exception(built.error);
     TLangList& t = InstallLanguageTable(std::move(built.table));
     if (built.error) std::rethrow_exception(built.error);
     return t;

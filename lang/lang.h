@@ -88,14 +88,15 @@ TLangList* LanguageTable();
 void SetLanguageTable(TLangList* table);
 std::string LangText(std::string_view key);
 
-// A table made as CreateLanguageTable makes it, not installed: its built-in layer complete,
-// and the language file's failure, if any (the file had to be written and could not be).
+// A table made as CreateLanguageTable makes it, not installed, and the failure that stopped
+// it, if any: normally the language file's (the file had to be written and could not be),
+// with the built-in layer complete by then.
 struct BuiltLanguageTable {
     std::unique_ptr<TLangList> table;
     std::exception_ptr error;
 };
-// Builds such a table from folder + "QeltLang.txt" (folder empty: FilesFolder()). Touches no
-// program-wide state, so it may run on any thread.
+// Builds such a table from folder + "QeltLang.txt" (folder empty: FilesFolder()). Changes no
+// program-wide state, so it may run on any thread. Never throws.
 BuiltLanguageTable BuildLanguageTable(const std::string& folder = {});
 // Installs a table as LanguageTable(), replacing and releasing one installed earlier.
 TLangList& InstallLanguageTable(std::unique_ptr<TLangList> table);

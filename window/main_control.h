@@ -70,8 +70,8 @@ struct StartInputs {
     std::vector<std::string> ports;
     std::exception_ptr settingsFailure;  // the settings file or the port list
 };
-// Reads them. Only for this copy of the program: after the single-copy guard let it run and
-// its stale temporaries are gone.
+// Reads them; never throws. Only for this copy of the program: after the single-copy guard
+// let it run and its stale temporaries are gone.
 StartInputs ReadStartInputs(const PortLister& lister);
 
 // The main window's outer width collapsed and expanded, from the description's geometry: the
