@@ -55,7 +55,6 @@ class TWinMainWindow : public IMainWindowShell, public IParamForm {
     HWND Handle() const { return hwnd_; }
 
     void FormCreate() { control_->FormCreate(); }
-    void FormCreate(StartInputs inputs) { control_->FormCreate(std::move(inputs)); }
     void SetAbout(TWinAbout* about) { about_ = about; }
     bool Closed() const { return control_->Closed(); }
 

@@ -4,13 +4,11 @@
 #include <shellapi.h>
 
 #include <cstdio>
-#include <future>
 #include <string>
 #include <vector>
 
 #include "core/files_folder.h"
 #include "core/instance_guard.h"
-#include "serial/port_list.h"
 #include "window/start_sequence.h"
 #include "winui/about_window.h"
 #include "winui/main_window.h"
@@ -64,11 +62,10 @@ int RunBrenikSetup(HINSTANCE instance) {
     QueueTerminationRequests();
 
     // 3. The main window (its creation steps); the About window is made when it is first
-    // shown. It is declared first so that it outlives the main window that shows it. What the
-    // creation steps read (the language file, the settings file, the port list) is read on a
-    // worker thread while the controls are made.
-    std::future<StartInputs> inputs = std::async(
-        std::launch::async, [] { return ReadStartInputs([] { return ListComPorts(); }); });
+    // shown. It is declared first so that it outlives the main window that shows it. The
+    // creation steps read their files in place: reading them on a worker thread, as the Qt
+    // window does while Qt loads its fonts, made no measurable difference here and added a
+    // thread's memory.
     TWinAbout about;
     TWinMainWindow mainWindow;
     if (!mainWindow.Create(instance)) {
@@ -77,7 +74,7 @@ int RunBrenikSetup(HINSTANCE instance) {
     }
     guard.PublishWindow(reinterpret_cast<std::uintptr_t>(mainWindow.Handle()));
     if (requestsHandled) mainWindow.SetWakeHandle(TerminationWakeHandle());
-    mainWindow.FormCreate(inputs.get());
+    mainWindow.FormCreate();
     // Closed while an error of the creation was shown (a termination request).
     if (mainWindow.Closed()) return 0;
     about.Prepare(instance, mainWindow.Handle());
