@@ -323,7 +323,7 @@ HWND TWinMainWindow::NewControl(const ControlRow& row, const Rect& r, bool visib
             exStyle |= WS_EX_CLIENTEDGE;
             break;
     }
-    HFONT font = row.extra.bold ? fonts_.bold : fonts_.main;
+    HFONT font = fonts_.Of(row);
     const Rect at = FitLabel(row, r, hwnd_, font, caption);
     HWND c = CreateWindowExW(
         exStyle, cls, caption.c_str(), style, at.x, at.y, at.width, height, hwnd_,
@@ -403,7 +403,7 @@ void TWinMainWindow::ChangeDpi(int dpi, const RECT* suggested) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const ControlRow& row = rows[i];
         HWND c = controls_[i];
-        HFONT font = row.extra.bold ? fonts_.bold : fonts_.main;
+        HFONT font = fonts_.Of(row);
         const Rect r = FitLabel(row, placed_[i], hwnd_, font, WindowTextOf(c));
         SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         int width = r.width, height = r.height;
@@ -484,12 +484,12 @@ void TWinMainWindow::SetCaption(int i, const std::wstring& text) {
     HWND c = controls_[static_cast<std::size_t>(i)];
     SetWindowTextW(c, text.c_str());
     if (row.kind == ControlKind::ClickLabel) {
-        const SIZE s = TextSize(hwnd_, row.extra.bold ? fonts_.bold : fonts_.main, text);
+        const SIZE s = TextSize(hwnd_, fonts_.Of(row), text);
         SetWindowPos(c, nullptr, 0, 0, text.empty() ? 0 : s.cx, s.cy,
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     } else if (row.kind == ControlKind::Label && static_cast<std::size_t>(i) < placed_.size()) {
         const Rect r =
-            FitLabel(row, placed_[static_cast<std::size_t>(i)], hwnd_, fonts_.main, text);
+            FitLabel(row, placed_[static_cast<std::size_t>(i)], hwnd_, fonts_.Of(row), text);
         SetWindowPos(c, nullptr, r.x, r.y, r.width, r.height, SWP_NOZORDER | SWP_NOACTIVATE);
     }
 }

@@ -31,6 +31,8 @@ class TWinAbout;
 // The fonts of a window at its screen density.
 struct WindowFonts {
     HFONT main = nullptr, bold = nullptr, hint = nullptr;
+    // The font of a control of the description.
+    HFONT Of(const ControlRow& row) const { return row.extra.bold ? bold : main; }
     ~WindowFonts();
 };
 
