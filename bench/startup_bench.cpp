@@ -1,6 +1,8 @@
 // Start-up benchmark: time from starting the process to its window being shown (painted), and
-// peak memory (ru_maxrss), for brenik-setup and for a minimal Qt Widgets program built in the
-// same tree, run in turns; prints both and their ratio. Not a test.
+// peak memory (ru_maxrss), for brenik-setup and two programs built in the same tree, run in
+// turns: the minimal Qt Widgets window (the yardstick), and the main window's menus and controls
+// made from the description with nothing behind them (what the toolkit takes for the controls
+// alone). Prints each and the ratios. Not a test.
 //
 // startup_bench [runs] [--x11] [--program PATH]
 //   offscreen by default; --x11 uses $DISPLAY, e.g. Xvfb; --program measures another build of
@@ -143,19 +145,25 @@ struct Samples {
     }
 };
 
-// The two programs in turns (a run of one, then a run of the other), so that a machine that
-// gets slower or faster meanwhile weighs on both alike.
-std::pair<Figures, Figures> MeasurePair(const std::string& a, const std::vector<std::string>& aArgs,
-                                        const std::string& b, const std::vector<std::string>& bArgs,
-                                        const std::vector<std::string>& env, int runs) {
-    RunOnce(a, aArgs, env);  // warm-up: file cache, first-start files
-    RunOnce(b, bArgs, env);
-    Samples sa, sb;
+struct Program {
+    const char* name;
+    std::string path;
+    std::vector<std::string> args;
+};
+
+// The programs in turns (a run of each, then the next round), so that a machine that gets
+// slower or faster meanwhile weighs on all alike.
+std::vector<Figures> MeasureInTurns(const std::vector<Program>& programs,
+                                    const std::vector<std::string>& env, int runs) {
+    for (const Program& p : programs) RunOnce(p.path, p.args, env);  // warm-up: file cache
+    std::vector<Samples> samples(programs.size());
     for (int i = 0; i < runs; ++i) {
-        sa.Add(RunOnce(a, aArgs, env));
-        sb.Add(RunOnce(b, bArgs, env));
+        for (std::size_t k = 0; k < programs.size(); ++k)
+            samples[k].Add(RunOnce(programs[k].path, programs[k].args, env));
     }
-    return {sa.Summary(), sb.Summary()};
+    std::vector<Figures> figures;
+    for (const Samples& s : samples) figures.push_back(s.Summary());
+    return figures;
 }
 
 }  // namespace
@@ -206,25 +214,34 @@ int main(int argc, char** argv) {
             env.push_back(std::string("XAUTHORITY=") + auth);
     }
 
-    const auto [app, minimal] =
-        MeasurePair(setup, {"--exit-when-shown"}, BRENIK_MINIMAL_PATH, {}, env, runs);
+    const std::vector<Program> programs = {
+        {"brenik-setup", setup, {"--exit-when-shown"}},
+        {"controls only", BRENIK_DESCRIBED_PATH, {}},
+        {"minimal Qt Widgets", BRENIK_MINIMAL_PATH, {}},
+    };
+    const std::vector<Figures> figures = MeasureInTurns(programs, env, runs);
     std::filesystem::remove_all(root);
 
     std::printf("start-up to window shown, %d runs each, platform %s\n", runs,
                 x11 ? "xcb ($DISPLAY)" : "offscreen");
-    std::printf("%-22s %10s %10s %10s %10s %14s %7s\n", "program", "median ms", "min ms", "max ms",
-                "CPU ms", "peak RSS MiB", "failed");
-    auto row = [](const char* name, const Figures& f) {
-        std::printf("%-22s %10.1f %10.1f %10.1f %10.1f %14.1f %7d\n", name, f.medianMs, f.minMs,
-                    f.maxMs, f.medianCpuMs, f.medianRssMiB, f.failed);
-    };
-    row("brenik-setup", app);
-    row("minimal Qt Widgets", minimal);
-    if (minimal.medianMs > 0 && minimal.medianRssMiB > 0) {
-        std::printf("%-22s %10.2f %10s %10s %10.2f %14.2f\n", "ratio",
-                    app.medianMs / minimal.medianMs, "", "",
-                    minimal.medianCpuMs > 0 ? app.medianCpuMs / minimal.medianCpuMs : 0.0,
-                    app.medianRssMiB / minimal.medianRssMiB);
+    std::printf("%-26s %10s %10s %10s %10s %14s %7s\n", "program", "median ms", "min ms",
+                "max ms", "CPU ms", "peak RSS MiB", "failed");
+    bool failed = false;
+    for (std::size_t k = 0; k < programs.size(); ++k) {
+        const Figures& f = figures[k];
+        std::printf("%-26s %10.1f %10.1f %10.1f %10.1f %14.1f %7d\n", programs[k].name,
+                    f.medianMs, f.minMs, f.maxMs, f.medianCpuMs, f.medianRssMiB, f.failed);
+        failed = failed || f.failed != 0;
     }
-    return app.failed == 0 && minimal.failed == 0 ? 0 : 1;
+    // Time, CPU and memory of one program over another's.
+    auto ratio = [](const char* label, const Figures& a, const Figures& b) {
+        if (b.medianMs <= 0 || b.medianRssMiB <= 0) return;
+        std::printf("%-26s %10.2f %10s %10s %10.2f %14.2f\n", label, a.medianMs / b.medianMs, "",
+                    "", b.medianCpuMs > 0 ? a.medianCpuMs / b.medianCpuMs : 0.0,
+                    a.medianRssMiB / b.medianRssMiB);
+    };
+    ratio("ratio to minimal", figures[0], figures[2]);
+    ratio("controls only to minimal", figures[1], figures[2]);
+    ratio("ratio to controls only", figures[0], figures[1]);
+    return failed ? 1 : 0;
 }
