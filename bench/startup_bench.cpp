@@ -1,8 +1,8 @@
 // Start-up benchmark: time from starting the process to its window being shown (painted), and
 // peak memory (ru_maxrss), for brenik-setup and two programs built in the same tree, run in
 // turns: the minimal Qt Widgets window (the yardstick), and the main window's menus and controls
-// made from the description with nothing behind them (what the toolkit takes for the controls
-// alone). Prints each and the ratios. Not a test.
+// made from the description with their texts and nothing behind them (what the toolkit takes for
+// the controls alone). Prints each and the ratios. Not a test.
 //
 // startup_bench [runs] [--x11] [--program PATH]
 //   offscreen by default; --x11 uses $DISPLAY, e.g. Xvfb; --program measures another build of
@@ -216,7 +216,7 @@ int main(int argc, char** argv) {
 
     const std::vector<Program> programs = {
         {"brenik-setup", setup, {"--exit-when-shown"}},
-        {"controls only", BRENIK_DESCRIBED_PATH, {}},
+        {"controls and texts", BRENIK_DESCRIBED_PATH, {}},
         {"minimal Qt Widgets", BRENIK_MINIMAL_PATH, {}},
     };
     const std::vector<Figures> figures = MeasureInTurns(programs, env, runs);
@@ -241,7 +241,7 @@ int main(int argc, char** argv) {
                     a.medianRssMiB / b.medianRssMiB);
     };
     ratio("ratio to minimal", figures[0], figures[2]);
-    ratio("controls only to minimal", figures[1], figures[2]);
-    ratio("ratio to controls only", figures[0], figures[1]);
+    ratio("controls+texts to minimal", figures[1], figures[2]);
+    ratio("ratio to controls+texts", figures[0], figures[1]);
     return failed ? 1 : 0;
 }

@@ -1,17 +1,22 @@
 // The second yardstick of the start-up benchmark: the main window's menus and controls made
-// from the window description, in the program's style and fonts, at the size of every start
-// (collapsed), and nothing else: no language file, settings, port list, network, log text or
-// values. Between the minimal window and this one lies what the toolkit takes for the controls
-// themselves; between this one and brenik-setup, what the program does at start-up. It prints
-// "shown" once its window has been painted and then ends, as brenik-setup --exit-when-shown does.
+// from the window description, with their built-in English texts, in the program's style and
+// fonts, at the size of every start (collapsed), and nothing else: no language file, settings,
+// port list, network, log text or field values. Between the minimal window and this one lies what
+// the toolkit takes for the controls themselves; between this one and brenik-setup, what the
+// program does at start-up. It prints "shown" once its window has been painted and then ends, as
+// brenik-setup --exit-when-shown does.
 #include <QApplication>
 #include <QLayout>
 #include <QMainWindow>
 #include <QObject>
+#include <QStringList>
+#include <QTreeWidget>
 
 #include "ui/main_layout.h"
 #include "ui/shown_probe.h"
 #include "ui/ui_fonts.h"
+#include "lang/lang.h"
+#include "present/texts.h"
 #include "window/description.h"
 #include "window/main_control.h"
 
@@ -29,6 +34,15 @@ int main(int argc, char** argv) {
     BuildControls(client, MainControls(), &editRules);
     client->setFixedSize(OuterWidth(MainExpandGeometry(), false) - kBorderWidth, kClientHeight);
     window.layout()->setSizeConstraint(QLayout::SetFixedSize);
+    TLangList table;
+    AddBuiltinTexts(table);
+    const Texts texts(&table);
+    ApplyTexts(&window, MainTexts(), texts);
+    PlaceFrameLabels(&window, FrameLabels());
+    QStringList columns;
+    for (const ListColumn& column : DeviceColumns())
+        columns << QString::fromStdString(texts(column.textKey));
+    if (auto* list = client->findChild<QTreeWidget*>()) list->setHeaderLabels(columns);
     for (const char* name : ExpandedGroups()) {
         if (auto* group = client->findChild<QWidget*>(QString::fromLatin1(name))) group->hide();
     }
