@@ -412,7 +412,7 @@ std::string ResolveSetCode(const Args& args) {
         // gives one set code whichever way it is named.
         const std::string where = "--settings " + *file + ": ";
         IniDocument ini;
-        if (int err = TIniFile(*file).Read(ini); err != 0)
+        if (OsCause err = TIniFile(*file).Read(ini))
             throw UsageError(where + "cannot read: " + FileReadErrorText(err));
         auto code = ini.Find(kSectionSystem, "SetCode");
         if (!code) throw UsageError(where + "no key SetCode in section [System]");

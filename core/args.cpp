@@ -190,14 +190,14 @@ std::string ReadOptionFile(const std::string& path, const std::string& label, bo
     }
     // Regular files only, opened without blocking: a FIFO without a writer or a device such
     // as /dev/zero is refused at once instead of hanging or growing without end.
-    const int err = ReadWholeFile(path, text, kMaxOptionFileBytes);
-    if (err == EFBIG)
+    const OsCause err = ReadWholeFile(path, text, kMaxOptionFileBytes);
+    if (err.Is(EFBIG))
         throw UsageError(where + "larger than " + std::to_string(kMaxOptionFileBytes >> 20) +
                          " MiB, the most an option file may hold");
-    if (err == EINVAL)
+    if (err.Is(EINVAL))
         throw UsageError(where + "cannot read: not a regular file" +
                          (stdinAllowed ? " (give a file, or - for standard input)" : ""));
-    if (err != 0) throw UsageError(where + "cannot read: " + ErrnoText(err));
+    if (err) throw UsageError(where + "cannot read: " + err.Text());
     return TextFileToUtf8(text);
 }
 

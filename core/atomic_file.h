@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/error.h"
+
 namespace brenik {
 
 // Writes bytes to a temporary file created exclusively beside the file, flushes it to disk,
@@ -18,19 +20,21 @@ namespace brenik {
 // flushed. An existing file keeps its permission bits; a new one gets 0644. Only regular
 // files are replaced (EISDIR for a folder, EINVAL for anything else). With replaceExisting
 // false an existing path is left alone and EEXIST is returned, also when it appears while
-// the file is written. Returns 0 or an errno value; on failure the temporary file is removed.
-int WriteFileAtomically(const std::string& path, std::string_view bytes,
-                        bool replaceExisting = true);
+// the file is written. Returns no cause on success; the reasons decided here are the errno
+// values named, on every system; where the system refused, its own cause (an errno value, or
+// the Windows error code). On failure the temporary file is removed.
+OsCause WriteFileAtomically(const std::string& path, std::string_view bytes,
+                            bool replaceExisting = true);
 
 // The most ReadWholeFile reads; a settings or language file is a few kilobytes.
 inline constexpr std::size_t kMaxWholeFileBytes = 8u << 20;
 
 // Reads the whole file into bytes. Opens without blocking (a FIFO never stalls the caller)
 // and reads regular files only: EISDIR for a folder, EINVAL for any other kind of file,
-// EFBIG for a file larger than maxBytes (then nothing is read). Returns 0 or an errno value;
-// after a read error, bytes holds what was read before it.
-int ReadWholeFile(const std::string& path, std::string& bytes,
-                  std::size_t maxBytes = kMaxWholeFileBytes);
+// EFBIG for a file larger than maxBytes (then nothing is read). Returns as
+// WriteFileAtomically does; after a read error, bytes holds what was read before it.
+OsCause ReadWholeFile(const std::string& path, std::string& bytes,
+                      std::size_t maxBytes = kMaxWholeFileBytes);
 
 // True when something exists at path (a file, a folder, a dangling link).
 bool PathExists(const std::string& path);

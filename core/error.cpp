@@ -59,6 +59,24 @@ ErrorKind ErrorKindOfErrno(int err) {
     }
 }
 
+ErrorKind ErrorKindOf(const OsCause& cause) {
+    switch (cause.system) {
+        case OsCause::System::None:
+            return ErrorKind::OsFailure;
+        case OsCause::System::Errno:
+            return ErrorKindOfErrno(static_cast<int>(cause.code));
+        case OsCause::System::Windows:
+            return WindowsErrorKind(static_cast<unsigned long>(cause.code));
+    }
+    return ErrorKind::OsFailure;
+}
+
+std::string FileReadErrorText(const OsCause& cause) {
+    if (cause.Is(EINVAL)) return "not a regular file";
+    if (cause.Is(EFBIG)) return "the file is too large";
+    return cause.Text();
+}
+
 std::string OsCause::Text() const {
     switch (system) {
         case System::None:

@@ -34,6 +34,9 @@ struct OsCause {
     }
     explicit operator bool() const { return system != System::None; }
     bool operator==(const OsCause&) const = default;
+    // Whether it is this errno value (the reasons the program decides itself, such as EISDIR,
+    // are errno values on every system).
+    bool Is(int err) const { return system == System::Errno && code == err; }
     // The system's text for it (as ErrnoText gives it for errno values); empty for none.
     std::string Text() const;
 };
@@ -41,6 +44,12 @@ struct OsCause {
 // The kind an errno value means where nothing more is known (ENOENT: not found, EACCES and
 // EPERM: denied, EBUSY: busy, ...).
 ErrorKind ErrorKindOfErrno(int err);
+// The same for a cause of either system (a Windows code by its errno counterpart).
+ErrorKind ErrorKindOf(const OsCause& cause);
+
+// The reason a whole file could not be read, for messages: "not a regular file" (EINVAL),
+// "the file is too large" (EFBIG), otherwise the system's text.
+std::string FileReadErrorText(const OsCause& cause);
 
 class Error : public std::runtime_error {
   public:

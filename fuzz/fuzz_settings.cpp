@@ -52,7 +52,7 @@ bool LossySettings(const Settings& s) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string path = Folder() + std::string(kSettingsFileName);
-    if (WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(data), size)) != 0)
+    if (WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(data), size)))
         __builtin_trap();
     const SettingsDefaults defaults{false, "ttyUSB0"};
 

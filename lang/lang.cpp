@@ -25,8 +25,8 @@ long FindRow(const std::vector<std::string>& keys, const std::vector<std::string
 
 }  // namespace
 
-LangFileError::LangFileError(std::string path, int err)
-    : Error(ErrorKindOfErrno(err), ErrnoText(err), OsCause::Errno(err), std::move(path)) {}
+LangFileError::LangFileError(std::string path, const OsCause& cause)
+    : Error(ErrorKindOf(cause), cause.Text(), cause, std::move(path)) {}
 
 void TLangList::AddText(std::string key, std::string chinese, std::string english) {
     BuiltinKeys.push_back(std::move(key));

@@ -37,7 +37,7 @@ inline constexpr std::string_view kLangFileHeader3 = " ";
 // the error (as ErrnoText gives it); Subject() is the file, Cause() the errno value.
 class LangFileError : public Error {
   public:
-    LangFileError(std::string path, int err);
+    LangFileError(std::string path, const OsCause& cause);
 };
 
 class TLangList {

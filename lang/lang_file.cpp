@@ -66,15 +66,15 @@ std::string TLangList::LanguageFileBytes() const {
 }
 
 void TLangList::WriteLanguageFile(const std::string& path) const {
-    int err = WriteFileAtomically(path, LanguageFileBytes(), true);
-    if (err != 0) throw LangFileError(path, err);
+    if (OsCause err = WriteFileAtomically(path, LanguageFileBytes(), true))
+        throw LangFileError(path, err);
 }
 
 bool TLangList::WriteNewLanguageFile(const std::string& path) const {
     if (PathExists(path)) return false;
-    int err = WriteFileAtomically(path, LanguageFileBytes(), false);
-    if (err == EEXIST) return false;
-    if (err != 0) throw LangFileError(path, err);
+    const OsCause err = WriteFileAtomically(path, LanguageFileBytes(), false);
+    if (err.Is(EEXIST)) return false;
+    if (err) throw LangFileError(path, err);
     return true;
 }
 
@@ -83,9 +83,9 @@ void TLangList::LoadLanguageFile(const std::string& path) {
     (void)WriteNewLanguageFile(path);
     // Something that is no language file (a device, a FIFO, a huge file) is a file error.
     std::string bytes;
-    int err = ReadWholeFile(path, bytes);
-    if (err == EINVAL || err == EISDIR || err == EFBIG) throw LangFileError(path, err);
-    if (err != 0) {
+    const OsCause err = ReadWholeFile(path, bytes);
+    if (err.Is(EINVAL) || err.Is(EISDIR) || err.Is(EFBIG)) throw LangFileError(path, err);
+    if (err) {
         // Keep only the lines read completely before the failure.
         auto lf = bytes.rfind('\n');
         bytes.resize(lf == std::string::npos ? 0 : lf + 1);
@@ -96,8 +96,7 @@ void TLangList::LoadLanguageFile(const std::string& path) {
 void TLangList::ReadLanguageFile(const std::string& path) {
     if (path.empty()) return;
     std::string bytes;
-    int err = ReadWholeFile(path, bytes);
-    if (err != 0) {
+    if (ReadWholeFile(path, bytes)) {
         // Keep only the lines read completely before the failure.
         auto lf = bytes.rfind('\n');
         bytes.resize(lf == std::string::npos ? 0 : lf + 1);

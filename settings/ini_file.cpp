@@ -240,33 +240,30 @@ void IniDocument::WriteBool(std::string_view section, std::string_view key, bool
 
 namespace {
 
-// The reason shown after the path.
-std::string WriteErrorReason(int err) {
-    if (err == IniWriteError::kRefusedLink)
-        return "a link this program does not follow: another user's, or one that leads to a "
-               "file that is not a settings file of this user";
-    if (err == EINVAL) return "not a regular file";
-    if (err == EFBIG) return "the file is too large";
-    return ErrnoText(err);
-}
+constexpr const char* kRefusedLinkReason =
+    "a link this program does not follow: another user's, or one that leads to a file that is "
+    "not a settings file of this user";
 
 }  // namespace
 
-IniWriteError::IniWriteError(const std::string& path, int err)
-    : Error(err == kRefusedLink ? ErrorKind::Denied : ErrorKindOfErrno(err),
-            "Unable to write to " + path + " (" + WriteErrorReason(err) + ")",
-            err == kRefusedLink ? OsCause{} : OsCause::Errno(err), path) {}
+IniWriteError::IniWriteError(const std::string& path, const OsCause& cause)
+    : Error(ErrorKindOf(cause), "Unable to write to " + path + " (" + FileReadErrorText(cause) + ")",
+            cause, path) {}
 
-int TIniFile::Read(IniDocument& doc) const {
+IniWriteError::IniWriteError(const std::string& path, RefusedLink)
+    : Error(ErrorKind::Denied, "Unable to write to " + path + " (" + kRefusedLinkReason + ")", {},
+            path) {}
+
+OsCause TIniFile::Read(IniDocument& doc) const {
     std::string bytes;
-    if (int err = ReadWholeFile(path_, bytes); err != 0) return err;
+    if (OsCause err = ReadWholeFile(path_, bytes)) return err;
     doc = IniDocument::Parse(bytes);
-    return 0;
+    return {};
 }
 
 IniDocument TIniFile::Load() const {
     IniDocument doc;
-    if (Read(doc) != 0) return {};
+    if (Read(doc)) return {};
     return doc;
 }
 
@@ -284,15 +281,18 @@ bool TIniFile::ReadBool(std::string_view section, std::string_view key, bool def
 }
 
 void TIniFile::Update(const std::function<void(IniDocument&)>& edit) {
-    if (int err = CheckWritableFile(path_); err != 0) throw IniWriteError(path_, err);
+    if (int err = CheckWritableFile(path_); err != 0)
+        throw IniWriteError(path_, OsCause::Errno(err));
     // A link another user planted (in a folder both may write) is never followed, and a link
     // is written through only to a settings file of this user: never to a file such as a shell
     // start-up file that another user's link points at.
     bool ownLinks = true;
-    if (int err = CheckLinksBeforeWrite(path_, &ownLinks); err != 0)
-        throw IniWriteError(path_, err == EACCES ? IniWriteError::kRefusedLink : err);
+    if (int err = CheckLinksBeforeWrite(path_, &ownLinks); err != 0) {
+        if (err == EACCES) throw IniWriteError(path_, IniWriteError::kRefusedLink);
+        throw IniWriteError(path_, OsCause::Errno(err));
+    }
     std::string bytes;
-    if (int err = ReadWholeFile(path_, bytes); err != 0 && err != ENOENT)
+    if (OsCause err = ReadWholeFile(path_, bytes); err && ErrorKindOf(err) != ErrorKind::NotFound)
         throw IniWriteError(path_, err);
     IniDocument doc = IniDocument::Parse(bytes);
     const bool link = LinkTarget(path_) != path_;
@@ -304,8 +304,7 @@ void TIniFile::Update(const std::function<void(IniDocument&)>& edit) {
     // INI file of this user (a .gitconfig) would gain sections nobody asked it to hold.
     if (link && !ownLinks && (sections == 0 || doc.SectionCount() != sections))
         throw IniWriteError(path_, IniWriteError::kRefusedLink);
-    if (int err = WriteFileAtomically(path_, doc.Bytes()); err != 0)
-        throw IniWriteError(path_, err);
+    if (OsCause err = WriteFileAtomically(path_, doc.Bytes())) throw IniWriteError(path_, err);
 }
 
 void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {

@@ -81,10 +81,10 @@ class IniDocument {
 // path.
 class IniWriteError : public Error {
   public:
-    // The err of a link that is not followed (the reason says so; the kind is Denied, with no
-    // system cause).
-    static constexpr int kRefusedLink = -1;
-    IniWriteError(const std::string& path, int err);
+    IniWriteError(const std::string& path, const OsCause& cause);
+    // A link that is not followed: the reason says so; the kind is Denied, with no system cause.
+    enum RefusedLink { kRefusedLink };
+    IniWriteError(const std::string& path, RefusedLink);
 };
 
 // An INI file addressed by its full path. Nothing is cached: every read reads the file, and
@@ -98,9 +98,9 @@ class TIniFile {
 
     // The current content; a missing or unreadable file reads as empty.
     IniDocument Load() const;
-    // The same reading, saying why it failed: 0 or an errno value (ENOENT, EISDIR, EINVAL for
-    // a file that is not regular, EFBIG); the window and the command line read the file so.
-    int Read(IniDocument& doc) const;
+    // The same reading, saying why it failed (as ReadWholeFile does: no cause when read); the
+    // window and the command line read the file so.
+    OsCause Read(IniDocument& doc) const;
 
     std::string ReadString(std::string_view section, std::string_view key,
                            std::string_view def) const;

@@ -100,8 +100,8 @@ std::string ReadSetCode(const TIniFile& file) {
 
 std::string SettingsReadProblem(const TIniFile& file) {
     std::string bytes;
-    const int err = ReadWholeFile(file.FileName(), bytes);
-    if (err == 0 || err == ENOENT) return {};
+    const OsCause err = ReadWholeFile(file.FileName(), bytes);
+    if (!err || ErrorKindOf(err) == ErrorKind::NotFound) return {};
     return file.FileName() + ": " + FileReadErrorText(err);
 }
 

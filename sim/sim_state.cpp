@@ -86,8 +86,8 @@ std::string StateJson(const std::vector<ModuleState>& modules) {
 bool WriteStateFile(const std::string& path, const std::vector<ModuleState>& modules,
                     std::string* error) {
     const std::string text = StateJson(modules);
-    if (int err = WriteFileAtomically(path, text); err != 0)
-        return SetError(error, path + ": " + ErrnoText(err));
+    if (OsCause err = WriteFileAtomically(path, text))
+        return SetError(error, path + ": " + err.Text());
     return true;
 }
 

@@ -15,7 +15,7 @@ std::string ErrorReportText(const std::exception& e) {
     // A language file error carries the system's text only: say which file, in the words the
     // settings file's errors use.
     if (const auto* file = dynamic_cast<const LangFileError*>(&e))
-        return file->Subject() + ": " + FileReadErrorText(static_cast<int>(file->Cause().code));
+        return file->Subject() + ": " + FileReadErrorText(file->Cause());
     return e.what();
 }
 

@@ -13,7 +13,7 @@ bool PictureSizeAccepted(unsigned width, unsigned height) {
 
 std::string ReadPictureFile(const std::string& path) {
     std::string bytes;
-    if (ReadWholeFile(path, bytes, kMaxPictureFileBytes) != 0) return {};
+    if (ReadWholeFile(path, bytes, kMaxPictureFileBytes)) return {};
     return bytes;
 }
 

@@ -138,7 +138,9 @@ int CheckLinksBeforeWrite(const std::string& path, bool* allMineOut) {
     return ELOOP;
 }
 
-int WriteFileAtomically(const std::string& linkPath, std::string_view bytes, bool replaceExisting) {
+namespace {
+
+int WriteErrno(const std::string& linkPath, std::string_view bytes, bool replaceExisting) {
     if (linkPath.empty() || linkPath.back() == '/') return EISDIR;
     const std::string path = LinkTarget(linkPath);
     if (path.empty() || path.back() == '/') return EISDIR;
@@ -192,7 +194,7 @@ int WriteFileAtomically(const std::string& linkPath, std::string_view bytes, boo
     return err;
 }
 
-int ReadWholeFile(const std::string& path, std::string& bytes, std::size_t maxBytes) {
+int ReadErrno(const std::string& path, std::string& bytes, std::size_t maxBytes) {
     bytes.clear();
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return errno;
@@ -228,6 +230,17 @@ int ReadWholeFile(const std::string& path, std::string& bytes, std::size_t maxBy
     }
     ::close(fd);
     return err;
+}
+
+}  // namespace
+
+OsCause WriteFileAtomically(const std::string& path, std::string_view bytes,
+                            bool replaceExisting) {
+    return OsCause::Errno(WriteErrno(path, bytes, replaceExisting));
+}
+
+OsCause ReadWholeFile(const std::string& path, std::string& bytes, std::size_t maxBytes) {
+    return OsCause::Errno(ReadErrno(path, bytes, maxBytes));
 }
 
 bool PathExists(const std::string& path) {

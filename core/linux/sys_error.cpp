@@ -15,14 +15,12 @@ std::string ErrnoText(int err) {
     return s;
 }
 
-std::string FileReadErrorText(int err) {
-    if (err == EINVAL) return "not a regular file";
-    if (err == EFBIG) return "the file is too large";
-    return ErrnoText(err);
-}
-
 std::string WindowsErrorText(unsigned long code) {
     return "Windows error " + std::to_string(code);
+}
+
+ErrorKind WindowsErrorKind(unsigned long) {
+    return ErrorKind::OsFailure;
 }
 
 }  // namespace brenik

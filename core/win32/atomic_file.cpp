@@ -17,7 +17,6 @@ namespace brenik {
 
 namespace {
 
-using win32::ErrnoOf;
 using win32::Widen;
 
 bool IsSep(char c) {
@@ -39,32 +38,33 @@ std::string BaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-int LastErrno() {
-    return ErrnoOf(GetLastError());
+// The system's reason for the call that just failed.
+OsCause LastCause() {
+    return OsCause::Windows(GetLastError());
 }
 
-int WriteAll(HANDLE h, std::string_view bytes) {
+OsCause WriteAll(HANDLE h, std::string_view bytes) {
     const char* p = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
         const DWORD chunk = left > (1u << 30) ? (1u << 30) : static_cast<DWORD>(left);
         DWORD written = 0;
-        if (!WriteFile(h, p, chunk, &written, nullptr)) return LastErrno();
+        if (!WriteFile(h, p, chunk, &written, nullptr)) return LastCause();
         p += written;
         left -= written;
     }
-    return 0;
+    return {};
 }
 
 // Rewrites an existing file in place with the complete new content (no temporary file can be
 // made in its folder).
-int RewriteInPlace(const std::string& path, std::string_view bytes) {
+OsCause RewriteInPlace(const std::string& path, std::string_view bytes) {
     HANDLE h = CreateFileW(Widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return LastErrno();
-    int err = GetFileType(h) == FILE_TYPE_DISK ? WriteAll(h, bytes) : EINVAL;
-    if (err == 0 && !SetEndOfFile(h)) err = LastErrno();
-    if (err == 0 && !FlushFileBuffers(h)) err = LastErrno();
+    if (h == INVALID_HANDLE_VALUE) return LastCause();
+    OsCause err = GetFileType(h) == FILE_TYPE_DISK ? WriteAll(h, bytes) : OsCause::Errno(EINVAL);
+    if (!err && !SetEndOfFile(h)) err = LastCause();
+    if (!err && !FlushFileBuffers(h)) err = LastCause();
     CloseHandle(h);
     return err;
 }
@@ -94,15 +94,16 @@ int CheckLinksBeforeWrite(const std::string&, bool* allMine) {
     return 0;
 }
 
-int WriteFileAtomically(const std::string& path, std::string_view bytes, bool replaceExisting) {
-    if (path.empty() || IsSep(path.back())) return EISDIR;
+OsCause WriteFileAtomically(const std::string& path, std::string_view bytes,
+                            bool replaceExisting) {
+    if (path.empty() || IsSep(path.back())) return OsCause::Errno(EISDIR);
     const std::wstring wpath = Widen(path);
     const DWORD attrs = GetFileAttributesW(wpath.c_str());
     const bool exists = attrs != INVALID_FILE_ATTRIBUTES;
     if (exists) {
-        if (!replaceExisting) return EEXIST;
-        if (attrs & FILE_ATTRIBUTE_DIRECTORY) return EISDIR;
-        if (attrs & FILE_ATTRIBUTE_READONLY) return EACCES;
+        if (!replaceExisting) return OsCause::Errno(EEXIST);
+        if (attrs & FILE_ATTRIBUTE_DIRECTORY) return OsCause::Errno(EISDIR);
+        if (attrs & FILE_ATTRIBUTE_READONLY) return OsCause::Errno(EACCES);
     }
 
     // The temporary file: ".<name>.XXXXXX" beside the file, created exclusively and held
@@ -120,49 +121,56 @@ int WriteFileAtomically(const std::string& path, std::string_view bytes, bool re
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD werr = GetLastError();
         if (exists && werr == ERROR_ACCESS_DENIED) return RewriteInPlace(path, bytes);
-        return ErrnoOf(werr);
+        return OsCause::Windows(werr);
     }
-    int err = WriteAll(h, bytes);
-    if (err == 0 && !FlushFileBuffers(h)) err = LastErrno();
+    OsCause err = WriteAll(h, bytes);
+    if (!err && !FlushFileBuffers(h)) err = LastCause();
     CloseHandle(h);
-    if (err == 0) {
+    if (!err) {
         const DWORD flags =
             MOVEFILE_WRITE_THROUGH | (replaceExisting ? MOVEFILE_REPLACE_EXISTING : 0);
-        if (!MoveFileExW(wtmp.c_str(), wpath.c_str(), flags)) err = LastErrno();
+        if (!MoveFileExW(wtmp.c_str(), wpath.c_str(), flags)) {
+            // A file that appeared meanwhile is left alone, as the folder's check above says.
+            const DWORD werr = GetLastError();
+            err = !replaceExisting && (werr == ERROR_ALREADY_EXISTS || werr == ERROR_FILE_EXISTS)
+                      ? OsCause::Errno(EEXIST)
+                      : OsCause::Windows(werr);
+        }
     }
-    if (err != 0) DeleteFileW(wtmp.c_str());
+    if (err) DeleteFileW(wtmp.c_str());
     return err;
 }
 
-int ReadWholeFile(const std::string& path, std::string& bytes, std::size_t maxBytes) {
+OsCause ReadWholeFile(const std::string& path, std::string& bytes, std::size_t maxBytes) {
     bytes.clear();
     const std::wstring wpath = Widen(path);
     const DWORD attrs = GetFileAttributesW(wpath.c_str());
-    if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY)) return EISDIR;
+    if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY))
+        return OsCause::Errno(EISDIR);
     HANDLE h = CreateFileW(wpath.c_str(), GENERIC_READ,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return LastErrno();
-    int err = 0;
+    if (h == INVALID_HANDLE_VALUE) return LastCause();
+    OsCause err;
     LARGE_INTEGER size{};
     if (GetFileType(h) != FILE_TYPE_DISK)
-        err = EINVAL;
+        err = OsCause::Errno(EINVAL);
     else if (!GetFileSizeEx(h, &size))
-        err = LastErrno();
+        err = LastCause();
     else if (static_cast<std::uint64_t>(size.QuadPart) > maxBytes)
-        err = EFBIG;
-    if (err == 0) {
+        err = OsCause::Errno(EFBIG);
+    if (!err) {
         bytes.reserve(static_cast<std::size_t>(size.QuadPart));
         char buf[65536];
         for (;;) {
             DWORD n = 0;
             if (!ReadFile(h, buf, sizeof buf, &n, nullptr)) {
-                err = LastErrno();
+                err = LastCause();
                 break;
             }
             if (n == 0) break;
             if (bytes.size() + n > maxBytes) {
-                err = EFBIG;  // grew while read
+                err = OsCause::Errno(EFBIG);  // grew while read
                 break;
             }
             bytes.append(buf, n);

@@ -90,12 +90,6 @@ std::string ErrnoText(int err) {
     return "error " + std::to_string(err);
 }
 
-std::string FileReadErrorText(int err) {
-    if (err == EINVAL) return "not a regular file";
-    if (err == EFBIG) return "the file is too large";
-    return ErrnoText(err);
-}
-
 std::string win32::ErrorText(unsigned long code) {
     wchar_t* text = nullptr;
     const DWORD n = FormatMessageW(
@@ -121,6 +115,10 @@ ErrorKind win32::ErrorKindOf(unsigned long code) {
 
 std::string WindowsErrorText(unsigned long code) {
     return win32::ErrorText(code);
+}
+
+ErrorKind WindowsErrorKind(unsigned long code) {
+    return win32::ErrorKindOf(code);
 }
 
 }  // namespace brenik

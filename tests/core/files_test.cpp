@@ -74,7 +74,7 @@ void CheckWritesOnThisFileSystem() {
         if (c.before) Write(file, c.before);
         if (c.viaLink) fs::create_symlink("QeltCfg.ini", path);
         const std::string& text = &c.content == &big ? big : fresh;
-        EXPECT_EQ(WriteFileAtomically(path, text, c.replace), c.result);
+        EXPECT_EQ(WriteFileAtomically(path, text, c.replace), OsCause::Errno(c.result));
         EXPECT_EQ(Read(file), c.content);
         EXPECT_EQ(fs::is_symlink(path), c.viaLink);
         std::vector<std::string> names = {"QeltCfg.ini"};
@@ -124,7 +124,7 @@ TEST(WriteFileAtomically, LinkedFileInAnotherFolderIsReplacedThere) {
     Write(d / "real/QeltLang.txt", "old");
     fs::create_symlink("../real/QeltLang.txt", d.Dir() / "files/QeltLang.txt");
     ::chmod((d / "real/QeltLang.txt").c_str(), 0640);
-    EXPECT_EQ(WriteFileAtomically(d / "files/QeltLang.txt", "new"), 0);
+    EXPECT_EQ(WriteFileAtomically(d / "files/QeltLang.txt", "new"), OsCause{});
     EXPECT_TRUE(fs::is_symlink(d.Dir() / "files/QeltLang.txt"));
     EXPECT_EQ(Read(d / "real/QeltLang.txt"), "new");
     EXPECT_EQ(fs::status(d.Dir() / "real/QeltLang.txt").permissions() & fs::perms::all,
@@ -143,7 +143,7 @@ TEST(WriteFileAtomically, WritableFileInAFolderThatIsNotIsRewrittenInPlace) {
     EXPECT_EXIT(
         {
             if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
-            ::_exit(WriteFileAtomically(file, "new\n") == 0 ? 0 : 1);
+            ::_exit(WriteFileAtomically(file, "new\n") ? 1 : 0);
         },
         testing::ExitedWithCode(0), "");
     EXPECT_EQ(Read(file), "new\n");
@@ -154,8 +154,8 @@ TEST(WriteFileAtomically, OnlyRegularFilesAreReplaced) {
     TempDir d;
     fs::create_symlink("/dev/null", d.Dir() / "null.ini");
     ASSERT_EQ(::mkfifo((d / "fifo.ini").c_str(), 0600), 0);
-    EXPECT_EQ(WriteFileAtomically(d / "null.ini", "x"), EINVAL);
-    EXPECT_EQ(WriteFileAtomically(d / "fifo.ini", "x"), EINVAL);
+    EXPECT_EQ(WriteFileAtomically(d / "null.ini", "x"), OsCause::Errno(EINVAL));
+    EXPECT_EQ(WriteFileAtomically(d / "fifo.ini", "x"), OsCause::Errno(EINVAL));
     EXPECT_TRUE(fs::is_symlink(d.Dir() / "null.ini"));
     EXPECT_TRUE(fs::is_fifo(d.Dir() / "fifo.ini"));
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
@@ -184,11 +184,11 @@ TEST(ReadWholeFile, RegularFilesOnlyWithoutBlockingAndWithinTheCap) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string bytes = "stale";
-        EXPECT_EQ(ReadWholeFile(c.path, bytes), c.result);
+        EXPECT_EQ(ReadWholeFile(c.path, bytes), OsCause::Errno(c.result));
         EXPECT_EQ(bytes, c.bytes);
     }
     std::string bytes;
-    EXPECT_EQ(ReadWholeFile(d / "plain", bytes, 3), EFBIG);
+    EXPECT_EQ(ReadWholeFile(d / "plain", bytes, 3), OsCause::Errno(EFBIG));
 }
 
 TEST(RemoveStaleTemporaries, OnlyOurOwnOldUnlockedTemporaries) {

@@ -19,6 +19,7 @@
 #include "net/udp_endpoint.h"
 #include "serial/comm.h"
 #include "serial/port_list.h"
+#include "lang/lang.h"
 #include "settings/ini_file.h"
 
 namespace brenik {
@@ -93,24 +94,26 @@ TEST(FilesFolderWin32, ProgramFilesAndWindowsUseAppDataOtherFoldersThemselves) {
 
 TEST_F(ToolFolder, SafeSaveReplacesWholeFilesAndLeavesNoTemporary) {
     const std::string path = dir_ + "QeltCfg.ini";
-    EXPECT_EQ(WriteFileAtomically(path, "one\r\n"), 0);
-    EXPECT_EQ(WriteFileAtomically(path, "two\r\n"), 0);
+    const OsCause none;
+    EXPECT_EQ(WriteFileAtomically(path, "one\r\n"), none);
+    EXPECT_EQ(WriteFileAtomically(path, "two\r\n"), none);
     std::string bytes;
-    EXPECT_EQ(ReadWholeFile(path, bytes), 0);
+    EXPECT_EQ(ReadWholeFile(path, bytes), none);
     EXPECT_EQ(bytes, "two\r\n");
-    EXPECT_EQ(WriteFileAtomically(path, "three", false), EEXIST);
-    EXPECT_EQ(WriteFileAtomically(dir_ + "new.txt", "new", false), 0);
+    EXPECT_EQ(WriteFileAtomically(path, "three", false), OsCause::Errno(EEXIST));
+    EXPECT_EQ(WriteFileAtomically(dir_ + "new.txt", "new", false), none);
     EXPECT_EQ(FilesIn(), 2);
 
-    EXPECT_EQ(WriteFileAtomically(dir_, "x"), EISDIR);
-    EXPECT_EQ(ReadWholeFile(dir_ + "missing.txt", bytes), ENOENT);
-    EXPECT_EQ(ReadWholeFile(dir_, bytes), EISDIR);
-    EXPECT_EQ(ReadWholeFile(path, bytes, 2), EFBIG);
+    // What the program decides itself is an errno value; what the system refused, its code.
+    EXPECT_EQ(WriteFileAtomically(dir_, "x"), OsCause::Errno(EISDIR));
+    EXPECT_EQ(ReadWholeFile(dir_ + "missing.txt", bytes), OsCause::Windows(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(ReadWholeFile(dir_, bytes), OsCause::Errno(EISDIR));
+    EXPECT_EQ(ReadWholeFile(path, bytes, 2), OsCause::Errno(EFBIG));
 
     SetFileAttributesW(win32::Widen(path).c_str(), FILE_ATTRIBUTE_READONLY);
     EXPECT_EQ(CheckWritableFile(path), EACCES);
-    EXPECT_EQ(WriteFileAtomically(path, "four"), EACCES);
-    EXPECT_EQ(ReadWholeFile(path, bytes), 0);
+    EXPECT_EQ(WriteFileAtomically(path, "four"), OsCause::Errno(EACCES));
+    EXPECT_EQ(ReadWholeFile(path, bytes), none);
     EXPECT_EQ(bytes, "two\r\n");
     EXPECT_EQ(CheckWritableFile(dir_ + "missing.txt"), 0);
     EXPECT_EQ(CheckWritableFile(dir_), EISDIR);
@@ -146,7 +149,7 @@ TEST_F(ToolFolder, IniFileInAChineseFolderKeepsGbkOnDisk) {
     TIniFile ini(path);
     ini.WriteString("System", "Title", "中文");
     std::string bytes;
-    ASSERT_EQ(ReadWholeFile(path, bytes), 0);
+    ASSERT_FALSE(ReadWholeFile(path, bytes));
     EXPECT_NE(bytes.find("Title=\xD6\xD0\xCE\xC4"), std::string::npos);
     EXPECT_EQ(TIniFile(path).ReadString("System", "Title", ""), "中文");
 }
@@ -190,24 +193,43 @@ TEST(ComDevicePathWin32, PortNamesBecomeDevicePaths) {
 }
 
 // The Windows files fill the error with a Windows code and decide its kind where it happens.
+void ExpectError(const std::function<void()>& fail, ErrorKind kind, unsigned long code,
+                 const std::string& subject) {
+    try {
+        fail();
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(ErrorKindName(e.Kind()), ErrorKindName(kind)) << e.what();
+        EXPECT_EQ(e.Cause().system, OsCause::System::Windows) << e.what();
+        if (code != 0) {
+            EXPECT_EQ(e.Cause().code, static_cast<long>(code)) << e.what();
+        }
+        EXPECT_FALSE(e.Cause().Text().empty());
+        EXPECT_EQ(e.Subject(), subject);
+    }
+}
+
+// A settings or language file in a folder that does not exist, and a file another program
+// holds without sharing.
+TEST_F(ToolFolder, FileErrorsCarryTheWindowsCode) {
+    const std::string noFolder = dir_ + "missing\\";
+    ExpectError([&] { TIniFile(noFolder + "QeltCfg.ini").WriteString("System", "Language", "0"); },
+                ErrorKind::NotFound, ERROR_PATH_NOT_FOUND, noFolder + "QeltCfg.ini");
+    ExpectError([&] { TLangList().WriteLanguageFile(noFolder + "QeltLang.txt"); },
+                ErrorKind::NotFound, ERROR_PATH_NOT_FOUND, noFolder + "QeltLang.txt");
+    const std::string held = dir_ + "QeltCfg.ini";
+    ASSERT_FALSE(WriteFileAtomically(held, "[System]\r\n"));
+    HANDLE holder = CreateFileW(win32::Widen(held).c_str(), GENERIC_READ, 0, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    ExpectError([&] { TIniFile(held).WriteString("System", "Language", "0"); }, ErrorKind::Busy,
+                ERROR_SHARING_VIOLATION, held);
+    CloseHandle(holder);
+}
+
 TEST(ErrorsWin32, KindWindowsCodeAndSubject) {
     EventLoop loop;
-    auto kindOf = [](const std::function<void()>& fail, ErrorKind kind, unsigned long code,
-                     const std::string& subject) {
-        try {
-            fail();
-            ADD_FAILURE() << "no error";
-        } catch (const Error& e) {
-            EXPECT_EQ(ErrorKindName(e.Kind()), ErrorKindName(kind)) << e.what();
-            EXPECT_EQ(e.Cause().system, OsCause::System::Windows) << e.what();
-            if (code != 0) {
-                EXPECT_EQ(e.Cause().code, static_cast<long>(code)) << e.what();
-            }
-            EXPECT_FALSE(e.Cause().Text().empty());
-            EXPECT_EQ(e.Subject(), subject);
-        }
-    };
-    kindOf(
+    ExpectError(
         [&] {
             TComm comm(loop);
             comm.SetCommName("\\\\.\\COM250");
@@ -229,7 +251,7 @@ TEST(ErrorsWin32, KindWindowsCodeAndSubject) {
         }
     }
     ASSERT_TRUE(first);
-    kindOf(
+    ExpectError(
         [&] {
             UdpEndpoint second("127.0.0.1", loop, quiet, port);
             second.Open();
