@@ -6,7 +6,6 @@
 #include <cstdlib>
 
 #include "core/atomic_file.h"
-#include "core/sys_error.h"
 #include "core/text.h"
 
 namespace brenik {

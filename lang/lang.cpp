@@ -4,7 +4,6 @@
 
 #include "core/files_folder.h"
 #include "core/paths.h"
-#include "core/sys_error.h"
 #include "core/text.h"
 
 namespace brenik {

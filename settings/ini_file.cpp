@@ -8,7 +8,6 @@
 #include "core/atomic_file.h"
 #include "core/gbk.h"
 #include "core/paths.h"
-#include "core/sys_error.h"
 #include "core/text.h"
 
 namespace brenik {

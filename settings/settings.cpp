@@ -5,7 +5,6 @@
 #include "core/atomic_file.h"
 #include "core/files_folder.h"
 #include "core/paths.h"
-#include "core/sys_error.h"
 #include "params/field_table.h"
 #include "protocol/frames.h"
 

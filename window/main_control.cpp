@@ -1,6 +1,6 @@
 #include "window/main_control.h"
 
-#include "core/sys_error.h"
+#include "core/error.h"
 #include "lang/lang.h"
 #include "present/window_rules.h"
 #include "protocol/params.h"
