@@ -224,13 +224,13 @@ int main(int argc, char** argv) {
 
     std::printf("start-up to window shown, %d runs each, platform %s\n", runs,
                 x11 ? "xcb ($DISPLAY)" : "offscreen");
-    std::printf("%-26s %10s %10s %10s %10s %14s %7s\n", "program", "median ms", "min ms",
-                "max ms", "CPU ms", "peak RSS MiB", "failed");
+    std::printf("%-26s %10s %10s %10s %10s %14s %7s\n", "program", "median ms", "min ms", "max ms",
+                "CPU ms", "peak RSS MiB", "failed");
     bool failed = false;
     for (std::size_t k = 0; k < programs.size(); ++k) {
         const Figures& f = figures[k];
-        std::printf("%-26s %10.1f %10.1f %10.1f %10.1f %14.1f %7d\n", programs[k].name,
-                    f.medianMs, f.minMs, f.maxMs, f.medianCpuMs, f.medianRssMiB, f.failed);
+        std::printf("%-26s %10.1f %10.1f %10.1f %10.1f %14.1f %7d\n", programs[k].name, f.medianMs,
+                    f.minMs, f.maxMs, f.medianCpuMs, f.medianRssMiB, f.failed);
         failed = failed || f.failed != 0;
     }
     // Time, CPU and memory of one program over another's.

@@ -12,11 +12,11 @@
 #include <QStringList>
 #include <QTreeWidget>
 
+#include "lang/lang.h"
+#include "present/texts.h"
 #include "ui/main_layout.h"
 #include "ui/shown_probe.h"
 #include "ui/ui_fonts.h"
-#include "lang/lang.h"
-#include "present/texts.h"
 #include "window/description.h"
 #include "window/main_control.h"
 

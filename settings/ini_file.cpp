@@ -246,8 +246,8 @@ constexpr const char* kRefusedLinkReason =
 }  // namespace
 
 IniWriteError::IniWriteError(const std::string& path, const OsCause& cause)
-    : Error(ErrorKindOf(cause), "Unable to write to " + path + " (" + FileReadErrorText(cause) + ")",
-            cause, path) {}
+    : Error(ErrorKindOf(cause),
+            "Unable to write to " + path + " (" + FileReadErrorText(cause) + ")", cause, path) {}
 
 IniWriteError::IniWriteError(const std::string& path, RefusedLink)
     : Error(ErrorKind::Denied, "Unable to write to " + path + " (" + kRefusedLinkReason + ")", {},

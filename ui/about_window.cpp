@@ -10,15 +10,16 @@
 
 #include "core/files_folder.h"
 #include "lang/lang.h"
-#include "window/builtin_picture.h"
 #include "ui/click_label.h"
 #include "ui/jpeg_picture.h"
 #include "ui/main_layout.h"
 #include "ui/ui_fonts.h"
-#include "window/version.h"
 #include "ui/web_address.h"
+#include "window/builtin_picture.h"
 #include "window/description.h"
+#include "window/dpi_scale.h"
 #include "window/picture.h"
+#include "window/version.h"
 
 namespace brenik {
 
@@ -157,8 +158,8 @@ void Tfrm_About::SetPicture(const QImage& image) const {
 }
 
 void Tfrm_About::FormCreate(const QString& folder) {
-    ApplyAboutTexts();
     lbl_version->setText(QStringLiteral(" V") + QString::fromStdString(GetVersionText()));
+    ApplyAboutTexts();
     const std::string dir =
         folder.isEmpty() ? FilesFolder() : QFile::encodeName(folder).toStdString();
     AboutPicture chosen =
@@ -182,6 +183,25 @@ void Tfrm_About::ApplyAboutTexts() {
         if (auto* l = qobject_cast<QLabel*>(w)) l->setText(T(row.textKey));
         if (auto* b = qobject_cast<QPushButton*>(w)) b->setText(T(row.textKey));
     }
+    FitLabels();
+}
+
+// A one-line text is never cut (FitLabelsOnTheirLines): where a text is wider than its label
+// in the font this system stands in, the label grows and a label after it moves clear.
+void Tfrm_About::FitLabels() {
+    std::vector<Rect> places;
+    std::vector<int> widths;
+    std::vector<QLabel*> labels;
+    for (const AboutRow& row : AboutControls()) {
+        places.push_back(row.rect);
+        const bool oneLine = row.kind == AboutKind::Label || row.kind == AboutKind::Link;
+        auto* l = oneLine ? Named<QLabel>(this, row.name) : nullptr;
+        labels.push_back(l);
+        widths.push_back(l != nullptr ? l->fontMetrics().horizontalAdvance(l->text()) : 0);
+    }
+    const std::vector<Rect> fitted = FitLabelsOnTheirLines(places, widths);
+    for (std::size_t i = 0; i < labels.size(); ++i)
+        if (labels[i] != nullptr) labels[i]->setGeometry(ToQRect(fitted[i]));
 }
 
 bool Tfrm_About::OpenWebsite() {

@@ -50,6 +50,7 @@ class Tfrm_About : public QDialog {
     // would hold up the main window. Its place is sized from the JPEG header meanwhile.
     void SetBuiltinPictureLater() const;
     void MakePicture() const;
+    void FitLabels();
 
     // The controls the window works with; the others are reached by name.
     QLabel* img_About = nullptr;

@@ -20,6 +20,7 @@
 #include "ui/key_filter.h"
 #include "ui/port_combo.h"
 #include "ui/ui_fonts.h"
+#include "window/dpi_scale.h"
 
 namespace brenik {
 
@@ -248,7 +249,17 @@ void ApplyTexts(QObject* root, std::span<const TextRow> rows, const Texts& texts
     for (const TextRow& row : rows) {
         QObject* o = root->findChild<QObject*>(Latin(row.name));
         if (o == nullptr) continue;
-        if (row.textKey != nullptr) SetCaption(o, QString::fromStdString(texts(row.textKey)));
+        if (row.textKey != nullptr) {
+            const QString caption = QString::fromStdString(texts(row.textKey));
+            SetCaption(o, caption);
+            // A label's text is never cut (FitToText), from its described place in each language.
+            const ControlRow* described = FindControl(row.name);
+            auto* label = qobject_cast<QLabel*>(o);
+            if (described != nullptr && described->kind == ControlKind::Label && label != nullptr)
+                label->setGeometry(
+                    ToQRect(FitToText(described->rect, described->extra.align,
+                                      label->fontMetrics().horizontalAdvance(caption))));
+        }
         if (row.hintKey != nullptr) {
             if (auto* w = qobject_cast<QWidget*>(o)) {
                 w->setToolTip(QString::fromStdString(texts(row.hintKey)));

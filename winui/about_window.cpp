@@ -98,7 +98,7 @@ bool TWinAbout::Make() {
         const Rect s = ScaleRect(row.rect, dpi_);
         DWORD style = WS_CHILD | WS_VISIBLE;
         const wchar_t* cls = L"STATIC";
-        int height = s.height;
+        int width = s.width, height = s.height;
         HFONT font = font_;
         switch (row.kind) {
             case AboutKind::Picture:
@@ -111,7 +111,9 @@ bool TWinAbout::Make() {
                 style |= SS_LEFT | SS_NOPREFIX;
                 break;
             case AboutKind::Bevel:
+                // The system puts an edge around an etched line, a pixel on each side.
                 style |= SS_ETCHEDHORZ;
+                width -= 2;
                 height = 2;
                 break;
             case AboutKind::Link:
@@ -124,16 +126,16 @@ bool TWinAbout::Make() {
                 break;
         }
         HWND c =
-            CreateWindowExW(0, cls, L"", style, s.x, s.y, s.width, height, hwnd_,
+            CreateWindowExW(0, cls, L"", style, s.x, s.y, width, height, hwnd_,
                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(AboutControlId(row.name))),
                             instance, nullptr);
         if (c != nullptr) SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         controls_.push_back(c);
     }
 
-    ApplyAboutTexts();
     // The version label is set once, the same in both languages.
     SetWindowTextW(Control(kAboutVersionLabel), Wide(" V" + GetVersionText()).c_str());
+    ApplyAboutTexts();
     const AboutPicture chosen = ChooseAboutPicture(
         FilesFolder(), JpegDecoder(), ByteView(kBuiltinAboutJpeg, kBuiltinAboutJpegSize));
     PictureSize size = chosen.size;
@@ -162,6 +164,28 @@ void TWinAbout::ApplyAboutTexts() {
     for (std::size_t i = 0; i < rows.size(); ++i)
         if (rows[i].textKey != nullptr)
             SetWindowTextW(controls_[i], Wide(LangText(rows[i].textKey)).c_str());
+    FitLabels();
+}
+
+// A one-line text is never cut (FitLabelsOnTheirLines): the labels and the link take the width
+// of their texts in this language and at this density where that is more than described.
+void TWinAbout::FitLabels() {
+    const auto rows = AboutControls();
+    std::vector<Rect> places;
+    std::vector<int> widths;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        places.push_back(ScaleRect(rows[i].rect, dpi_));
+        const bool oneLine = rows[i].kind == AboutKind::Label || rows[i].kind == AboutKind::Link;
+        const HFONT font = rows[i].kind == AboutKind::Link ? linkFont_ : font_;
+        widths.push_back(oneLine ? TextSize(hwnd_, font, WindowTextOf(controls_[i])).cx : 0);
+    }
+    const std::vector<Rect> fitted = FitLabelsOnTheirLines(places, widths);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (widths[i] <= 0) continue;
+        const Rect& r = fitted[i];
+        SetWindowPos(controls_[i], nullptr, r.x, r.y, r.width, r.height,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    }
 }
 
 bool TWinAbout::SetPicture(const std::string& jpeg) {

@@ -39,6 +39,7 @@ class TWinAbout {
     // Makes the window once: its controls, texts, version label, and which picture (only its
     // size is read then). False when it could not be made.
     bool Make();
+    void FitLabels();
     HWND Control(const char* name) const;
     void MakePicture();
     bool SetPicture(const std::string& jpeg);

@@ -23,6 +23,7 @@
 #include "window/win32/desktop_open.h"
 #include "winui/about_window.h"
 #include "winui/control_ids.h"
+#include "winui/font_spec.h"
 
 namespace brenik::winui {
 
@@ -97,12 +98,8 @@ int WindowDpi(HWND window) {
 }
 
 HFONT MakeFont(const FontSpec& spec, int dpi, bool bold, bool underline) {
-    const bool simSun = std::string_view(spec.family) == kMainFont.family;
-    return CreateFontW(-ScaleFontPixels(spec, dpi), 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE,
-                       underline ? TRUE : FALSE, FALSE,
-                       static_cast<DWORD>(simSun ? GB2312_CHARSET : DEFAULT_CHARSET),
-                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                       DEFAULT_PITCH | FF_DONTCARE, Wide(spec.family).c_str());
+    const LOGFONTW lf = DescribedFont(spec, dpi, bold, underline);
+    return CreateFontIndirectW(&lf);
 }
 
 SIZE TextSize(HWND window, HFONT font, const std::wstring& text) {
@@ -122,16 +119,10 @@ SIZE TextSize(HWND window, HFONT font, const std::wstring& text) {
     return size;
 }
 
-// A label's text is never cut: where the font's rounding at this density makes the text wider
-// than the label, the label grows by the difference on the side its alignment leaves free.
+// A label's text is never cut (FitToText).
 Rect FitLabel(const ControlRow& row, Rect r, HWND window, HFONT font, const std::wstring& text) {
     if (row.kind != ControlKind::Label || text.empty()) return r;
-    const int over = TextSize(window, font, text).cx - r.width;
-    if (over <= 0) return r;
-    r.width += over;
-    if (row.extra.align == Align::Right) r.x -= over;
-    if (row.extra.align == Align::Center) r.x -= over / 2;
-    return r;
+    return FitToText(r, row.extra.align, TextSize(window, font, text).cx);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -234,8 +234,7 @@ int ReadErrno(const std::string& path, std::string& bytes, std::size_t maxBytes)
 
 }  // namespace
 
-OsCause WriteFileAtomically(const std::string& path, std::string_view bytes,
-                            bool replaceExisting) {
+OsCause WriteFileAtomically(const std::string& path, std::string_view bytes, bool replaceExisting) {
     return OsCause::Errno(WriteErrno(path, bytes, replaceExisting));
 }
 

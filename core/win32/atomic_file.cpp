@@ -94,8 +94,7 @@ int CheckLinksBeforeWrite(const std::string&, bool* allMine) {
     return 0;
 }
 
-OsCause WriteFileAtomically(const std::string& path, std::string_view bytes,
-                            bool replaceExisting) {
+OsCause WriteFileAtomically(const std::string& path, std::string_view bytes, bool replaceExisting) {
     if (path.empty() || IsSep(path.back())) return OsCause::Errno(EISDIR);
     const std::wstring wpath = Widen(path);
     const DWORD attrs = GetFileAttributesW(wpath.c_str());
@@ -130,7 +129,7 @@ OsCause WriteFileAtomically(const std::string& path, std::string_view bytes,
         const DWORD flags =
             MOVEFILE_WRITE_THROUGH | (replaceExisting ? MOVEFILE_REPLACE_EXISTING : 0);
         if (!MoveFileExW(wtmp.c_str(), wpath.c_str(), flags)) {
-            // A file that appeared meanwhile is left alone, as the folder's check above says.
+            // A file that appeared while this one was written is left alone, as one there before.
             const DWORD werr = GetLastError();
             err = !replaceExisting && (werr == ERROR_ALREADY_EXISTS || werr == ERROR_FILE_EXISTS)
                       ? OsCause::Errno(EEXIST)

@@ -214,6 +214,23 @@ TEST_F(AboutTest, LayoutTextsAndVersionInBothLanguages) {
     about.hide();
 }
 
+// A one-line text is never cut, also where the font that stands in for the described one is
+// wider: the label grows and the version number after "Version:" moves clear of it.
+TEST_F(AboutTest, OneLineTextsAreNeverCut) {
+    Tfrm_About about;
+    QFont wide = about.font();
+    wide.setPixelSize(18);
+    about.setFont(wide);
+    about.FormCreate();
+    auto* caption = about.findChild<QLabel*>("lbl_About_version");
+    auto* version = about.findChild<QLabel*>("lbl_version");
+    const int captionText = caption->fontMetrics().horizontalAdvance(caption->text());
+    ASSERT_GT(captionText, 41);  // wider than described
+    EXPECT_EQ(caption->geometry(), QRect(170, 51, captionText, 13));
+    EXPECT_EQ(version->x(), 170 + captionText + 1);
+    EXPECT_GE(version->width(), version->fontMetrics().horizontalAdvance(version->text()));
+}
+
 TEST_F(AboutTest, PictureFromAboutJpgOrBuiltin) {
     {
         // The built-in picture: its place is kept from the start, the picture itself is there

@@ -16,10 +16,10 @@
 #include "core/gbk.h"
 #include "core/paths.h"
 #include "core/win32/wide.h"
+#include "lang/lang.h"
 #include "net/udp_endpoint.h"
 #include "serial/comm.h"
 #include "serial/port_list.h"
-#include "lang/lang.h"
 #include "settings/ini_file.h"
 
 namespace brenik {
@@ -219,8 +219,8 @@ TEST_F(ToolFolder, FileErrorsCarryTheWindowsCode) {
                 ErrorKind::NotFound, ERROR_PATH_NOT_FOUND, noFolder + "QeltLang.txt");
     const std::string held = dir_ + "QeltCfg.ini";
     ASSERT_FALSE(WriteFileAtomically(held, "[System]\r\n"));
-    HANDLE holder = CreateFileW(win32::Widen(held).c_str(), GENERIC_READ, 0, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE holder = CreateFileW(win32::Widen(held).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     ExpectError([&] { TIniFile(held).WriteString("System", "Language", "0"); }, ErrorKind::Busy,
                 ERROR_SHARING_VIOLATION, held);

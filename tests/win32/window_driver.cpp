@@ -37,6 +37,7 @@
 #include "window/main_control.h"
 
 #include "winui/control_ids.h"
+#include "winui/font_spec.h"
 
 using brenik::win32::Narrow;
 using brenik::win32::Widen;
@@ -508,23 +509,32 @@ bool Near(int got, int want) {
     return got >= want - 1 && got <= want + 1;
 }
 
-// The width a text takes in the control's font as the description gives it (a font handle
-// is the program's own, and Wine does not pass WM_GETFONT between processes).
-int TextWidth(const brenik::ControlRow& row, int dpi, const std::wstring& text) {
-    LOGFONTW lf{};
-    lf.lfHeight = -brenik::ScaleFontPixels(brenik::kMainFont, dpi);
-    lf.lfWeight = row.extra.bold ? FW_BOLD : FW_NORMAL;
-    lf.lfCharSet = GB2312_CHARSET;
-    wcscpy(lf.lfFaceName, Widen(brenik::kMainFont.family).c_str());
+// The size a text takes in a font of the description (a font handle is the program's own, and
+// Wine does not pass WM_GETFONT between processes): one line, or broken into lines of at most
+// `wrapWidth` pixels when that is given.
+SIZE TextExtent(const brenik::FontSpec& spec, int dpi, bool bold, bool underline,
+                const std::wstring& text, int wrapWidth = 0) {
+    const LOGFONTW lf = brenik::winui::DescribedFont(spec, dpi, bold, underline);
     HFONT font = CreateFontIndirectW(&lf);
     HDC dc = GetDC(nullptr);
     HGDIOBJ old = SelectObject(dc, font);
     SIZE size{};
-    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    if (wrapWidth > 0) {
+        RECT r{0, 0, wrapWidth, 0};
+        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r,
+                  DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+        size = {r.right, r.bottom};
+    } else {
+        GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    }
     SelectObject(dc, old);
     ReleaseDC(nullptr, dc);
     DeleteObject(font);
-    return size.cx;
+    return size;
+}
+
+int TextWidth(const brenik::ControlRow& row, int dpi, const std::wstring& text) {
+    return TextExtent(brenik::kMainFont, dpi, row.extra.bold, false, text).cx;
 }
 
 // Every control at the description's place times dpi/96 (within a pixel), each at its group's
@@ -586,6 +596,76 @@ void CheckLayout(const Program& p, int dpi) {
     Expect(wrong.empty(), "at " + std::to_string(dpi) + " DPI:" + wrong);
 }
 
+// The About window as the main window: every control at the description's place times dpi/96
+// (the picture by its corner, the bevel a 2-pixel line; the labels and the link fitted to their
+// texts, their neighbours moved clear, as the window layer's rule says), the client area
+// exactly the description's, and every text within its control: a line within its width, the
+// description within its lines.
+void CheckAboutLayout(HWND about, int dpi) {
+    using brenik::AboutKind;
+    const auto rows = brenik::AboutControls();
+    std::vector<HWND> controls;
+    std::vector<std::wstring> texts;
+    std::vector<brenik::Rect> places;
+    std::vector<int> widths;
+    for (const brenik::AboutRow& row : rows) {
+        controls.push_back(Child(about, AboutId(row.name)));
+        texts.push_back(Widen(WindowText(controls.back())));
+        places.push_back(brenik::ScaleRect(row.rect, dpi));
+        const bool oneLine = row.kind == AboutKind::Label || row.kind == AboutKind::Link;
+        widths.push_back(oneLine ? TextExtent(brenik::kAboutFont, dpi, false,
+                                              row.kind == AboutKind::Link, texts.back())
+                                       .cx
+                                 : 0);
+    }
+    const std::vector<brenik::Rect> fitted = brenik::FitLabelsOnTheirLines(places, widths);
+    std::string wrong;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const brenik::AboutRow& row = rows[i];
+        const brenik::Rect got = ClientRect(about, controls[i]);
+        brenik::Rect want = fitted[i];
+        if (row.kind == AboutKind::Bevel) want.height = 2;
+        const bool sized = row.kind != AboutKind::Picture;
+        if (!Near(got.x, want.x) || !Near(got.y, want.y) ||
+            (sized && (!Near(got.width, want.width) || !Near(got.height, want.height))))
+            wrong += std::string("\n  ") + row.name + ": " + Show(got) + ", expected " + Show(want);
+        if (!sized || texts[i].empty()) continue;
+        const bool wrapped = row.kind == AboutKind::WrappedLabel;
+        const SIZE need = TextExtent(brenik::kAboutFont, dpi, false, row.kind == AboutKind::Link,
+                                     texts[i], wrapped ? got.width : 0);
+        if (need.cx > got.width || (wrapped && need.cy > got.height))
+            wrong += std::string("\n  ") + row.name + ": text \"" + Narrow(texts[i]) + "\" needs " +
+                     std::to_string(need.cx) + "x" + std::to_string(need.cy) +
+                     " px, the control is " + Show(got);
+    }
+    RECT client{};
+    GetClientRect(about, &client);
+    const int width = brenik::ScalePixels(brenik::kAboutClientWidth, dpi);
+    const int height = brenik::ScalePixels(brenik::kAboutClientHeight, dpi);
+    if (client.right != width || client.bottom != height)
+        wrong += "\n  About client area: " + std::to_string(client.right) + "x" +
+                 std::to_string(client.bottom) + ", expected " + std::to_string(width) + "x" +
+                 std::to_string(height);
+    Expect(wrong.empty(), "About window at " + std::to_string(dpi) + " DPI:" + wrong);
+}
+
+// Opens the About window from the menu, checks it, and closes it with its button.
+void CheckAboutLayout(Program& p, int dpi, bool chinese) {
+    p.Menu("N17", false);
+    HWND about = nullptr;
+    WaitUntil(
+        [&] {
+            return (about = TopWindow(p.Pid(), kAboutClass,
+                                      Widen(Text("lang_About_Title", chinese)))) != nullptr;
+        },
+        5000);
+    Expect(about != nullptr, "the About window did not show");
+    CheckAboutLayout(about, dpi);
+    PostMessageW(Child(about, AboutId("btn_About_Yes")), BM_CLICK, 0, 0);
+    Expect(WaitUntil([&] { return !IsWindowVisible(about); }, 3000), "About did not close");
+    p.Sync();
+}
+
 // The screen's density as this (DPI-aware) process sees it.
 int ScreenDpi() {
     HDC dc = GetDC(nullptr);
@@ -603,10 +683,12 @@ int Layout(const std::wstring& exe, int dpi) {
     p.WaitMain(Widen(Caption(false)));
     LoadLanguageFile(exe.substr(0, exe.find_last_of(L"\\/") + 1) + L"QeltLang.txt");
     CheckLayout(p, dpi);
+    CheckAboutLayout(p, dpi, false);
     Step("layout at " + std::to_string(dpi) + " DPI in Chinese");
     p.Menu("English2");
     ExpectEq(p.Get("btn_NetScan"), Text("lang_btn_NetScan", true), "language");
     CheckLayout(p, dpi);
+    CheckAboutLayout(p, dpi, true);
     p.Menu("English2");
     p.Menu("N1", false);
     Expect(p.Exit(15000) == 0, "the program did not end after Quit");
@@ -631,6 +713,7 @@ int EndToEnd(const std::wstring& exe, const std::wstring& stateA, const std::wst
 
     Step("layout at 96 DPI");
     CheckLayout(first, 96);
+    CheckAboutLayout(first, 96, false);
 
     Step("guard: a second start restores the first and ends");
     ShowWindow(main, SW_MINIMIZE);
