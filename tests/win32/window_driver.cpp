@@ -649,8 +649,8 @@ void CheckAboutLayout(HWND about, int dpi) {
     Expect(wrong.empty(), "About window at " + std::to_string(dpi) + " DPI:" + wrong);
 }
 
-// Opens the About window from the menu, checks it, and closes it with its button.
-void CheckAboutLayout(Program& p, int dpi, bool chinese) {
+// Opens the About window from the Help menu and waits for it, by its caption in the language.
+HWND OpenAbout(Program& p, bool chinese) {
     p.Menu("N17", false);
     HWND about = nullptr;
     WaitUntil(
@@ -660,10 +660,20 @@ void CheckAboutLayout(Program& p, int dpi, bool chinese) {
         },
         5000);
     Expect(about != nullptr, "the About window did not show");
-    CheckAboutLayout(about, dpi);
+    return about;
+}
+
+// Closes the About window with its OK button.
+void CloseAbout(Program& p, HWND about) {
     PostMessageW(Child(about, AboutId("btn_About_Yes")), BM_CLICK, 0, 0);
     Expect(WaitUntil([&] { return !IsWindowVisible(about); }, 3000), "About did not close");
     p.Sync();
+}
+
+void CheckAboutLayout(Program& p, int dpi, bool chinese) {
+    HWND about = OpenAbout(p, chinese);
+    CheckAboutLayout(about, dpi);
+    CloseAbout(p, about);
 }
 
 // The screen's density as this (DPI-aware) process sees it.
@@ -878,19 +888,9 @@ int EndToEnd(const std::wstring& exe, const std::wstring& stateA, const std::wst
     first.Sync();
 
     Step("About window");
-    first.Menu("N17", false);
-    HWND about = nullptr;
-    WaitUntil(
-        [&] {
-            return (about = TopWindow(first.Pid(), kAboutClass, Widen(Text("lang_About_Title")))) !=
-                   nullptr;
-        },
-        5000);
-    Expect(about != nullptr, "the About window did not show");
+    HWND about = OpenAbout(first, false);
     ExpectEq(WindowText(Child(about, AboutId("lbl_version"))), " V5.0.3.8", "version label");
-    PostMessageW(Child(about, AboutId("btn_About_Yes")), BM_CLICK, 0, 0);
-    Expect(WaitUntil([&] { return !IsWindowVisible(about); }, 3000), "About did not close");
-    first.Sync();
+    CloseAbout(first, about);
 
     Step("language switch");
     first.Menu("English2");
@@ -980,19 +980,9 @@ int Shots(const std::wstring& exe, std::wstring folder) {
         p.Press("btn_More");
         SaveShot(p.Main(), folder + L"main-expanded-" + lang + L".bmp");
         p.Press("btn_More");
-        p.Menu("N17", false);
-        HWND about = nullptr;
-        WaitUntil(
-            [&] {
-                return (about = TopWindow(p.Pid(), kAboutClass,
-                                          Widen(Text("lang_About_Title", chinese)))) != nullptr;
-            },
-            5000);
-        Expect(about != nullptr, "the About window did not show");
+        HWND about = OpenAbout(p, chinese);
         SaveShot(about, folder + L"about-" + lang + L".bmp");
-        PostMessageW(Child(about, AboutId("btn_About_Yes")), BM_CLICK, 0, 0);
-        Expect(WaitUntil([&] { return !IsWindowVisible(about); }, 3000), "About did not close");
-        p.Sync();
+        CloseAbout(p, about);
     }
     p.Menu("English2");  // the user's language as it was
     p.Menu("N1", false);
