@@ -194,8 +194,7 @@ void Tfrm_About::FitLabels() {
     std::vector<QLabel*> labels;
     for (const AboutRow& row : AboutControls()) {
         places.push_back(row.rect);
-        const bool oneLine = row.kind == AboutKind::Label || row.kind == AboutKind::Link;
-        auto* l = oneLine ? Named<QLabel>(this, row.name) : nullptr;
+        auto* l = OneLineText(row.kind) ? Named<QLabel>(this, row.name) : nullptr;
         labels.push_back(l);
         widths.push_back(l != nullptr ? l->fontMetrics().horizontalAdvance(l->text()) : 0);
     }

@@ -162,6 +162,10 @@ enum class AboutKind {
     Link,          // an underlined label in the link colour that opens its text when clicked
     OkButton,      // the default button; hides the window
 };
+// The kinds whose text is one line (fitted to it where it is wider than described).
+inline constexpr bool OneLineText(AboutKind kind) {
+    return kind == AboutKind::Label || kind == AboutKind::Link;
+}
 struct AboutRow {
     const char* name;
     AboutKind kind;

@@ -175,9 +175,9 @@ void TWinAbout::FitLabels() {
     std::vector<int> widths;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         places.push_back(ScaleRect(rows[i].rect, dpi_));
-        const bool oneLine = rows[i].kind == AboutKind::Label || rows[i].kind == AboutKind::Link;
         const HFONT font = rows[i].kind == AboutKind::Link ? linkFont_ : font_;
-        widths.push_back(oneLine ? TextSize(hwnd_, font, WindowTextOf(controls_[i])).cx : 0);
+        widths.push_back(
+            OneLineText(rows[i].kind) ? TextSize(hwnd_, font, WindowTextOf(controls_[i])).cx : 0);
     }
     const std::vector<Rect> fitted = FitLabelsOnTheirLines(places, widths);
     for (std::size_t i = 0; i < rows.size(); ++i) {

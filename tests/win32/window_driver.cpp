@@ -612,11 +612,11 @@ void CheckAboutLayout(HWND about, int dpi) {
         controls.push_back(Child(about, AboutId(row.name)));
         texts.push_back(Widen(WindowText(controls.back())));
         places.push_back(brenik::ScaleRect(row.rect, dpi));
-        const bool oneLine = row.kind == AboutKind::Label || row.kind == AboutKind::Link;
-        widths.push_back(oneLine ? TextExtent(brenik::kAboutFont, dpi, false,
-                                              row.kind == AboutKind::Link, texts.back())
-                                       .cx
-                                 : 0);
+        widths.push_back(brenik::OneLineText(row.kind)
+                             ? TextExtent(brenik::kAboutFont, dpi, false,
+                                          row.kind == AboutKind::Link, texts.back())
+                                   .cx
+                             : 0);
     }
     const std::vector<brenik::Rect> fitted = brenik::FitLabelsOnTheirLines(places, widths);
     std::string wrong;
