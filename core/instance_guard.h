@@ -9,7 +9,8 @@
 //   crashed is removed and taken over.
 // - win32/instance_guard.cpp: a named 4-byte shared block holding the first copy's main
 //   window; a later start sends that window the restore command and brings its last active
-//   pop-up to the front. The system delivers the command: there is nothing to serve.
+//   pop-up to the front. The system delivers the command: there is nothing to serve. A named
+//   lock, held from the check until the window is published, makes starts take turns.
 #pragma once
 
 #include <cstdint>
@@ -36,8 +37,9 @@ class InstanceGuard {
     InstanceGuard(const InstanceGuard&) = delete;
     InstanceGuard& operator=(const InstanceGuard&) = delete;
 
-    // Finds a running copy and asks it to restore and raise its window (waiting for its answer
-    // up to replyTimeoutMs where the platform waits for one), or registers this copy. Once
+    // Finds a running copy and asks it to restore and raise its window, or registers this
+    // copy. Waits up to replyTimeoutMs for a copy's answer (Linux) or for the window of a copy
+    // that is starting (Windows); after that the start counts as Running, not answered. Once
     // registered, First again.
     Outcome Acquire(int replyTimeoutMs);
     bool Answered() const { return answered_; }  // the running copy took the request
@@ -47,8 +49,9 @@ class InstanceGuard {
     const std::string& LockPath() const { return lockPath_; }
     const std::string& ErrorText() const { return error_; }
 
-    // The registered copy's main window, once it exists (Windows: written into the shared
-    // block, which held 0 until then; Linux: nothing, the socket stands for the window).
+    // The registered copy's main window, as soon as it exists (Windows: written into the
+    // shared block, which held 0 until then, and the lock let go: on the thread that called
+    // Acquire; Linux: nothing, the socket stands for the window).
     void PublishWindow(std::uintptr_t nativeWindow);
 
     // What the window's event loop watches for later starts (Linux: a descriptor that becomes

@@ -38,7 +38,7 @@ EarlyOption FindEarlyOption(const std::vector<std::string>& args) {
     return EarlyOption::None;
 }
 
-StartOptionsResult ParseStartOptions(const std::vector<std::string>& args) {
+StartOptionsResult ParseStartOptions(const std::vector<std::string>& args, UnknownWords unknown) {
     StartOptionsResult r;
     const auto fail = [&r](const std::string& why) {
         r.ok = false;
@@ -58,6 +58,9 @@ StartOptionsResult ParseStartOptions(const std::vector<std::string>& args) {
             value = args[++i];
         } else if (a.rfind(std::string(kFolder) + "=", 0) == 0) {
             value = a.substr(kFolder.size() + 1);
+        } else if (unknown == UnknownWords::Ignored) {
+            r.options.ignored.push_back(a);
+            continue;
         } else {
             return fail("unknown option '" + a + "'");
         }
@@ -76,32 +79,50 @@ StartOptionsResult ParseStartOptions(const std::vector<std::string>& args) {
     return r;
 }
 
-int AnswerEarlyOption(const std::vector<std::string>& args, std::FILE* out) {
-    switch (FindEarlyOption(args)) {
+std::string EarlyOptionText(EarlyOption option) {
+    switch (option) {
         case EarlyOption::Help:
-            std::fputs(kSetupUsage, out);
-            return 0;
+            return kSetupUsage;
         case EarlyOption::Version:
-            std::fprintf(out, "brenik-setup %s\n", GetVersionText().c_str());
-            return 0;
+            return "brenik-setup " + GetVersionText() + "\n";
         case EarlyOption::None:
             break;
+    }
+    return {};
+}
+
+int AnswerEarlyOption(const std::vector<std::string>& args, std::FILE* out) {
+    const EarlyOption option = FindEarlyOption(args);
+    if (option == EarlyOption::None) return -1;
+    std::fputs(EarlyOptionText(option).c_str(), out);
+    return 0;
+}
+
+int ApplyStartOptions(const StartOptionsResult& result, std::string& said) {
+    said.clear();
+    if (!result.ok) {
+        said = result.error;
+        return 2;
+    }
+    if (!result.options.filesFolder.empty()) {
+        said = UseFilesFolder(result.options.filesFolder);
+        if (!said.empty()) return 1;
     }
     return -1;
 }
 
 int ApplyStartOptions(const StartOptionsResult& result, std::FILE* err) {
-    if (!result.ok) {
-        std::fputs(result.error.c_str(), err);
-        return 2;
-    }
-    if (!result.options.filesFolder.empty()) {
-        if (std::string error = UseFilesFolder(result.options.filesFolder); !error.empty()) {
-            std::fputs(error.c_str(), err);
-            return 1;
-        }
-    }
-    return -1;
+    std::string said;
+    const int status = ApplyStartOptions(result, said);
+    std::fputs(said.c_str(), err);
+    return status;
+}
+
+std::string IgnoredWordsLine(const std::vector<std::string>& words) {
+    if (words.empty()) return {};
+    std::string line = "Not used from the command line:";
+    for (const std::string& w : words) line += " \"" + w + "\"";
+    return line;
 }
 
 std::string UseFilesFolder(const std::string& folder) {

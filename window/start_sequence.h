@@ -13,29 +13,46 @@ namespace brenik {
 // The usage text of --help (the platform's: window/<platform>/setup_usage.cpp).
 extern const char* const kSetupUsage;
 
+// What a start does with words of its command line it does not know. A terminal shows a usage
+// error (Linux); a window program started by the desktop (a file dropped on it, "Open with")
+// has nowhere to show one, so there the window starts and its log names the words (Windows).
+enum class UnknownWords { Refused, Ignored };
+extern const UnknownWords kSetupUnknownWords;  // the platform's (setup_usage.cpp)
+
 // What the options before the toolkit starts ask for: --help and --version need no display.
 enum class EarlyOption { None, Help, Version };
 EarlyOption FindEarlyOption(const std::vector<std::string>& args);
 
 // The program's own options, from what the toolkit left of the command line (without the
-// program name).
+// program name). A known option used wrongly (--files-folder without a folder) is an error
+// under either rule.
 struct StartOptions {
-    bool exitWhenShown = false;  // --exit-when-shown
-    std::string filesFolder;     // --files-folder DIR, absolute; empty: the usual folder
+    bool exitWhenShown = false;        // --exit-when-shown
+    std::string filesFolder;           // --files-folder DIR, absolute; empty: the usual folder
+    std::vector<std::string> ignored;  // words not known, in order (UnknownWords::Ignored)
 };
 struct StartOptionsResult {
     bool ok = true;
     StartOptions options;
     std::string error;  // with the usage; exit status 2
 };
-StartOptionsResult ParseStartOptions(const std::vector<std::string>& args);
+StartOptionsResult ParseStartOptions(const std::vector<std::string>& args,
+                                     UnknownWords unknown = kSetupUnknownWords);
 
+// The answer to --help (the usage) or --version (the program's name and version); empty for None.
+std::string EarlyOptionText(EarlyOption option);
 // --help or --version answered on `out` before anything else starts: the program's exit status,
 // or -1 when neither was asked for.
 int AnswerEarlyOption(const std::vector<std::string>& args, std::FILE* out);
 // The options put in use: a usage error (status 2) or a files folder that cannot be used
-// (status 1) is said on `err`; -1 when the start goes on.
+// (status 1), with what to say in `said`; -1 (and nothing said) when the start goes on.
+int ApplyStartOptions(const StartOptionsResult& result, std::string& said);
+// The same, said on `err`.
 int ApplyStartOptions(const StartOptionsResult& result, std::FILE* err);
+
+// The operation log's line naming the words of the command line that were ignored; empty when
+// there were none.
+std::string IgnoredWordsLine(const std::vector<std::string>& words);
 
 // Creates the files folder when missing and makes it the files folder. The error line (exit
 // status 1), or "" when the folder is in use.

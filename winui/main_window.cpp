@@ -141,7 +141,7 @@ TWinMainWindow::~TWinMainWindow() {
     if (popup_ != nullptr) DestroyMenu(popup_);
 }
 
-bool TWinMainWindow::Create(HINSTANCE instance) {
+bool TWinMainWindow::Create(HINSTANCE instance, const std::function<void(HWND)>& made) {
     instance_ = instance;
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
@@ -160,6 +160,7 @@ bool TWinMainWindow::Create(HINSTANCE instance) {
         CreateWindowExW(kMainExStyle, kMainWindowClass, L"Brenik-Tavrix-Setup", kMainStyle,
                         CW_USEDEFAULT, CW_USEDEFAULT, 640, 640, nullptr, menuBar_, instance, this);
     if (hwnd_ == nullptr) return false;
+    if (made) made(hwnd_);
     dpi_ = WindowDpi(hwnd_);
     fonts_.main = MakeFont(kMainFont, dpi_);
     fonts_.bold = MakeFont(kMainFont, dpi_, true);

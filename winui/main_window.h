@@ -53,10 +53,14 @@ class TWinMainWindow : public IMainWindowShell, public IParamForm {
     TWinMainWindow& operator=(const TWinMainWindow&) = delete;
 
     // Creates the window (hidden), its controls and menus, at the collapsed width, centred.
-    bool Create(HINSTANCE instance);
+    // `made` is told the window's handle as soon as the window exists, before its controls.
+    // A control that cannot be made raises std::runtime_error naming it.
+    bool Create(HINSTANCE instance, const std::function<void(HWND)>& made = {});
     HWND Handle() const { return hwnd_; }
 
     void FormCreate() { control_->FormCreate(); }
+    // One line added to the operation log.
+    void LogLine(const std::string& text) { textViews_->LogAdd(text); }
     void SetAbout(TWinAbout* about) { about_ = about; }
     bool Closed() const { return control_->Closed(); }
 

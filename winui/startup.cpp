@@ -4,6 +4,8 @@
 #include <shellapi.h>
 
 #include <cstdio>
+#include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,16 +31,33 @@ std::vector<std::string> Arguments() {
     return args;
 }
 
-// How long a later start waits for the running copy to come forward.
-constexpr int kGuardReplyMs = 5000;
+// How long a start waits for the main window of a copy started just before it (which holds
+// the guard's lock until its window exists).
+constexpr int kGuardWaitMs = 10000;
+
+// A program started from the desktop has no terminal: what the start has to say before the
+// main window runs is said in a message box.
+void Say(std::string text, UINT icon) {
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    MessageBoxW(nullptr, Wide(text).c_str(), L"Brenik-Tavrix-Setup",
+                MB_OK | MB_SETFOREGROUND | icon);
+}
 
 }  // namespace
 
 int RunBrenikSetup(HINSTANCE instance) {
     const std::vector<std::string> args = Arguments();
-    if (const int status = AnswerEarlyOption(args, stdout); status >= 0) return status;
+    if (const EarlyOption early = FindEarlyOption(args); early != EarlyOption::None) {
+        Say(EarlyOptionText(early), MB_ICONINFORMATION);
+        return 0;
+    }
+    // Words the window does not know (a file dropped on the program) are named in its log.
     const StartOptionsResult options = ParseStartOptions(args);
-    if (const int status = ApplyStartOptions(options, stderr); status >= 0) return status;
+    std::string said;
+    if (const int status = ApplyStartOptions(options, said); status >= 0) {
+        Say(said, MB_ICONERROR);
+        return status;
+    }
 
     // 1. The application: the pixel layout is scaled to the screen's density by the window
     // itself (the manifest says so too), and the common controls are registered.
@@ -51,7 +70,7 @@ int RunBrenikSetup(HINSTANCE instance) {
     // 2. One running copy: a later start brings the first one forward and ends. A guard that
     // cannot be set up leaves this copy running, unguarded.
     InstanceGuard guard({}, FilesFolder());
-    const InstanceGuard::Outcome outcome = guard.Acquire(kGuardReplyMs);
+    const InstanceGuard::Outcome outcome = guard.Acquire(kGuardWaitMs);
     const GuardVerdict verdict =
         JudgeGuard(outcome == InstanceGuard::Outcome::Running, guard.Answered(),
                    outcome == InstanceGuard::Outcome::Failed, guard.ErrorText());
@@ -65,27 +84,44 @@ int RunBrenikSetup(HINSTANCE instance) {
     // shown. It is declared first so that it outlives the main window that shows it. The
     // creation steps read their files in place: reading them on a worker thread, as the Qt
     // window does while Qt loads its fonts, made no measurable difference here and added a
-    // thread's memory.
+    // thread's memory. The guard gets the window's handle as soon as the window exists, so a
+    // later start finds it while the controls are still being made.
     TWinAbout about;
-    TWinMainWindow mainWindow;
-    if (!mainWindow.Create(instance)) {
-        std::fputs("brenik-setup: the main window could not be created\n", stderr);
+    auto mainWindow = std::make_unique<TWinMainWindow>();
+    std::string failure;
+    try {
+        if (!mainWindow->Create(instance, [&guard](HWND made) {
+                guard.PublishWindow(reinterpret_cast<std::uintptr_t>(made));
+            }))
+            failure =
+                "the system refused the window (error " + std::to_string(GetLastError()) + ")";
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    if (!failure.empty()) {
+        // The half-made window goes first: a later start then finds no window and runs. Its
+        // end asks the message loop to quit, which would close the box at once: taken back.
+        mainWindow.reset();
+        MSG quit;
+        PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+        Say("brenik-setup: the main window could not be created: " + failure, MB_ICONERROR);
         return 1;
     }
-    guard.PublishWindow(reinterpret_cast<std::uintptr_t>(mainWindow.Handle()));
-    if (requestsHandled) mainWindow.SetWakeHandle(TerminationWakeHandle());
-    mainWindow.FormCreate();
+    if (requestsHandled) mainWindow->SetWakeHandle(TerminationWakeHandle());
+    mainWindow->FormCreate();
     // Closed while an error of the creation was shown (a termination request).
-    if (mainWindow.Closed()) return 0;
-    about.Prepare(instance, mainWindow.Handle());
-    mainWindow.SetAbout(&about);
-    if (mainWindow.WakeSignalled()) mainWindow.HandleQuitRequest();
+    if (mainWindow->Closed()) return 0;
+    if (const std::string line = IgnoredWordsLine(options.options.ignored); !line.empty())
+        mainWindow->LogLine(line);
+    about.Prepare(instance, mainWindow->Handle());
+    mainWindow->SetAbout(&about);
+    if (mainWindow->WakeSignalled()) mainWindow->HandleQuitRequest();
 
     // 4. The message loop until the main window closes.
-    ShowWindow(mainWindow.Handle(), SW_SHOWNORMAL);
-    UpdateWindow(mainWindow.Handle());
-    const int status = mainWindow.RunMessageLoop(options.options.exitWhenShown);
-    mainWindow.SetAbout(nullptr);
+    ShowWindow(mainWindow->Handle(), SW_SHOWNORMAL);
+    UpdateWindow(mainWindow->Handle());
+    const int status = mainWindow->RunMessageLoop(options.options.exitWhenShown);
+    mainWindow->SetAbout(nullptr);
     return status;
 }
 

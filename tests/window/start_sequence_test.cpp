@@ -47,9 +47,10 @@ TEST(StartSequence, Options) {
         {"folder missing", {"--files-folder"}, false, false, "", "needs a folder"},
         {"folder empty", {"--files-folder="}, false, false, "", "needs a folder"},
         {"unknown", {"--frobnicate"}, false, false, "", "unknown option '--frobnicate'"},
+        {"a dropped file", {"C:\\plan.csv"}, false, false, "", "unknown option 'C:\\plan.csv'"},
     };
     for (const Row& r : rows) {
-        const StartOptionsResult got = ParseStartOptions(r.args);
+        const StartOptionsResult got = ParseStartOptions(r.args, UnknownWords::Refused);
         EXPECT_EQ(got.ok, r.ok) << r.name;
         EXPECT_EQ(got.options.exitWhenShown, r.exitWhenShown) << r.name;
         EXPECT_EQ(got.options.filesFolder, SystemForm(r.folder)) << r.name;
@@ -61,6 +62,41 @@ TEST(StartSequence, Options) {
     EXPECT_EQ(FindEarlyOption({"-platform", "offscreen", "--version"}), EarlyOption::Version);
     EXPECT_EQ(FindEarlyOption({"-h"}), EarlyOption::Help);
     EXPECT_EQ(FindEarlyOption({"--files-folder", "x"}), EarlyOption::None);
+}
+
+// Where a start has no terminal to show a usage error, words it does not know are set aside and
+// named in one line; the rest of the command line still counts, and a known option used wrongly
+// is still an error.
+TEST(StartSequence, UnknownWordsIgnored) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+        bool ok;
+        std::string folder;
+        std::vector<std::string> ignored;
+    } rows[] = {
+        {"a dropped file",
+         {"C:\\users\\Public\\plan.csv"},
+         true,
+         "",
+         {"C:\\users\\Public\\plan.csv"}},
+        {"around known options",
+         {"a b.csv", "--files-folder", "/tmp/y", "--frobnicate"},
+         true,
+         "/tmp/y",
+         {"a b.csv", "--frobnicate"}},
+        {"a known option used wrongly", {"x.csv", "--files-folder"}, false, "", {}},
+    };
+    for (const Row& r : rows) {
+        const StartOptionsResult got = ParseStartOptions(r.args, UnknownWords::Ignored);
+        EXPECT_EQ(got.ok, r.ok) << r.name;
+        if (!r.ok) continue;
+        EXPECT_EQ(got.options.filesFolder, SystemForm(r.folder)) << r.name;
+        EXPECT_EQ(got.options.ignored, r.ignored) << r.name;
+    }
+    EXPECT_EQ(IgnoredWordsLine({}), "");
+    EXPECT_EQ(IgnoredWordsLine({"C:\\users\\Public\\plan.csv", "-x"}),
+              "Not used from the command line: \"C:\\users\\Public\\plan.csv\" \"-x\"");
 }
 
 TEST(StartSequence, FilesFolderIsCreatedOrRefused) {
@@ -112,6 +148,7 @@ TEST(StartSequence, OptionsThatEndTheStartSayWhyWithTheirStatus) {
     std::string said;
     EXPECT_EQ(run([](std::FILE* f) { return AnswerEarlyOption({"--version"}, f); }, said), 0);
     EXPECT_EQ(said, "brenik-setup " + GetVersionText() + "\n");
+    EXPECT_EQ(said, EarlyOptionText(EarlyOption::Version));
     EXPECT_EQ(run([](std::FILE* f) { return AnswerEarlyOption({"--help"}, f); }, said), 0);
     EXPECT_EQ(said, kSetupUsage);
     EXPECT_EQ(run(
@@ -122,8 +159,11 @@ TEST(StartSequence, OptionsThatEndTheStartSayWhyWithTheirStatus) {
               -1);
     EXPECT_EQ(said, "");
     const auto apply = [&](std::vector<std::string> args) {
-        return run([&](std::FILE* f) { return ApplyStartOptions(ParseStartOptions(args), f); },
-                   said);
+        return run(
+            [&](std::FILE* f) {
+                return ApplyStartOptions(ParseStartOptions(args, UnknownWords::Refused), f);
+            },
+            said);
     };
     EXPECT_EQ(apply({"--bogus"}), 2);
     EXPECT_NE(said.find("unknown option"), std::string::npos);

@@ -18,4 +18,7 @@ const char* const kSetupUsage =
     "  --exit-when-shown   print \"shown\" once the window has been painted, then close it\n"
     "                      (start-up measurements)\n";
 
+// A terminal shows the usage error of a word the program does not know.
+const UnknownWords kSetupUnknownWords = UnknownWords::Refused;
+
 }  // namespace brenik

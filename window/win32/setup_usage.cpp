@@ -14,6 +14,11 @@ const char* const kSetupUsage =
     "  --files-folder DIR  keep those files in DIR instead (created when missing), e.g. for a\n"
     "                      demonstration that must not touch the user's settings\n"
     "  --exit-when-shown   print \"shown\" once the window has been shown and is idle, then close\n"
-    "                      it (start-up measurements)\n";
+    "                      it (start-up measurements)\n"
+    "Other words, such as a file dropped on the program, are not used: the operation log names\n"
+    "them.\n";
+
+// Explorer passes the file dropped on the program, or opened with it: the window starts.
+const UnknownWords kSetupUnknownWords = UnknownWords::Ignored;
 
 }  // namespace brenik
