@@ -11,8 +11,9 @@
 #                                               brenik-setup.exe driven by window messages
 #                                               (DRIVER, tests/win32/window_driver.cpp) under
 #                                               Xvfb: the LAN on two segments, a serial module,
-#                                               the guard, the files beside the program, the
-#                                               layout at 96, 120 and 144 DPI
+#                                               the guard, five starts at once, the files
+#                                               beside the program, the layout at 96, 120 and
+#                                               144 DPI
 #   test-windows.sh shots DRIVER SETUP_EXE FOLDER  pictures of both windows in both languages
 # PREFIX is the Wine prefix of the build (made by scripts/wine-run.sh); the LAN flows run in a
 # copy of it whose Wine server starts inside the tool's namespace, so every socket of the
@@ -417,6 +418,12 @@ window)
     "$linux_ctl" lang-file "$work/linux/" >/dev/null
     cmp "$work/linux/QeltLang.txt" "$progdir/QeltLang.txt" ||
         fail "QeltLang.txt differs from the Linux build's"
+    # Five copies started at once, ten times: one window, the settings it read kept.
+    rc=0
+    in_ns "$ns_tool" wine "$drv" together 'C:\Brenik\brenik-setup.exe' 10 </dev/null \
+        >"$work/out" 2>"$work/err" || rc=$?
+    tr -d '\r' <"$work/out"
+    [[ $rc -eq 0 ]] || { tr -d '\r' <"$work/err" >&2; fail "five starts at once"; }
     # The window on screens of higher density (the e2e set checked 96 DPI): Wine takes the
     # system's density from the user's desktop settings when its server starts, and the desktop
     # grows to hold the larger window.

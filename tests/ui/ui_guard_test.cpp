@@ -286,22 +286,51 @@ TEST_F(ProgramGuardTest, WithoutARuntimeFolderNoOtherUserCanStopTheStart) {
     EXPECT_EQ(WaitExit(next, 15000), 0);
 }
 
-TEST_F(ProgramGuardTest, TwoCopiesStartedTogetherLeaveExactlyOne) {
-    const pid_t a = Start(root.Slash() + "a.err");
-    const pid_t b = Start(root.Slash() + "b.err");
-    int ra = -1, rb = -1;
-    for (int waited = 0; waited < 20000 && ra < 0 && rb < 0; waited += 50) {
-        ra = WaitExit(a, 0);
-        rb = WaitExit(b, 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+// Five copies started at the same moment, ten times: one window runs, the others end having
+// brought it forward, and none of them writes its defaults over the settings the running copy
+// read (it saves them again when it closes).
+TEST_F(ProgramGuardTest, CopiesStartedTogetherLeaveExactlyOne) {
+    const std::string settings = root.Slash() + "bin/QeltCfg.ini";
+    {
+        std::ofstream f(settings);
+        f << "[Param]\nModuleIP=10.9.9.9\n";
     }
-    ASSERT_TRUE(ra >= 0 || rb >= 0) << "neither copy ended";
-    EXPECT_EQ(ra >= 0 ? ra : rb, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    const pid_t survivor = ra >= 0 ? b : a;
-    EXPECT_EQ(WaitExit(survivor, 0), -1) << "exactly one copy must keep running";
-    ::kill(survivor, SIGTERM);
-    EXPECT_EQ(WaitExit(survivor, 15000), 0);
+    constexpr int kCopies = 5;
+    for (int round = 1; round <= 10; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::vector<pid_t> copies;
+        for (int i = 0; i < kCopies; ++i)
+            copies.push_back(Start(root.Slash() + "c" + std::to_string(i) + ".err"));
+        std::vector<int> status(kCopies, -1);
+        int ended = 0;
+        for (int waited = 0; waited < 30000 && ended < kCopies - 1; waited += 50) {
+            ended = 0;
+            for (int i = 0; i < kCopies; ++i) {
+                if (status[i] < 0) status[i] = WaitExit(copies[i], 0);
+                ended += status[i] >= 0 ? 1 : 0;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ASSERT_EQ(ended, kCopies - 1) << "copies still running: " << kCopies - ended;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        pid_t survivor = -1;
+        for (int i = 0; i < kCopies; ++i) {
+            if (status[i] < 0) {
+                status[i] = WaitExit(copies[i], 0);
+                if (status[i] < 0) survivor = copies[i];
+            }
+            if (status[i] >= 0) {
+                EXPECT_EQ(status[i], 0);
+                const std::string err = ReadAll(root.Slash() + "c" + std::to_string(i) + ".err");
+                EXPECT_NE(err.find("brought to the front"), std::string::npos) << err;
+            }
+        }
+        ASSERT_NE(survivor, -1) << "no copy kept running";
+        ::kill(survivor, SIGTERM);
+        EXPECT_EQ(WaitExit(survivor, 15000), 0);
+        EXPECT_NE(ReadAll(settings).find("ModuleIP=10.9.9.9"), std::string::npos)
+            << ReadAll(settings);
+    }
 }
 
 TEST_F(ProgramGuardTest, SocketLeftByACrashedCopyDoesNotBlock) {

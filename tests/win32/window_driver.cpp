@@ -12,6 +12,8 @@
 //       checks them at 96)
 //   window_driver shots PROGRAM FOLDER
 //       pictures of the main window and the About window in English and Chinese
+//   window_driver together PROGRAM ROUNDS
+//       five copies started at once, ROUNDS times: one window, and the settings it read kept
 //
 // Exit status 0 when every step did what the window promises, 1 with the step on stderr.
 #include <windows.h>
@@ -25,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -712,10 +715,16 @@ int EndToEnd(const std::wstring& exe, const std::wstring& stateA, const std::wst
              const std::wstring& stateSerial, const std::string& port) {
     const std::wstring folder = exe.substr(0, exe.find_last_of(L"\\/") + 1);
 
-    Step("start: caption, language file");
-    Program first(exe);
+    Step("start: caption, language file, a file dropped on the program");
+    // Explorer starts the program with the file dropped on it: the window starts and its log
+    // names the word it does not use.
+    Program first(exe, L"C:\\users\\Public\\plan.csv");
     HWND main = first.WaitMain(Widen("Brenik-Tavrix-Setup V5.0.3.8"));
     ExpectEq(WindowText(main), "Brenik-Tavrix-Setup V5.0.3.8", "caption");
+    Expect(
+        first.Get("mmo_Log").find(
+            "Not used from the command line: \"C:\\users\\Public\\plan.csv\"") != std::string::npos,
+        "the log does not name the dropped file: " + first.Get("mmo_Log"));
     Expect(GetFileAttributesW((folder + L"QeltLang.txt").c_str()) != INVALID_FILE_ATTRIBUTES,
            "no QeltLang.txt beside the program");
     LoadLanguageFile(folder + L"QeltLang.txt");
@@ -724,6 +733,17 @@ int EndToEnd(const std::wstring& exe, const std::wstring& stateA, const std::wst
     Step("layout at 96 DPI");
     CheckLayout(first, 96);
     CheckAboutLayout(first, 96, false);
+
+    Step("--version answers in a message box");
+    {
+        Program version(exe, L"--version");
+        HWND box = version.WaitBox(20000);
+        Expect(box != nullptr, "no message box for --version");
+        const std::string said = BoxMessage(box);
+        Expect(said.find("brenik-setup 5.0.3.8") != std::string::npos, "--version said " + said);
+        PressOk(box);
+        Expect(version.Exit(10000) == 0, "--version did not end with status 0");
+    }
 
     Step("guard: a second start restores the first and ends");
     ShowWindow(main, SW_MINIMIZE);
@@ -990,6 +1010,64 @@ int Shots(const std::wstring& exe, std::wstring folder) {
     return 0;
 }
 
+// ---------------------------------------------------------------- starts together
+
+// Five copies started at once, `rounds` times, the settings beside the program naming a module
+// IP: one copy keeps running with its window, the others end with status 0 (having brought it
+// forward), and after the one window closed the settings still name that IP.
+int Together(const std::wstring& exe, int rounds) {
+    const std::filesystem::path settings(exe.substr(0, exe.find_last_of(L"\\/") + 1) +
+                                         L"QeltCfg.ini");
+    const std::string kIp = "ModuleIP=10.9.9.9";
+    for (int round = 1; round <= rounds; ++round) {
+        Step("five starts at once, round " + std::to_string(round));
+        {
+            std::ifstream in(settings, std::ios::binary);
+            std::stringstream text;
+            text << in.rdbuf();
+            std::string ini = text.str();
+            const std::size_t at = ini.find("ModuleIP=");
+            if (at == std::string::npos)
+                ini += "\r\n[Param]\r\n" + kIp + "\r\n";
+            else
+                ini.replace(at, ini.find_first_of("\r\n", at) - at, kIp);
+            std::ofstream(settings, std::ios::binary) << ini;
+        }
+        std::vector<std::unique_ptr<Program>> copies;
+        for (int i = 0; i < 5; ++i) copies.push_back(std::make_unique<Program>(exe));
+        const auto ended = [&] {
+            int n = 0;
+            for (const auto& c : copies) n += c->Running() ? 0 : 1;
+            return n;
+        };
+        WaitUntil([&] { return ended() >= 4; }, 60000);
+        Sleep(500);
+        Program* running = nullptr;
+        for (const auto& c : copies) {
+            if (c->Running()) {
+                Expect(running == nullptr, std::to_string(5 - ended()) + " copies run");
+                running = c.get();
+            } else {
+                const long code = c->Exit(0);
+                Expect(code == 0, "a later copy ended with " + std::to_string(code));
+            }
+        }
+        Expect(running != nullptr, "no copy runs");
+        HWND main = nullptr;
+        WaitUntil([&] { return (main = TopWindow(running->Pid(), kMainClass)) != nullptr; }, 30000);
+        Expect(main != nullptr, "the running copy shows no main window");
+        PostMessageW(main, WM_CLOSE, 0, 0);
+        Expect(running->Exit(20000) == 0, "the running copy did not end after WM_CLOSE");
+        std::ifstream in(settings, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        Expect(text.str().find(kIp + "\r\n") != std::string::npos,
+               "the settings lost " + kIp + ":\n" + text.str());
+    }
+    std::puts("window_driver together: passed");
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -999,10 +1077,12 @@ int wmain(int argc, wchar_t** argv) {
     if (a.size() == 3 && a[0] == L"layout") return Layout(a[1], std::stoi(a[2]));
     if (a.size() == 6 && a[0] == L"e2e") return EndToEnd(a[1], a[2], a[3], a[4], Narrow(a[5]));
     if (a.size() == 3 && a[0] == L"shots") return Shots(a[1], a[2]);
+    if (a.size() == 3 && a[0] == L"together") return Together(a[1], std::stoi(a[2]));
     std::fputs(
         "usage: window_driver e2e PROGRAM A_STATE C_STATE SERIAL_STATE PORT\n"
         "       window_driver layout PROGRAM DPI\n"
-        "       window_driver shots PROGRAM FOLDER\n",
+        "       window_driver shots PROGRAM FOLDER\n"
+        "       window_driver together PROGRAM ROUNDS\n",
         stderr);
     return 2;
 }
