@@ -1,6 +1,7 @@
 // The program's start on Windows when the main window cannot be made: a control the system
 // refuses (refused here by a hook of the test on window creation) ends the start with a message
-// box naming it and exit status 1, not with an abort.
+// box naming it and exit status 1, not with an abort. By then the main window was already in the
+// single-copy guard's block (it is registered before its controls are made).
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -18,6 +19,23 @@ using namespace brenik;
 namespace {
 
 INT_PTR g_refusedId = 0;
+// What the guard's block held when the control was refused, and that window's class then.
+HWND g_registered = nullptr;
+std::wstring g_registeredClass;
+
+// The window handle in the single-copy guard's block, or null.
+HWND RegisteredWindow() {
+    HANDLE block =
+        OpenFileMappingW(FILE_MAP_READ, FALSE, L"{C2788084-01D4-4742-82A1-5756432E5EBE}");
+    if (block == nullptr) return nullptr;
+    HWND window = nullptr;
+    if (const void* view = MapViewOfFile(block, FILE_MAP_READ, 0, 0, 0)) {
+        window = reinterpret_cast<HWND>(static_cast<INT_PTR>(*static_cast<const LONG*>(view)));
+        UnmapViewOfFile(view);
+    }
+    CloseHandle(block);
+    return window;
+}
 const wchar_t* g_refusedParent = nullptr;  // the class of its parent
 
 // Refuses the creation of the child window with the identifier g_refusedId in a window of the
@@ -28,8 +46,13 @@ LRESULT CALLBACK RefuseOneControl(int code, WPARAM wp, LPARAM lp) {
         wchar_t parent[64] = {};
         if (cs->hwndParent != nullptr) GetClassNameW(cs->hwndParent, parent, 64);
         if ((cs->style & WS_CHILD) != 0 && reinterpret_cast<INT_PTR>(cs->hMenu) == g_refusedId &&
-            lstrcmpiW(parent, g_refusedParent) == 0)
+            lstrcmpiW(parent, g_refusedParent) == 0) {
+            g_registered = RegisteredWindow();
+            wchar_t cls[64] = {};
+            if (g_registered != nullptr) GetClassNameW(g_registered, cls, 64);
+            g_registeredClass = cls;
             return 1;
+        }
     }
     return CallNextHookEx(nullptr, code, wp, lp);
 }
@@ -99,6 +122,9 @@ TEST(Startup, ControlThatCannotBeMadeIsSaidAndEndsWithStatusOne) {
     answer.join();
     UnhookWindowsHookEx(hook);
     EXPECT_EQ(status, 1);
+    // The main window was registered with the guard before its controls were made.
+    EXPECT_EQ(g_registeredClass, winui::kMainWindowClass);
+    EXPECT_FALSE(IsWindow(g_registered)) << "the half-made window is gone";
     const std::string text = winui::Utf8(said);
     EXPECT_NE(text.find("could not be created"), std::string::npos) << text;
     EXPECT_NE(text.find("btn_NetScan"), std::string::npos) << text;
