@@ -172,6 +172,15 @@ lan)
     grep -q '"mac":"024254000C01".*"dest_port":4200' "$work/c.json" &&
         grep -q '"mac":"024254000C01".*"module_ip":"10.72.1.42"' "$work/c.json" ||
         fail "apply: C01 not set: $(cat "$work/c.json")"
+
+    # An IP held behind the other card is no conflict (the modules never meet); one held behind
+    # the same card is, naming the card.
+    expect 0 ctl_tool set --mac 024254000C01 --module-ip 10.71.1.100 --set-code-file "Z:$work/code.txt"
+    grep -q '"mac":"024254000C01".*"module_ip":"10.71.1.100"' "$work/c.json" ||
+        fail "set onto an IP behind the other card: $(cat "$work/out" "$work/err")"
+    expect 1 ctl_tool set --mac 024254000A02 --module-ip 10.71.1.100 --set-code-file "Z:$work/code.txt"
+    grep -q 'already used by module 024254000A01, heard in this search on the same local network (through 10.71.1.1)' \
+        "$work/err" || fail "set onto an IP behind the same card: $(cat "$work/err")"
     ;;
 paths)
     ctl="$1"
