@@ -473,6 +473,11 @@ installer)
     [[ "$(cd "$data/$name" && find . | sort | tr '\n' ' ')" == ". ./README.txt " ]] ||
         fail "installed into a folder holding other files"
     expect 1 wine reg query "$key"
+    # The top of a drive (which NSIS would replace by its default folder without a word).
+    install_folder "C:\\$name"
+    expect 0 wine "$setup" /S '/D=C:\'
+    check_installed "install to the top of a drive"
+    expect 0 uninstall
     echo "Not shown under Wine: the firewall rule itself (Wine's netsh does nothing), the request"
     echo "for administrator rights (Wine ignores it), refusal for a copy in another session,"
     echo "the folder page of the installer (the folder checks run on /D= here)."

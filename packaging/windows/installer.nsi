@@ -179,9 +179,15 @@ Function ${_Un}CheckFolder
   StrCpy $R1 $R0 3
   StrCpy $R2 $R1 1
   StrCpy $R1 $R1 2 1
-  ${If} $R1 == ":\"
-  ${AndIf} $R2 S>= "A"
+  StrCpy $R3 0
+  ${If} $R2 S>= "A"
   ${AndIf} $R2 S<= "Z"  ; a letter (without regard to case)
+    ${If} $R1 == ":\"
+    ${OrIf} $R1 == ":"  ; the top of a drive, as NSIS writes it in $INSTDIR
+      StrCpy $R3 1
+    ${EndIf}
+  ${EndIf}
+  ${If} $R3 == 1
     StrCpy $R1 3  ; where the folder names start
   ${Else}
     StrCpy $R1 $R0 2
@@ -223,8 +229,13 @@ Function ${_Un}CheckFolder
     ${EndIf}
     IntOp $R1 $R1 + 1
   ${LoopUntil} $R2 == ""
+  StrCpy $R1 "$R0\*.*"
+  StrCpy $R2 $R0 1 -1
+  ${If} $R2 == "\"
+    StrCpy $R1 "$R0*.*"
+  ${EndIf}
   ${If} ${FileExists} "$R0"
-  ${AndIfNot} ${FileExists} "$R0\*.*"
+  ${AndIfNot} ${FileExists} $R1
     StrCpy $R9 "$(ReasonFile)"
   ${EndIf}
 FunctionEnd
@@ -339,12 +350,19 @@ Function ChooseOwnFolder
     ${EndIf}
     StrCpy $INSTDIR $INSTDIR -1
   ${Loop}
-  Call IsOwnOrEmpty
+  ; The top of a drive ("C:" in $INSTDIR) always holds other files.
+  StrCpy $R0 0
+  StrCpy $R1 $INSTDIR 1 1
+  ${If} $R2 > 2
+  ${OrIf} $R1 != ":"
+    Call IsOwnOrEmpty
+  ${EndIf}
   ${If} $R0 == 1
     Return
   ${EndIf}
   StrCpy $R5 $INSTDIR
-  ${If} $R2 <= 3
+  StrCpy $R1 $INSTDIR 1 -1
+  ${If} $R1 == "\"
     StrCpy $INSTDIR "$INSTDIR${PRODUCT}"
   ${Else}
     StrCpy $INSTDIR "$INSTDIR\${PRODUCT}"
@@ -518,9 +536,12 @@ Function .onInit
   SetRegView 64
   Call CheckAdmin
   Call CheckNotRunning
+  ; A usable folder is taken as given, also where NSIS would not (the top of a drive, which
+  ; then gets a folder of the product's name like any folder holding other files).
   Call GivenFolder
   ${If} $R0 != ""
     Call RefuseUnusableFolder
+    StrCpy $INSTDIR $R0
   ${EndIf}
 FunctionEnd
 
