@@ -309,10 +309,20 @@ FunctionEnd
 Function GivenFolder
   StrCpy $R0 ""
   System::Call 'kernel32::GetCommandLineW() w .R3'
+  ; Where the options start: after the program's name (quoted, or up to the first space).
+  StrCpy $R4 0
+  StrCpy $R2 $R3 1
+  ${If} $R2 == '"'
+    ${Do}
+      IntOp $R4 $R4 + 1
+      StrCpy $R2 $R3 1 $R4
+      ${IfThen} $R2 == "" ${|} ${Break} ${|}
+    ${LoopUntil} $R2 == '"'
+  ${EndIf}
   StrLen $R1 $R3
   ${Do}
     IntOp $R1 $R1 - 1
-    ${If} $R1 < 0
+    ${If} $R1 < $R4
       Return
     ${EndIf}
     StrCpy $R2 $R3 4 $R1
