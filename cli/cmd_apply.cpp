@@ -16,8 +16,8 @@
 #include "cli/param_values.h"
 #include "cli/plan.h"
 #include "cli/program_io.h"
-#include "core/paths.h"
 #include "core/args.h"
+#include "core/paths.h"
 
 namespace brenik::cli {
 
@@ -40,9 +40,13 @@ const char* kApplyHelp =
     "  CSV:  what 'brenikctl search --format csv --long' writes, edited, is a plan: a header\n"
     "        line of 'mac' and fields (JSON keys or option names), one line per module; an\n"
     "        empty cell changes nothing; lines starting with # are skipped. The columns ip,\n"
-    "        version and local_ips are not set: a row whose module now answers with another\n"
-    "        ip or version fails. UTF-8 (with or without byte-order mark), UTF-16, CRLF and\n"
-    "        ';' as separator are read, as spreadsheet programs save them\n"
+    "        version and local_ips are not set: ip holds the address the module had when\n"
+    "        exported (module_ip gives it a new one). A row that leaves its module at\n"
+    "        another address than its ip is a plan error (exit 2, nothing sent), as is a\n"
+    "        plan already carried out that moved modules (export again); a row with\n"
+    "        something to change whose module answers with another ip or version than it\n"
+    "        expects fails. UTF-8 (with or without byte-order mark), UTF-16, CRLF and ';'\n"
+    "        as separator are read, as spreadsheet programs save them\n"
     "  JSON: [{\"mac\":\"0242540000a1\",\"module_ip\":\"10.71.1.21\"}, ...] with the values\n"
     "        typed as 'brenikctl read --json' prints them (\"dest_port\":4001, \"rs485\":true)\n"
     "Every row is checked before anything is sent: one row per MAC, no module_ip for two\n"
@@ -187,6 +191,7 @@ class Apply {
         const auto heard = lan_->Sorted();
         const std::string searched = lan_->LocalAddressesText();
         const auto local = LocalSubnets();
+        std::vector<std::string> ipColumnEdited;
         for (Row& r : rows_) {
             const HeardModule* m = lan_->ByMac(r.plan->mac);
             if (m == nullptr) {
@@ -206,6 +211,16 @@ class Apply {
             }
             // The frame is the block the module reported, with the row's fields changed.
             r.want = ApplyEdits(r.plan->edits, r.before);
+            // The ip column edited in place of module_ip: the row keeps the module where it
+            // is, while the plan meant to move it. A mistake in the plan, not in the module.
+            if (!r.plan->expectIp.empty() && r.plan->expectIp != m->Ip() &&
+                r.want.ModuleIP == r.before.ModuleIP)
+                ipColumnEdited.push_back(
+                    r.plan->where + ": " + r.plan->mac + " answers at " + m->Ip() +
+                    ", the ip column says " + r.plan->expectIp +
+                    ": the ip column holds the address the module had when exported (" + m->Ip() +
+                    "); to give it a new address, edit module_ip (a plan already carried out: "
+                    "export the modules again)");
             r.changes = DescribeChanges(r.before, r.want);
             if (r.changes.empty()) {
                 r.verdict = Verdict::Nothing;
@@ -236,6 +251,12 @@ class Apply {
             const std::uint32_t to = IpNumberOf(r.want.ModuleIP);
             if (to != r.from) r.to = to;
         }
+        if (!ipColumnEdited.empty()) {
+            std::string text;
+            for (const std::string& line : ipColumnEdited) text += "\n    " + line;
+            throw UsageError("the plan cannot be carried out as written:" + text +
+                             "\nNothing was sent");
+        }
         // A row takes an IP that a heard module keeps: refused. A module keeps its IP when no
         // row moves it, or its row failed; that can make further rows fail.
         for (bool changed = true; changed;) {
@@ -246,6 +267,9 @@ class Apply {
                     if (other->Mac() == r.plan->mac ||
                         IpNumberOf(other->Last.Decoded.Params.ModuleIP) != r.to)
                         continue;
+                    // A module behind another local card never meets this one.
+                    const std::string through = r.module->SharedLocalIp(*other);
+                    if (through.empty()) continue;
                     const Row* holder = RowOf(other->Mac());
                     if (holder != nullptr && holder->verdict == Verdict::Pending && holder->to != 0)
                         continue;  // it moves away first
@@ -255,8 +279,8 @@ class Apply {
                             ? ", whose row (" + holder->plan->where + ") fails"
                             : ", which the plan leaves at that IP (" + holder->plan->where + ")";
                     Fail(r, "module IP " + DottedIp(r.to) + " is already used by module " +
-                                other->Mac() + whose +
-                                "; nothing sent. Give one of them another IP");
+                                other->Mac() + whose + ", on the same local network (through " +
+                                through + "); nothing sent. Give one of them another IP");
                     changed = true;
                     break;
                 }
@@ -276,7 +300,10 @@ class Apply {
         for (const Row& r : rows_)
             moves.push_back(r.verdict == Verdict::Pending ? PlanMove{r.from, r.to}
                                                           : PlanMove{r.from, 0});
-        order_ = OrderPlan(moves);
+        order_ = OrderPlan(moves, [this](std::size_t i, std::size_t j) {
+            const Row &a = rows_[i], &b = rows_[j];
+            return !a.module || !b.module || !a.module->SharedLocalIp(*b.module).empty();
+        });
         if (order_.cycle.empty()) return;
         std::string ring;
         for (std::size_t i : order_.cycle) {

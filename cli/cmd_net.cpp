@@ -457,13 +457,18 @@ WriteResult Write(LanSession& lan, const HeardModule& module, const TModuleParam
         std::printf("%s: nothing to change; nothing sent.\n", label.c_str());
         return WriteResult::NothingToChange;
     }
+    // Only a module on the same local network can meet it; one behind another card cannot.
     if (!(want.ModuleIP == before.ModuleIP)) {
-        for (const HeardModule* other : lan.Sorted())
-            if (other->Mac() != mac && other->Last.Decoded.Params.ModuleIP == want.ModuleIP)
-                throw CommandError("module IP " + IpBytesToText(want.ModuleIP) +
-                                   " is already used by module " + other->Mac() +
-                                   ", heard in this search; nothing sent. Give one of them "
-                                   "another IP");
+        for (const HeardModule* other : lan.Sorted()) {
+            if (other->Mac() == mac || !(other->Last.Decoded.Params.ModuleIP == want.ModuleIP))
+                continue;
+            const std::string through = module.SharedLocalIp(*other);
+            if (through.empty()) continue;
+            throw CommandError("module IP " + IpBytesToText(want.ModuleIP) +
+                               " is already used by module " + other->Mac() +
+                               ", heard in this search on the same local network (through " +
+                               through + "); nothing sent. Give one of them another IP");
+        }
     }
     if (w.dryRun) {
         std::printf("%s: would change (through %s):\n", label.c_str(), module.Last.LocalIp.c_str());

@@ -47,6 +47,13 @@ std::string HeardModule::VariantIpsText() const {
     return out;
 }
 
+std::string HeardModule::SharedLocalIp(const HeardModule& other) const {
+    for (const std::string& local : HeardOn)
+        if (std::find(other.HeardOn.begin(), other.HeardOn.end(), local) != other.HeardOn.end())
+            return local;
+    return "";
+}
+
 std::uint32_t IpNumberOf(const IpField& b) {
     return (std::uint32_t{b[3]} << 24) | (std::uint32_t{b[2]} << 16) | (std::uint32_t{b[1]} << 8) |
            b[0];

@@ -35,6 +35,10 @@ struct HeardModule {
     // Where the variants answered from, e.g. "module IPs 10.9.0.102, 10.9.0.233", or "both
     // with module IP 10.9.0.102" when they differ in other fields only.
     std::string VariantIpsText() const;
+    // The first local address that heard both this module and `other`, "" when none did:
+    // modules heard only through different local networks never meet, so an IP they share
+    // is no conflict.
+    std::string SharedLocalIp(const HeardModule& other) const;
 };
 
 // How long a search goes on: until `done` says so, the quiet gap `idleMs` after the last

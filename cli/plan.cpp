@@ -304,7 +304,8 @@ std::vector<PlanRow> ParsePlan(std::string_view text, const std::string& path) {
     return rows;
 }
 
-PlanOrder OrderPlan(const std::vector<PlanMove>& moves) {
+PlanOrder OrderPlan(const std::vector<PlanMove>& moves,
+                    const std::function<bool(std::size_t, std::size_t)>& meet) {
     const std::size_t n = moves.size();
     PlanOrder out;
     out.waitsFor.resize(n);
@@ -315,6 +316,7 @@ PlanOrder OrderPlan(const std::vector<PlanMove>& moves) {
         for (std::size_t j = 0; j < n; ++j) {
             const bool leaves = moves[j].to != 0 && moves[j].to != moves[j].from;
             if (j == i || !leaves || moves[j].from != moves[i].to) continue;
+            if (meet && !meet(i, j)) continue;
             out.waitsFor[i].push_back(j);
             before[j].push_back(i);
             ++pending[i];

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,12 +46,14 @@ struct PlanMove {
 // The order of the rows: a row that takes an IP another row's module still holds comes after
 // that row; otherwise plan order. `waitsFor[i]` are the rows whose module holds the IP row i
 // takes. When rows wait for each other in a ring, no order exists: `cycle` holds those rows
-// (in plan order) and `order` is empty.
+// (in plan order) and `order` is empty. `meet(i, j)`, when given, says whether the modules of
+// rows i and j are on one local network: a row never waits for a module it cannot meet.
 struct PlanOrder {
     std::vector<std::size_t> order;
     std::vector<std::vector<std::size_t>> waitsFor;
     std::vector<std::size_t> cycle;
 };
-PlanOrder OrderPlan(const std::vector<PlanMove>& moves);
+PlanOrder OrderPlan(const std::vector<PlanMove>& moves,
+                    const std::function<bool(std::size_t, std::size_t)>& meet = nullptr);
 
 }  // namespace brenik::cli

@@ -173,6 +173,15 @@ lan)
     grep -q '"mac":"024254000C01".*"dest_port":4200' "$work/c.json" &&
         grep -q '"mac":"024254000C01".*"module_ip":"10.72.1.42"' "$work/c.json" ||
         fail "apply: C01 not set: $(cat "$work/c.json")"
+
+    # An IP held behind the other card is no conflict (the modules never meet); one held behind
+    # the same card is, naming the card.
+    expect 0 ctl_tool set --mac 024254000C01 --module-ip 10.71.1.100 --set-code-file "Z:$work/code.txt"
+    grep -q '"mac":"024254000C01".*"module_ip":"10.71.1.100"' "$work/c.json" ||
+        fail "set onto an IP behind the other card: $(cat "$work/out" "$work/err")"
+    expect 1 ctl_tool set --mac 024254000A02 --module-ip 10.71.1.100 --set-code-file "Z:$work/code.txt"
+    grep -q 'already used by module 024254000A01, heard in this search on the same local network (through 10.71.1.1)' \
+        "$work/err" || fail "set onto an IP behind the same card: $(cat "$work/err")"
     ;;
 paths)
     ctl="$1"
@@ -319,6 +328,15 @@ installer)
     user_files_kept() {
         diff -r "$work/user-files" "$appdata" >&2 || fail "$1: the user's files in %APPDATA% changed"
     }
+    # The system PATH as the registry holds it, and the one before the first install.
+    env_key='HKLM\System\CurrentControlSet\Control\Session Manager\Environment'
+    system_path() {
+        wine reg query "$env_key" /v PATH </dev/null 2>/dev/null | tr -d '\r' |
+            sed -n 's/^ *PATH *REG_EXPAND_SZ    //p'
+    }
+    set_system_path() { expect 0 wine reg add "$env_key" /v PATH /t REG_EXPAND_SZ /d "$1" /f; }
+    path0="$(system_path)"
+    [[ -n "$path0" ]] || fail "no system PATH in the prefix"
 
     # Refused while a copy runs: nothing is installed, no prompt waits, exit code 2.
     start_copy
@@ -328,6 +346,16 @@ installer)
 
     expect 0 wine "$setup" /S
     check_installed "first install"
+    [[ "$(system_path)" == "$path0;$win_dir" ]] || fail "first install: PATH is '$(system_path)'"
+    # A new Command Prompt finds brenikctl by its name; README.txt gives its exit codes as
+    # 'brenikctl --help' does.
+    WINEPREFIX="$WINEPREFIX" wineserver -k 2>/dev/null || true
+    expect 0 wine cmd /c brenikctl --help
+    codes() { tr -d '\r' | sed -n "/$1/,/^\$/p" | grep -o '[0-9][0-9]* [a-z]' | cut -d' ' -f1 | tr '\n' ' '; }
+    help_codes="$(codes '^Exit codes:' <"$work/out")"
+    readme_codes="$(codes "^'brenikctl --help'" <"$dir/README.txt")"
+    [[ "$help_codes" == *"130 "* && "$readme_codes" == "$help_codes" ]] ||
+        fail "README.txt gives the exit codes '$readme_codes', brenikctl --help '$help_codes'"
     [[ "$(firewall_commands)" == "$(delete_rule "$win_dir"; add_rule "$win_dir")" ]] ||
         fail "first install: not the firewall commands expected"
     user_files_kept "first install"
@@ -350,6 +378,7 @@ installer)
     install_folder "C:\\Tools\\$name"
     expect 0 wine "$setup" /S "/D=$win_dir"
     check_installed "install to another folder"
+    [[ "$(system_path)" == "$path0;$win_dir" ]] || fail "install to another folder: PATH is '$(system_path)'"
     [[ "$(firewall_commands)" == "$(delete_rule "$old_win_dir"; delete_rule "$win_dir"; add_rule "$win_dir")" ]] ||
         fail "install to another folder: not the firewall commands expected"
     left="$(cd "$old_dir" && find . | sort | tr '\n' ' ')"
@@ -366,6 +395,7 @@ installer)
 
     expect 0 uninstall
     [[ "$(firewall_commands)" == "$(delete_rule "$win_dir")" ]] || fail "uninstall: the firewall rule was not deleted"
+    [[ "$(system_path)" == "$path0" ]] || fail "uninstall: PATH is '$(system_path)'"
     # Left: the uninstaller that ran in place (run normally, from a temporary copy, it deletes
     # itself) and what the installer did not put there.
     left="$(cd "$dir" && find . | sort | tr '\n' ' ')"
@@ -388,8 +418,70 @@ installer)
     [[ -e "$dir" ]] && fail "the uninstaller run as Windows runs it left $(cd "$dir" && find .)"
     expect 1 wine reg query "$key"
     user_files_kept "uninstall from a temporary copy"
+
+    # A PATH longer than the installer's own strings (1024 characters) is neither cut nor
+    # lost; an entry the user had for the folder already stays, and is not added twice.
+    long="$path0$(printf ';C:\\Tools\\entry-%03d' $(seq 120))"
+    for before in "$long" "${long,,};${win_dir^^}"; do
+        set_system_path "$before"
+        expect 0 wine "$setup" /S "/D=$win_dir"
+        want="$before;$win_dir"
+        [[ "$before" == *"${win_dir^^}" ]] && want="$before"
+        [[ "$(system_path)" == "$want" ]] || fail "install with a PATH of ${#before} characters: $(system_path)"
+        expect 0 uninstall
+        [[ "$(system_path)" == "$before" ]] || fail "uninstall with a PATH of ${#before} characters: $(system_path)"
+        rm -f "$dir/uninstall.exe"
+        rmdir "$dir"
+    done
+    set_system_path "$path0"
+    firewall_commands >/dev/null
+
+    # Folders that cannot take the installation: refused before anything is written, exit 2,
+    # whatever NSIS would have put in their place.
+    printf 'data' >"$WINEPREFIX/drive_c/afile.txt"
+    for d in 'C:\afile.txt' 'NUL' 'relative\dir' 'C:\a\b|c' 'C:\Tools\CON\x' 'C:\Tools\lpt1.txt'; do
+        expect 2 wine "$setup" /S "/D=$d"
+        expect 1 wine reg query "$key"
+    done
+    [[ "$(cat "$WINEPREFIX/drive_c/afile.txt")" == data ]] || fail "the file given as the folder changed"
+    installed="$(cd "$WINEPREFIX" && find . -name brenikctl.exe -o -name relative -o -path ./drive_c/a)"
+    [[ -z "$installed" ]] || fail "an unusable folder installed or made: $installed"
+    [[ "$(system_path)" == "$path0" ]] || fail "an unusable folder changed PATH"
+
+    # A folder holding a user's files (their own README.txt and licenses\): the installation
+    # goes into a folder of the product's name inside it; the user's files stay as they were,
+    # also after the uninstall, which removes only the files the installer recorded.
+    data="$WINEPREFIX/drive_c/Data"
+    mkdir -p "$data/licenses"
+    printf 'my readme' >"$data/README.txt"
+    printf 'my licence' >"$data/licenses/gcc-runtime.txt"
+    cp -a "$data" "$work/data-before"
+    install_folder "C:\\Data\\$name"
+    expect 0 wine "$setup" /S '/D=C:\Data'
+    check_installed "install into a folder holding a user's files"
+    diff -r -x "$name" "$work/data-before" "$data" >&2 || fail "the user's files in C:\\Data changed"
+    # A file the record does not name stays.
+    expect 0 wine reg delete "$key\\Files" /v 'licenses\gcc-runtime.txt' /f
+    expect 0 uninstall
+    left="$(cd "$dir" && find . | sort | tr '\n' ' ')"
+    [[ "$left" == ". ./licenses ./licenses/gcc-runtime.txt ./uninstall.exe " ]] || fail "uninstall left: $left"
+    rm -rf "$dir"
+    diff -r "$work/data-before" "$data" >&2 || fail "uninstall changed the user's files in C:\\Data"
+    # Its folder of that name holds other files too: refused.
+    mkdir "$data/$name"
+    printf 'theirs' >"$data/$name/README.txt"
+    expect 2 wine "$setup" /S '/D=C:\Data'
+    [[ "$(cd "$data/$name" && find . | sort | tr '\n' ' ')" == ". ./README.txt " ]] ||
+        fail "installed into a folder holding other files"
+    expect 1 wine reg query "$key"
+    # The top of a drive (which NSIS would replace by its default folder without a word).
+    install_folder "C:\\$name"
+    expect 0 wine "$setup" /S '/D=C:\'
+    check_installed "install to the top of a drive"
+    expect 0 uninstall
     echo "Not shown under Wine: the firewall rule itself (Wine's netsh does nothing), the request"
-    echo "for administrator rights (Wine ignores it), refusal for a copy in another session."
+    echo "for administrator rights (Wine ignores it), refusal for a copy in another session,"
+    echo "the folder page of the installer (the folder checks run on /D= here)."
     ;;
 window)
     drv="$1" setup="$2" sim="$3" linux_ctl="$4"

@@ -60,6 +60,12 @@ struct Ctl {
     }
 };
 
+std::string PlanFile(NetLab& lab, const std::string& name, const std::string& text) {
+    const std::string path = lab.TempDir() + "/" + name;
+    std::ofstream(path) << text;
+    return path;
+}
+
 // Two segments with one module each, both at the factory IP: the set reaches the module whose
 // MAC was named, through the card that heard it; the other stays untouched.
 TEST(CtlFleet, SharedIpOnTwoSegmentsWritesTheNamedModuleOnly) {
@@ -84,6 +90,48 @@ TEST(CtlFleet, SharedIpOnTwoSegmentsWritesTheNamedModuleOnly) {
     EXPECT_EQ(Count(ctl.out, "192.168.0.7"), 2) << ctl.out;
     EXPECT_TRUE(Has(ctl.err, "searched from")) << ctl.err;
     EXPECT_TRUE(Has(ctl.err, "is used by 2 modules")) << ctl.err;
+}
+
+// An IP is taken only on the local network that heard the module: a module behind the other
+// card may hold it (they never meet), one behind the same card may not (named, with the card).
+TEST(CtlFleet, AnIpHeldBehindAnotherCardIsNoConflict) {
+    SKIP_WITHOUT_LAB();
+    NetLab lab;
+    const std::string kZ = "024254001B01";
+    const std::string stateA = lab.StartSim('a', Sim(kX, "10.71.1.100", {"--restart-ms", "100"}));
+    const std::string stateB = lab.StartSim('b', Sim(kZ, "10.79.0.100"));
+    const std::string stateC = lab.StartSim('c', Sim(kY, "192.168.0.7", {"--restart-ms", "100"}));
+    Ctl ctl(lab);
+    auto ipOf = [](const std::string& state, const std::string& mac) {
+        return IpBytesToText(SimModule(state, mac)->Params.ModuleIP);
+    };
+
+    // A swap across the cards is no ring: each takes an IP only the other network uses.
+    const std::string swap = PlanFile(
+        lab, "swap.csv", "mac,module_ip\n" + kX + ",192.168.0.7\n" + kY + ",10.71.1.100\n");
+    EXPECT_EQ(ctl({"apply", swap}), 0) << ctl.out << ctl.err;
+    EXPECT_TRUE(Has(ctl.out, "2 done")) << ctl.out;
+    EXPECT_EQ(ipOf(stateA, kX), "192.168.0.7");
+    EXPECT_EQ(ipOf(stateC, kY), "10.71.1.100");
+
+    // The factory IP, which the module behind the first card now holds.
+    EXPECT_EQ(ctl({"reset", "--mac", kY}), 0) << ctl.out << ctl.err;
+    EXPECT_EQ(ipOf(stateC, kY), "192.168.0.7");
+
+    // Behind the same card: refused by set, reset and apply, naming the holder and the card.
+    const std::string taken = PlanFile(lab, "taken.csv", "mac,module_ip\n" + kZ + ",192.168.0.7\n");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"set", "--mac", kZ, "--module-ip", "192.168.0.7"},
+          {"reset", "--mac", kZ},
+          {"apply", taken}}) {
+        SCOPED_TRACE(args.front());
+        EXPECT_EQ(ctl(args), 1) << ctl.out << ctl.err;
+        EXPECT_TRUE(Has(ctl.out + ctl.err, "192.168.0.7 is already used by module " + kX))
+            << ctl.out << ctl.err;
+        EXPECT_TRUE(Has(ctl.out + ctl.err, "on the same local network (through 10.71."))
+            << ctl.out << ctl.err;
+    }
+    EXPECT_EQ(ipOf(stateB, kZ), "10.79.0.100");
 }
 
 // What a write reports: never "done" unless the module reports the values afterwards.
@@ -477,12 +525,6 @@ std::vector<std::string> Verdicts(const std::string& out) {
     return v;
 }
 
-std::string PlanFile(NetLab& lab, const std::string& name, const std::string& text) {
-    const std::string path = lab.TempDir() + "/" + name;
-    std::ofstream(path) << text;
-    return path;
-}
-
 // Six modules at 10.71.1.21-26: the dry run gives the verdicts of the real run, in its order.
 TEST(CtlFleet, DryRunPredictsTheRealRun) {
     SKIP_WITHOUT_LAB();
@@ -547,8 +589,10 @@ TEST(CtlFleet, DryRunPredictsTheRealRun) {
     }
 }
 
-// The README's flow: an export edited is a plan; a re-run has nothing to change; results go to
-// standard error too when standard output is a file; --no-verify counts as sent, exit code 4.
+// The README's flow: an export edited is a plan; its ip column is where the module was, so an
+// edit there (in place of module_ip) and a re-run after the modules moved are refused as plan
+// errors, and a new export has nothing to change; results go to standard error too when
+// standard output is a file; --no-verify counts as sent, exit code 4.
 TEST(CtlFleet, AnExportEditedIsAPlan) {
     SKIP_WITHOUT_LAB();
     NetLab lab({"10.71.1.1/24"}, {}, {{'a', 0, "10.71.1.10/24"}});
@@ -558,6 +602,26 @@ TEST(CtlFleet, AnExportEditedIsAPlan) {
     ASSERT_EQ(ctl({"search", "--format", "csv", "--long"}), 0) << ctl.err;
     EXPECT_TRUE(Has(ctl.out, ",02:42:54:00:5A:01,")) << ctl.out;
     std::string plan = ctl.out;
+
+    // The first column edited: nothing would move, which is not what was meant.
+    std::string ipEdited = plan;
+    const std::size_t row = ipEdited.find("\n10.71.1.23,");
+    ASSERT_NE(row, std::string::npos) << plan;
+    ipEdited.replace(row + 1, 10, "10.71.1.50");
+    const std::string edited = PlanFile(lab, "edited.csv", ipEdited);
+    for (const bool dry : {true, false}) {
+        SCOPED_TRACE(dry ? "dry run" : "real run");
+        std::vector<std::string> args = {"apply", edited};
+        if (dry) args.push_back("--dry-run");
+        EXPECT_EQ(ctl(args), 2) << ctl.out << ctl.err;
+        EXPECT_TRUE(Has(ctl.err,
+                        "edited.csv:4: 024254005A03 answers at 10.71.1.23, the ip column says "
+                        "10.71.1.50: the ip column holds the address the module had when exported "
+                        "(10.71.1.23); to give it a new address, edit module_ip"))
+            << ctl.err;
+        EXPECT_FALSE(Has(ctl.out, "done")) << ctl.out;
+    }
+    EXPECT_FALSE(Has(lab.SimLog('a'), "received set frame")) << lab.SimLog('a');
     for (std::size_t p; (p = plan.find(",10.71.1.22,255.255.255.0")) != std::string::npos;)
         plan.replace(p, 11, ",10.71.1.42");
     const std::string file = PlanFile(lab, "modules.csv", plan);
@@ -568,7 +632,13 @@ TEST(CtlFleet, AnExportEditedIsAPlan) {
     EXPECT_TRUE(Has(ctl.out, "1 done, 2 with nothing to change, 0 failed.")) << ctl.out;
     EXPECT_TRUE(Has(ctl.err, "024254005A02 (10.71.1.22): done.")) << ctl.err;
     EXPECT_EQ(IpBytesToText(SimModule(state, "024254005A02")->Params.ModuleIP), "10.71.1.42");
-    EXPECT_EQ(ctl({"apply", file}), 0) << ctl.out << ctl.err;
+    EXPECT_EQ(ctl({"apply", file}), 2) << ctl.out << ctl.err;
+    EXPECT_TRUE(Has(ctl.err, "024254005A02 answers at 10.71.1.42, the ip column says 10.71.1.22"))
+        << ctl.err;
+    EXPECT_TRUE(Has(ctl.err, "export the modules again")) << ctl.err;
+    ASSERT_EQ(ctl({"search", "--format", "csv", "--long"}), 0) << ctl.err;
+    const std::string again = PlanFile(lab, "again.csv", ctl.out);
+    EXPECT_EQ(ctl({"apply", again}), 0) << ctl.out << ctl.err;
     EXPECT_TRUE(Has(ctl.out, "0 done, 3 with nothing to change")) << ctl.out;
 
     const std::string ports = PlanFile(lab, "ports.csv", "MAC;dest_port\r\n024254005A01;4001\r\n");
