@@ -47,3 +47,17 @@ window_prefix() {
     mkdir -p "$progdir"
     cp "$setup" "$progdir/brenik-setup.exe"
 }
+
+# window_dpi NS DPI: the screen's density for the window's next start. Wine takes the system's
+# density from the user's desktop settings when its server starts, and the desktop grows to hold
+# the larger window.
+window_dpi() {
+    local ns="$1" dpi="$2"
+    in_ns "$ns" wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD \
+        /d "$dpi" /f </dev/null >/dev/null 2>&1
+    in_ns "$ns" wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default \
+        /d "$([[ $dpi -gt 96 ]] && echo 1280x1024 || echo 1024x768)" /f </dev/null >/dev/null 2>&1
+    in_ns "$ns" wineserver -k </dev/null >/dev/null 2>&1 || true
+    in_ns "$ns" wineserver -w </dev/null >/dev/null 2>&1 || true
+    in_ns "$ns" bash -c "$(declare -f start_wine); start_wine"
+}
