@@ -6,6 +6,7 @@
 # ends by itself can end just as the next program starts); stop it with
 # WINEPREFIX=PREFIX wineserver -k (the Windows test stage does).
 set -euo pipefail
+source "$(dirname "$0")/lib/wine_fonts.sh"
 export WINEPREFIX="$(realpath -m "$1")"
 shift
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
@@ -14,6 +15,8 @@ mkdir -p "$WINEPREFIX"
     flock 9
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         wineboot -i </dev/null >/dev/null 2>&1 9>&-
+        # Chinese in the menus, message boxes and dialogs too.
+        wine_cjk_fonts 9>&-
     fi
     wineserver -p </dev/null >/dev/null 2>&1 9>&- || true
     wine cmd /c exit </dev/null >/dev/null 2>&1 9>&- || true
