@@ -1073,6 +1073,13 @@ void CheckEsc(const std::wstring& exe) {
              p.Sync();
          },
          "Edit"},
+        {"in a number field",
+         [&] {
+             PostMessageW(p.Control("edt_ModuleIP"), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+             PostMessageW(p.Control("edt_ModuleIP"), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+             p.Sync();
+         },
+         "Edit"},
         {"on the device list",
          [&] {
              PostMessageW(p.List(), WM_MOUSEMOVE, 0, MAKELPARAM(20, 40));
