@@ -17,10 +17,13 @@ mkdir -p "$WINEPREFIX"
     flock 9
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         wineboot -i </dev/null >/dev/null 2>&1 9>&-
-        # Chinese in the menus, message boxes and dialogs too.
-        wine_cjk_fonts 9>&-
     fi
     wineserver -p </dev/null >/dev/null 2>&1 9>&- || true
     wine cmd /c exit </dev/null >/dev/null 2>&1 9>&- || true
+    # Chinese in the menus, message boxes and dialogs too (once per prefix, also for a prefix
+    # made before).
+    if [ ! -f "$WINEPREFIX/.cjk-fonts" ]; then
+        wine_cjk_fonts 9>&- && touch "$WINEPREFIX/.cjk-fonts"
+    fi
 ) 9>"$WINEPREFIX.lock"
 exec wine "$@"
