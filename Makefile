@@ -111,8 +111,9 @@ windows: build/.deps-windows
 test-windows: windows build
 	ctest --preset windows; rc=$$?; WINEPREFIX=$(CURDIR)/build/windows/wine wineserver -k 2>/dev/null; exit $$rc
 
-# Pictures of the Win32 main window (collapsed and expanded) and the About window, in English
-# and Chinese, under Wine and Xvfb: build/windows/shots/*.bmp (a private network namespace,
+# Pictures of the Win32 main window (collapsed and expanded, the language switched both ways),
+# the About window and a message box, in English and Chinese at 96, 120 and 144 DPI, under Wine
+# and Xvfb: build/windows/shots/*.png, with the BMP files taken (a private network namespace,
 # so root).
 windows-shots: windows
 	scripts/test-windows.sh shots build/windows/tests/win32/window_driver.exe \

@@ -219,15 +219,16 @@ void MainPresenter::ComClose() {
     serial_.Close();
 }
 
-void MainPresenter::ComSend(ByteView bytes) {
+bool MainPresenter::ComSend(ByteView bytes) {
     if (!serial_.Send(bytes)) {
         views_.LogAdd(T("lang_Ts_ComSendFailure"));
-        return;
+        return false;
     }
     views_.HexSet(ComSendText(texts_, bytes));
+    return true;
 }
 
-void MainPresenter::ComSendSet() {
+bool MainPresenter::ComSendSet() {
     try {
         ParamForm form = form_.GetForm();
         if (form.ID.empty()) {  // an empty ID is sent as 0, and the user sees it in edt_ID
@@ -237,11 +238,12 @@ void MainPresenter::ComSendSet() {
         const FormRead read = ReadParamsFromControls(form);
         if (!read.ok()) {
             views_.LogAdd(T("lang_Ts_ParamDealFailure"));
-            return;
+            return false;
         }
-        ComSend(BuildComSetFrame(*read.params));
+        return ComSend(BuildComSetFrame(*read.params));
     } catch (...) {
         // Discarded without a message, as every error of this step.
+        return false;
     }
 }
 
@@ -288,27 +290,27 @@ void MainPresenter::CloseComCommand() {
     ComClose();
 }
 
-void MainPresenter::BeginComRead() {
+bool MainPresenter::BeginComRead() {
     views_.LogSet(T("lang_Ts_Doing"));
     OpenComCommand();
-    ComSend(kComReadRequest);
+    if (!ComSend(kComReadRequest)) return false;
     timer_.Enable();
+    return true;
 }
 
-void MainPresenter::BeginComSet() {
+bool MainPresenter::BeginComSet() {
     views_.LogSet(T("lang_Ts_Doing"));
     OpenComCommand();
-    ComSendSet();
+    if (!ComSendSet()) return false;
     timer_.Enable();
+    return true;
 }
 
 void MainPresenter::ComCommand(bool read, const std::function<bool(int ms)>& wait) {
-    if (read)
-        BeginComRead();
-    else
-        BeginComSet();
-    // Replies, the reply timer and other commands are handled during the wait.
-    if (!wait(kComWaitMs)) return;
+    const bool sent = read ? BeginComRead() : BeginComSet();
+    // Replies, the reply timer and other commands are handled during the wait. With nothing
+    // sent there is no reply to wait for (and no timeout to report).
+    if (sent && !wait(kComWaitMs)) return;
     CloseComCommand();
 }
 

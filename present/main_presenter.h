@@ -102,11 +102,12 @@ class MainPresenter {
     // Closes the port, opens the chosen one at 9600 baud 8N1. An error is not shown.
     bool ComOpen();
     void ComClose();
-    // Writes the block and shows it in the data stream, or logs the send failure.
-    void ComSend(ByteView bytes);
+    // Writes the block and shows it in the data stream, or logs the send failure. True when the
+    // block left.
+    bool ComSend(ByteView bytes);
     // Builds the serial set frame from the form (an empty ID becomes "0" in the form first) and
-    // sends it; the param-failure text when it cannot be built.
-    void ComSendSet();
+    // sends it; the param-failure text when it cannot be built. True when the frame left.
+    bool ComSendSet();
     // One block from the port: show it, stop the reply timer, report a "K" or show a 32-byte
     // reply in the form.
     ComBlock ComReceive(ByteView block);
@@ -115,11 +116,14 @@ class MainPresenter {
     void OpenComCommand();
     void CloseComCommand();
     // The serial commands up to their wait: log "operating", open, send the read request (or
-    // the set frame), enable the reply timer.
-    void BeginComRead();
-    void BeginComSet();
+    // the set frame), enable the reply timer. Only a frame that left waits for a reply: when
+    // nothing was sent (no port, a value that does not encode, a failed write) the timer stays
+    // off and the result is false.
+    bool BeginComRead();
+    bool BeginComSet();
     // The whole serial command: Begin..., then `wait(kComWaitMs)` with events flowing, then
-    // close. `wait` returns false when the window went away meanwhile (nothing more is done).
+    // close; when nothing was sent the port is closed at once, without the wait. `wait`
+    // returns false when the window went away meanwhile (nothing more is done).
     void ComCommand(bool read, const std::function<bool(int ms)>& wait);
 
     bool ComOpened() const { return serial_.IsOpen(); }

@@ -10,7 +10,7 @@ run_pkgs=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev
 test_pkgs=(clang libclang-rt-14-dev iproute2 xvfb xauth dpkg-dev file
            lintian desktop-file-utils appstream help2man man-db)
 windows_pkgs=(cmake ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-              wine64 wine googletest zip iproute2 dpkg-dev xvfb fonts-arphic-uming nsis)
+              wine64 wine googletest zip iproute2 dpkg-dev xvfb fonts-arphic-uming nsis python3)
 case "${1:-run}" in
     run) pkgs=("${run_pkgs[@]}") ;;
     test) pkgs=("${run_pkgs[@]}" "${test_pkgs[@]}") ;;

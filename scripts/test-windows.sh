@@ -12,9 +12,13 @@
 #                                               (DRIVER, tests/win32/window_driver.cpp) under
 #                                               Xvfb: the LAN on two segments, a serial module,
 #                                               the guard, five starts at once, the files
-#                                               beside the program, the layout at 96, 120 and
-#                                               144 DPI
-#   test-windows.sh shots DRIVER SETUP_EXE FOLDER  pictures of both windows in both languages
+#                                               beside the program, Esc,
+#                                               the closes from outside (WM_CLOSE, taskkill,
+#                                               the session's end), the layout at 96, 120 and
+#                                               144 DPI after each language switch too
+#   test-windows.sh shots DRIVER SETUP_EXE FOLDER  pictures of the windows and a message box in
+#                                               both languages at 96, 120 and 144 DPI (BMP
+#                                               and PNG)
 # PREFIX is the Wine prefix of the build (made by scripts/wine-run.sh); the LAN flows run in a
 # copy of it whose Wine server starts inside the tool's namespace, so every socket of the
 # Windows program lives there. Nothing is sent outside the namespaces made here.
@@ -516,17 +520,15 @@ window)
         >"$work/out" 2>"$work/err" || rc=$?
     tr -d '\r' <"$work/out"
     [[ $rc -eq 0 ]] || { tr -d '\r' <"$work/err" >&2; fail "five starts at once"; }
-    # The window on screens of higher density (the e2e set checked 96 DPI): Wine takes the
-    # system's density from the user's desktop settings when its server starts, and the desktop
-    # grows to hold the larger window.
-    for dpi in 120 144; do
-        in_ns "$ns_tool" wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD \
-            /d "$dpi" /f </dev/null >/dev/null 2>&1
-        in_ns "$ns_tool" wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default \
-            /d 1280x1024 /f </dev/null >/dev/null 2>&1
-        in_ns "$ns_tool" wineserver -k </dev/null >/dev/null 2>&1 || true
-        in_ns "$ns_tool" wineserver -w </dev/null >/dev/null 2>&1 || true
-        in_ns "$ns_tool" bash -c "$(declare -f start_wine); start_wine"
+    # Esc wherever the focus is, and the closes from outside, which save the port chosen.
+    rc=0
+    in_ns "$ns_tool" wine "$drv" closing 'C:\Brenik\brenik-setup.exe' </dev/null \
+        >"$work/out" 2>"$work/err" || rc=$?
+    tr -d '\r' <"$work/out"
+    [[ $rc -eq 0 ]] || { tr -d '\r' <"$work/err" >&2; fail "Esc and the closes from outside"; }
+    # The layout at each density, after each language switch too.
+    for dpi in 96 120 144; do
+        window_dpi "$ns_tool" "$dpi"
         rc=0
         in_ns "$ns_tool" wine "$drv" layout 'C:\Brenik\brenik-setup.exe' "$dpi" </dev/null \
             >"$work/out" 2>"$work/err" || rc=$?
@@ -544,10 +546,15 @@ shots)
     lab_namespaces "$ns"
     window_prefix "$ns"
     mkdir -p "$out"
-    rm -f "$out"/*.bmp
-    in_ns "$ns" wine "$drv" shots 'C:\Brenik\brenik-setup.exe' "Z:$out" </dev/null \
-        >"$work/out" 2>"$work/err" || { cat "$work/out" "$work/err" | tr -d '\r' >&2; fail "pictures"; }
-    ls "$out"/*.bmp
+    rm -f "$out"/*.bmp "$out"/*.png
+    for dpi in 96 120 144; do
+        window_dpi "$ns" "$dpi"
+        in_ns "$ns" wine "$drv" shots 'C:\Brenik\brenik-setup.exe' "Z:$out" </dev/null \
+            >"$work/out" 2>"$work/err" ||
+            { cat "$work/out" "$work/err" | tr -d '\r' >&2; fail "pictures at $dpi DPI"; }
+    done
+    # The pictures are for people: PNG beside each BMP.
+    python3 "$root/scripts/bmp-to-png.py" "$out"/*.bmp
     ;;
 *)
     echo "usage: $0 serial|lan|paths|outputs|installer|window|shots ..." >&2

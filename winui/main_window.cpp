@@ -52,6 +52,26 @@ LRESULT CALLBACK DeviceListProc(HWND list, UINT msg, WPARAM wParam, LPARAM lPara
     return DefSubclassProc(list, msg, wParam, lParam);
 }
 
+// A multi-line edit inside a window that handles dialog keys posts WM_CLOSE to its parent on
+// Esc: the text views keep Esc to themselves, so that Esc never closes the main window.
+LRESULT CALLBACK TextViewProc(HWND view, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                              DWORD_PTR) {
+    if ((msg == WM_KEYDOWN || msg == WM_CHAR) && wParam == VK_ESCAPE) return 0;
+    if (msg == WM_NCDESTROY) RemoveWindowSubclass(view, TextViewProc, id);
+    return DefSubclassProc(view, msg, wParam, lParam);
+}
+
+// A window of the program's own besides the main and About windows (a drop-down list, the
+// hint balloon) is closed only with the window that owns it: a WM_CLOSE sent to every window
+// of the program (taskkill) would otherwise destroy a drop-down list, and with it the choice
+// the main window saves when it closes.
+LRESULT CALLBACK KeepOnCloseProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                 DWORD_PTR) {
+    if (msg == WM_CLOSE) return 0;
+    if (msg == WM_NCDESTROY) RemoveWindowSubclass(window, KeepOnCloseProc, id);
+    return DefSubclassProc(window, msg, wParam, lParam);
+}
+
 int RowIndex(std::span<const ControlRow> rows, std::string_view name) {
     for (std::size_t i = 0; i < rows.size(); ++i)
         if (name == rows[i].name) return static_cast<int>(i);
@@ -202,6 +222,7 @@ void TWinMainWindow::MakeTooltip() {
                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr,
                                instance_, nullptr);
     if (tooltip_ != nullptr) {
+        SetWindowSubclass(tooltip_, KeepOnCloseProc, 1, 0);
         SetWindowTheme(tooltip_, L"", L"");
         SendMessageW(tooltip_, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.hint), FALSE);
         SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, ScalePixels(kHintTextWidth, dpi_));
@@ -334,12 +355,20 @@ HWND TWinMainWindow::NewControl(const ControlRow& row, const Rect& r, bool visib
                 InstallEditRules(c, row.extra.keys, row.extra.maxLength);
             break;
         case ControlKind::Combo:
-        case ControlKind::PortCombo:
+        case ControlKind::PortCombo: {
             for (std::string_view item : row.extra.items)
                 SendMessageW(c, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(WideView(item).c_str()));
             // The closed list is as high as the description says (its frame is 6 pixels).
             SendMessageW(c, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), std::max(1, r.height - 6));
             SendMessageW(c, CB_SETMINVISIBLE, 12, 0);
+            COMBOBOXINFO info{};
+            info.cbSize = sizeof info;
+            if (GetComboBoxInfo(c, &info) && info.hwndList != nullptr)
+                SetWindowSubclass(info.hwndList, KeepOnCloseProc, 1, 0);
+            break;
+        }
+        case ControlKind::TextView:
+            SetWindowSubclass(c, TextViewProc, 1, 0);
             break;
         case ControlKind::DeviceList: {
             SendMessageW(c, LVM_SETEXTENDEDLISTVIEWSTYLE,
@@ -631,6 +660,10 @@ void TWinMainWindow::ApplyMainTexts() {
     textViews_->SetChinese(texts.Table() != nullptr && texts.Table()->IsChinese);
     ShowLogHelp(*textViews_, texts);
     DrawMenuBar(hwnd_);
+    // A shown control draws a new caption at once, at its old size and over what lay beside
+    // it (a label that grows afterwards repaints only the strip it gained, a frame label moved
+    // off a group's caption leaves the caption half drawn): everything is drawn again, whole.
+    RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 void TWinMainWindow::ApplyAboutTexts() {
@@ -725,6 +758,24 @@ void TWinMainWindow::ShowExpanded(bool expanded, int outerWidth) {
         SetWindowPos(hwnd_, nullptr, 0, 0, outer.right - outer.left + clientWidth - client.right,
                      outer.bottom - outer.top + clientHeight - client.bottom,
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    // The window grows to the right and shrinks from the right: it stays on its monitor's
+    // work area, and goes back on collapsing when expanding moved it.
+    if (expanded != shownExpanded_) {
+        shownExpanded_ = expanded;
+        RECT outer{};
+        GetWindowRect(hwnd_, &outer);
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof monitor;
+        if (GetMonitorInfoW(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST), &monitor)) {
+            const Span work{monitor.rcWork.left, monitor.rcWork.right};
+            const int width = outer.right - outer.left;
+            const int left = expanded ? placement_.Expand(outer.left, width, work)
+                                      : placement_.Collapse(outer.left, width, work);
+            if (left != outer.left)
+                SetWindowPos(hwnd_, nullptr, left, outer.top, 0, 0,
+                             SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
     }
     const auto rows = MainControls();
     for (const char* name : ExpandedGroups()) {

@@ -20,6 +20,7 @@
 #include "present/views.h"
 #include "settings/settings.h"
 #include "window/description.h"
+#include "window/expand_place.h"
 #include "window/main_control.h"
 #include "winui/view_adapters.h"
 #include "winui/win_dispatcher.h"
@@ -167,6 +168,9 @@ class TWinMainWindow : public IMainWindowShell, public IParamForm {
     bool destroyed_ = false;
     bool shownReported_ = false;
     bool exitWhenShown_ = false;
+    // The expand state the window shows, and where expanding moved it.
+    bool shownExpanded_ = false;
+    ExpandPlacement placement_;
 
     TWinDispatcher dispatcher_;
     std::unique_ptr<TTextViews> textViews_;

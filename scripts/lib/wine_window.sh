@@ -1,5 +1,6 @@
 # Wine for the scripts that run the Windows build, and the Win32 window under it (sourced, not run; needs netlab.sh,
 # and from the caller: $work, the arrays pids and prefixes, fail, and $setup, the program).
+source "$(dirname "${BASH_SOURCE[0]}")/wine_fonts.sh"
 
 # Starts the Wine server and its services for $WINEPREFIX with their output closed.
 start_wine() {
@@ -12,7 +13,7 @@ start_wine() {
 # (Wine draws the window frames there, and windows close at once without a window manager) and
 # an X server of its own on $DISPLAY.
 window_prefix() {
-    local ns="$1" name
+    local ns="$1"
     export WINEPREFIX="$work/prefix"
     prefixes+=("$WINEPREFIX")
     ip netns exec "$ns" Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 \
@@ -23,17 +24,7 @@ window_prefix() {
     export DISPLAY=":$(head -n 1 "$work/display")"
     in_ns "$ns" wineboot -i </dev/null >/dev/null 2>&1
     in_ns "$ns" bash -c "$(declare -f start_wine); start_wine"
-    for name in SimSun 宋体 NSimSun 新宋体; do
-        in_ns "$ns" wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$name" \
-            /d "AR PL UMing CN" /f </dev/null >/dev/null 2>&1
-    done
-    # Labels in fonts without Chinese letters (the About window's, the hints') take them from
-    # the CJK font, as Windows links its fonts.
-    for name in "MS Sans Serif" Tahoma "Microsoft Sans Serif"; do
-        in_ns "$ns" wine reg add \
-            'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
-            /v "$name" /t REG_MULTI_SZ /d "uming.ttc,AR PL UMing CN" /f </dev/null >/dev/null 2>&1
-    done
+    in_ns "$ns" bash -c "$(declare -f wine_cjk_fonts); wine_cjk_fonts"
     in_ns "$ns" wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f \
         </dev/null >/dev/null 2>&1
     in_ns "$ns" wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default \
@@ -46,4 +37,18 @@ window_prefix() {
     progdir="$WINEPREFIX/drive_c/Brenik"
     mkdir -p "$progdir"
     cp "$setup" "$progdir/brenik-setup.exe"
+}
+
+# window_dpi NS DPI: the screen's density for the window's next start. Wine takes the system's
+# density from the user's desktop settings when its server starts, and the desktop grows to hold
+# the larger window.
+window_dpi() {
+    local ns="$1" dpi="$2"
+    in_ns "$ns" wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD \
+        /d "$dpi" /f </dev/null >/dev/null 2>&1
+    in_ns "$ns" wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default \
+        /d "$([[ $dpi -gt 96 ]] && echo 1280x1024 || echo 1024x768)" /f </dev/null >/dev/null 2>&1
+    in_ns "$ns" wineserver -k </dev/null >/dev/null 2>&1 || true
+    in_ns "$ns" wineserver -w </dev/null >/dev/null 2>&1 || true
+    in_ns "$ns" bash -c "$(declare -f start_wine); start_wine"
 }

@@ -25,9 +25,6 @@ using test::PresenterRig;
 const std::string kDoing = "Operating, please wait a moment...";
 const std::string kComIsNo = "Serial is Occupied";
 const std::string kSendFailure = "Serial Send Failure，please try again";
-const std::string kTimeout =
-    "Time out when wait COM port answer, please check cable, CFG jumper, COM port, or click the "
-    "question mark near operation Through the serial port for more information.";
 const std::string kShown =
     "Parameters has updated to left form.After change Param,click 【Setup via COM】.";
 const std::string kHeadErr = "Packet Header error or check sum is not correct";
@@ -243,15 +240,15 @@ TEST_F(ExchangeFixture, ReadWithoutPortLogsThreeLinesInOrder) {
     // The drop-down was opened on a machine without ports: nothing in the list or selected.
     ports.ClearItems();
     views.Hex = {"earlier"};
-    ex.BeginComRead();
+    EXPECT_FALSE(ex.BeginComRead());  // nothing left: no reply to wait for
     EXPECT_FALSE(ex.ComOpened());
     ASSERT_TRUE(ex.LastOpenFailure().has_value());
     EXPECT_EQ(ex.LastOpenFailure()->text, "Error opening serial port");
-    loop.RunFor(kComWaitMs);  // the window's wait: the reply timer fires within it, once
+    EXPECT_FALSE(timer.IsEnabled());
+    loop.RunFor(kComWaitMs);
     ex.CloseComCommand();
-    EXPECT_EQ(timeouts, 1);
-    EXPECT_EQ(views.LogLines(),
-              (std::vector<std::string>{kDoing, kComIsNo, kSendFailure, kTimeout}));
+    EXPECT_EQ(timeouts, 0);
+    EXPECT_EQ(views.LogLines(), (std::vector<std::string>{kDoing, kComIsNo, kSendFailure}));
     EXPECT_EQ(views.HexLines(), std::vector<std::string>{"earlier"});
 }
 

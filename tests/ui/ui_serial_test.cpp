@@ -1,6 +1,6 @@
 // The window's serial commands end to end against brenik-sim on a pseudo-terminal: read, set,
-// the reply timer, a split reply, no port at all, a command nested in another's wait, and the
-// line going away in the middle of a read.
+// the reply timer, a split reply, commands that send nothing, a command nested in another's
+// wait, and the line going away in the middle of a read.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -151,27 +151,53 @@ TEST_F(SerialWindowTest, SplitReplyIsShownButNotParsed) {
     EXPECT_EQ(W().GetForm(), before);
 }
 
-TEST_F(SerialWindowTest, NoPortAtAll) {
-    // With no serial port and none stored, the list offers "No serial port"; after a drop-down
-    // on such a machine it is empty and nothing is selected. Either way the read (here from
-    // the menu) goes on to its end.
-    for (bool emptyList : {false, true}) {
-        SCOPED_TRACE(emptyList ? "empty list" : "\"No serial port\"");
-        if (emptyList) {
+TEST_F(SerialWindowTest, NothingSentNothingAwaited) {
+    // A command that sends nothing has no reply to wait for: no reply timer, no timeout line,
+    // the port (when it opened) closed at once. With no serial port and none stored the list
+    // offers "No serial port"; after a drop-down on such a machine it is empty and nothing is
+    // selected; a Module IP that does not encode is refused before anything is written.
+    StartSim({});
+    const std::string simPort = sim->Path();
+    const std::string stateBefore = ReadFile(stateFile);
+    const QString kParamFailure = QStringLiteral("Param Failure，Please try again");
+    struct Row {
+        const char* name;
+        const char* port;  // null: the list emptied by a drop-down
+        const char* moduleIp;
+        const char* command;
+        QString log;
+    } rows[] = {
+        {"\"No serial port\", read from the menu", "No serial port", nullptr, "N_hide",
+         Lines({kDoing, kOccupied, kSendFailure})},
+        {"empty list, read from the menu", nullptr, nullptr, "N_hide",
+         Lines({kDoing, kOccupied, kSendFailure})},
+        {"Module IP 10.210.30.300, set on the module's port", "", "10.210.30.300", "btn_ComSet",
+         Lines({kDoing, kParamFailure})},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        if (r.port == nullptr)
             W().ClearItems();
-        } else {
-            W().SetFirstPortEntry("No serial port");
+        else
+            W().SetFirstPortEntry(*r.port ? std::string(r.port) : simPort);
+        if (r.moduleIp != nullptr) {
+            ParamForm f = W().GetForm();
+            f.ModuleIP = r.moduleIp;
+            W().SetForm(f);
         }
         W().HexSet("kept");
-        QAction* menuRead = W().findChild<QAction*>(QStringLiteral("N_hide"));
-        ASSERT_NE(menuRead, nullptr);
-        QElapsedTimer t;
-        t.start();
-        menuRead->trigger();
-        EXPECT_GE(t.elapsed(), 2000);
-        EXPECT_EQ(W().LogText(), Lines({kDoing, kOccupied, kSendFailure, kTimeout}));
+        if (std::string_view(r.command) == "N_hide") {
+            QAction* menuRead = W().findChild<QAction*>(QStringLiteral("N_hide"));
+            ASSERT_NE(menuRead, nullptr);
+            menuRead->trigger();
+        } else {
+            Run(r.command);
+        }
+        EXPECT_EQ(W().LogText(), r.log);
         EXPECT_EQ(W().HexText(), QStringLiteral("kept"));
+        EXPECT_EQ(W().Cm1().ComHandle(), 0U);
     }
+    EXPECT_EQ(ReadFile(stateFile), stateBefore);
 }
 
 TEST_F(SerialWindowTest, CommandStartedDuringTheWaitRunsNestedInside) {
@@ -210,8 +236,8 @@ TEST_F(SerialWindowTest, LineGoneInTheMiddleOfARead) {
     EXPECT_EQ(W().LogText(), Lines({kDoing, kTimeout}));
     EXPECT_EQ(W().Cm1().ComHandle(), 0U);
     EXPECT_FALSE(W().Presenter().ComOpened());
-    // The window goes on: the next read finds no module on the port.
+    // The window goes on: the next read finds the port gone and sends nothing, so it waits
+    // for no answer.
     Run("btn_ComRead");
-    EXPECT_TRUE(W().LogText().startsWith(kDoing));
-    EXPECT_TRUE(W().LogText().endsWith(kTimeout));
+    EXPECT_EQ(W().LogText(), Lines({kDoing, kOccupied, kSendFailure}));
 }

@@ -8,12 +8,16 @@
 //       state files of the simulators on segment 0 (two modules), segment 1 (one module) and
 //       of the serial one
 //   window_driver layout PROGRAM DPI
-//       every control's place and size, and its text's room, on a screen of DPI (the e2e set
-//       checks them at 96)
+//       every control's place and size, and its text's room, on a screen of DPI, after each
+//       switch of the language too (every caption drawn whole); the expand switch on the screen
 //   window_driver shots PROGRAM FOLDER
-//       pictures of the main window and the About window in English and Chinese
+//       pictures of the main window, the About window and a message box in English and Chinese,
+//       the language switched both ways, collapsed and expanded, at the screen's density
 //   window_driver together PROGRAM ROUNDS
 //       five copies started at once, ROUNDS times: one window, and the settings it read kept
+//   window_driver closing PROGRAM
+//       Esc wherever the focus is; the window closed by WM_CLOSE, taskkill and the end of the
+//       session after the port list was opened
 //
 // Exit status 0 when every step did what the window promises, 1 with the step on stderr.
 #include <windows.h>
@@ -21,7 +25,9 @@
 #include <commctrl.h>
 #include <psapi.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -497,6 +503,11 @@ std::string Caption(bool chinese) {
 
 // ---------------------------------------------------------------- layout at a density
 
+void Settle(const Program& p);
+RECT WindowRectOf(HWND h);
+void CheckRedrawn(const Program& p, int dpi);
+void SwitchTo(const Program& p, bool chinese);
+
 // A control's rectangle in the main window's client coordinates.
 brenik::Rect ClientRect(HWND main, HWND control) {
     RECT r{};
@@ -543,9 +554,10 @@ int TextWidth(const brenik::ControlRow& row, int dpi, const std::wstring& text) 
 // Every control at the description's place times dpi/96 (within a pixel), each at its group's
 // place plus its own; click labels sized to their text (only their corner is fixed, and a label
 // on a group's frame line follows the group's caption: only its line is), drop-down lists at
-// their closed height (the window sets their item height for it); the client area the collapsed
-// window's; no label, button or check box text wider than its control.
-void CheckLayout(const Program& p, int dpi) {
+// their closed height (the window sets their item height for it); the client area the
+// collapsed or expanded window's; no label, button or check box text wider than its control,
+// and no group's caption reaching a control on its frame line.
+void CheckLayout(const Program& p, int dpi, bool expanded = false) {
     using brenik::ControlKind;
     HWND main = p.Main();
     const auto rows = brenik::MainControls();
@@ -587,10 +599,32 @@ void CheckLayout(const Program& p, int dpi) {
                      std::to_string(width) + " px, the control has room for " +
                      std::to_string(room);
     }
+    // A group's caption starts 8 pixels in; what stands on its frame line starts after it.
+    for (std::size_t g = 0; g < rows.size(); ++g) {
+        if (rows[g].kind != ControlKind::Group) continue;
+        const std::wstring caption = Widen(WindowText(p.Control(rows[g].name)));
+        if (caption.empty()) continue;
+        const brenik::Rect group = ClientRect(main, p.Control(rows[g].name));
+        const int captionEnd =
+            group.x + brenik::ScalePixels(8, dpi) + TextWidth(rows[g], dpi, caption);
+        for (const brenik::ControlRow& row : rows) {
+            if (std::string_view(row.parent) != rows[g].name) continue;
+            const brenik::Rect got = ClientRect(main, p.Control(row.name));
+            if (Near(got.y, group.y) && got.x < captionEnd)
+                wrong += std::string("\n  ") + row.name + " at x " + std::to_string(got.x) +
+                         " is within the caption \"" + Narrow(caption) + "\" of " + rows[g].name +
+                         ", which ends at " + std::to_string(captionEnd);
+        }
+    }
     RECT client{};
     GetClientRect(main, &client);
-    const int clientWidth = brenik::ScalePixels(
-        brenik::OuterWidth(brenik::MainExpandGeometry(), false) - brenik::kBorderWidth, dpi);
+    // No window is wider than the screen and its two side frames (the expanded window at 144
+    // DPI on a screen 1280 pixels wide).
+    const RECT outer = WindowRectOf(main);
+    const int clientWidth = std::min<int>(
+        brenik::ScalePixels(
+            brenik::OuterWidth(brenik::MainExpandGeometry(), expanded) - brenik::kBorderWidth, dpi),
+        GetSystemMetrics(SM_CXMAXTRACK) - (outer.right - outer.left - client.right));
     const int clientHeight = brenik::ScalePixels(brenik::kClientHeight, dpi);
     if (client.right != clientWidth || client.bottom != clientHeight)
         wrong += "\n  client area: " + std::to_string(client.right) + "x" +
@@ -687,22 +721,81 @@ int ScreenDpi() {
     return dpi;
 }
 
-// The window started on a screen of `dpi` (the system's density, which the caller set), in
-// both languages, then closed by Quit.
+RECT WindowRectOf(HWND h) {
+    RECT r{};
+    GetWindowRect(h, &r);
+    return r;
+}
+std::string Show(const RECT& r) {
+    return std::to_string(r.left) + ".." + std::to_string(r.right);
+}
+bool Expanded(const Program& p) {
+    return IsWindowVisible(p.Control("mmo_Hex")) != FALSE;
+}
+
+// Expanding keeps the main window on its monitor's work area (moved left as far as needed; a
+// window wider than the work area starts at its left edge); collapsing puts it back where it
+// was when expanding moved it, and leaves it where the user put it meanwhile.
+void CheckExpandPlace(const Program& p) {
+    HWND main = p.Main();
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromWindow(main, MONITOR_DEFAULTTONEAREST), &monitor);
+    const RECT work = monitor.rcWork;
+    const auto moveTo = [&](int left) {
+        SetWindowPos(main, nullptr, left, WindowRectOf(main).top, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        p.Sync();
+    };
+    const RECT collapsed = WindowRectOf(main);
+    // The collapsed window 10 pixels from the work area's right edge.
+    const int start =
+        std::max<int>(work.left, work.right - (collapsed.right - collapsed.left) - 10);
+    moveTo(start);
+    p.Press("btn_More");
+    const RECT expanded = WindowRectOf(main);
+    const int width = expanded.right - expanded.left, workWidth = work.right - work.left;
+    Expect(width <= workWidth ? expanded.left >= work.left && expanded.right <= work.right
+                              : expanded.left == work.left - (width - workWidth) / 2,
+           "expanded to " + Show(expanded) + " on a work area of " + Show(work));
+    p.Press("btn_More");
+    ExpectEq(std::to_string(WindowRectOf(main).left), std::to_string(start),
+             "left edge after collapsing");
+    p.Press("btn_More");
+    moveTo(work.left + 5);
+    p.Press("btn_More");
+    ExpectEq(std::to_string(WindowRectOf(main).left), std::to_string(work.left + 5),
+             "left edge after collapsing a window the user moved");
+}
+
+// The window started on a screen of `dpi` (the system's density, which the caller set): its
+// layout in English; after each switch of the language, both ways, collapsed and expanded,
+// every caption fits and is drawn whole; the About window in both languages; the expand switch
+// keeps the window on the screen. Then closed by Quit.
 int Layout(const std::wstring& exe, int dpi) {
-    Step("layout at " + std::to_string(dpi) + " DPI");
+    const std::string at = " at " + std::to_string(dpi) + " DPI";
+    Step("layout" + at);
     Expect(ScreenDpi() == dpi, "the screen has " + std::to_string(ScreenDpi()) + " DPI");
     Program p(exe);
     p.WaitMain(Widen(Caption(false)));
     LoadLanguageFile(exe.substr(0, exe.find_last_of(L"\\/") + 1) + L"QeltLang.txt");
     CheckLayout(p, dpi);
     CheckAboutLayout(p, dpi, false);
-    Step("layout at " + std::to_string(dpi) + " DPI in Chinese");
-    p.Menu("English2");
-    ExpectEq(p.Get("btn_NetScan"), Text("lang_btn_NetScan", true), "language");
-    CheckLayout(p, dpi);
-    CheckAboutLayout(p, dpi, true);
-    p.Menu("English2");
+    struct Switch {
+        bool expanded, chinese;
+    } switches[] = {{false, true}, {false, false}, {true, true}, {true, false}};
+    for (const Switch& sw : switches) {
+        Step(std::string("layout") + at + " after a switch to " +
+             (sw.chinese ? "Chinese" : "English") + (sw.expanded ? ", expanded" : ", collapsed"));
+        if (Expanded(p) != sw.expanded) p.Press("btn_More");
+        SwitchTo(p, sw.chinese);
+        CheckLayout(p, dpi, sw.expanded);
+        CheckRedrawn(p, dpi);
+        if (sw.chinese && !sw.expanded) CheckAboutLayout(p, dpi, true);
+    }
+    p.Press("btn_More");
+    Step("the expand switch keeps the window on the screen" + at);
+    CheckExpandPlace(p);
     p.Menu("N1", false);
     Expect(p.Exit(15000) == 0, "the program did not end after Quit");
     std::puts("window_driver layout: passed");
@@ -940,71 +1033,362 @@ int EndToEnd(const std::wstring& exe, const std::wstring& stateA, const std::wst
     return 0;
 }
 
+// ---------------------------------------------------------------- keys and closings
+
+// Keys as the keyboard gives them, to the window that has the focus.
+void Keys(std::initializer_list<WORD> keys) {
+    for (WORD key : keys) {
+        INPUT in[2]{};
+        in[0].type = in[1].type = INPUT_KEYBOARD;
+        in[0].ki.wVk = in[1].ki.wVk = key;
+        in[1].ki.dwFlags = KEYEVENTF_KEYUP;
+        SendInput(2, in, sizeof(INPUT));
+        Sleep(50);
+    }
+}
+
+// The window of the program's thread that has the keyboard focus.
+HWND FocusOf(const Program& p) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(GetWindowThreadProcessId(p.Main(), nullptr), &info);
+    return info.hwndFocus;
+}
+std::string ClassOf(HWND h) {
+    wchar_t name[64] = {};
+    GetClassNameW(h, name, 64);
+    return Narrow(name);
+}
+
+// Esc never closes the main window, wherever the focus is; the About window and message boxes
+// close with it as dialogs do.
+void CheckEsc(const std::wstring& exe) {
+    Program p(exe);
+    HWND main = p.WaitMain(Widen(Caption(false)));
+    const auto inFront = [&](HWND h) {
+        SetForegroundWindow(h);
+        WaitUntil([&] { return GetForegroundWindow() == h; }, 2000);
+    };
+    const auto stillThere = [&](const std::string& where) {
+        Sleep(300);
+        Expect(p.Running() && IsWindow(main),
+               "Esc with the focus " + where + " closed the main window");
+        Settle(p);
+        Expect(IsWindowVisible(main), "Esc with the focus " + where + " hid the main window");
+    };
+    struct Row {
+        const char* where;
+        std::function<void()> focus;
+        const char* focusClass;  // what has the focus then
+    } rows[] = {
+        {"in the log after a button", [&] { p.Press("btn_More"); }, "Edit"},
+        {"in the data view",
+         [&] {
+             PostMessageW(p.Control("mmo_Hex"), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+             PostMessageW(p.Control("mmo_Hex"), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+             p.Press("btn_More");  // collapsed again: the focus goes back to the log
+             p.Press("btn_More");
+             PostMessageW(p.Control("mmo_Hex"), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+             PostMessageW(p.Control("mmo_Hex"), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+             p.Sync();
+         },
+         "Edit"},
+        {"in a number field",
+         [&] {
+             PostMessageW(p.Control("edt_ModuleIP"), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+             PostMessageW(p.Control("edt_ModuleIP"), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+             p.Sync();
+         },
+         "Edit"},
+        {"on the device list",
+         [&] {
+             PostMessageW(p.List(), WM_MOUSEMOVE, 0, MAKELPARAM(20, 40));
+             p.Sync();
+         },
+         "SysListView32"},
+        {"on a button",
+         [&] {
+             for (int i = 0; i < 40 && ClassOf(FocusOf(p)) != "Button"; ++i) {
+                 Keys({VK_TAB});
+                 p.Sync();
+             }
+         },
+         "Button"},
+    };
+    for (const Row& r : rows) {
+        Step(std::string("Esc with the focus ") + r.where);
+        inFront(main);
+        r.focus();
+        ExpectEq(ClassOf(FocusOf(p)), r.focusClass, "the control with the focus");
+        Keys({VK_ESCAPE});
+        stillThere(r.where);
+    }
+    Step("Esc closing the main menu");
+    inFront(main);
+    Keys({VK_F10, VK_DOWN, VK_ESCAPE, VK_ESCAPE, VK_ESCAPE});
+    stillThere("in the main menu");
+    Step("Esc closes the About window and a message box");
+    HWND about = OpenAbout(p, false);
+    inFront(about);
+    Keys({VK_ESCAPE});
+    Expect(WaitUntil([&] { return !IsWindowVisible(about); }, 3000), "Esc left About open");
+    p.ClickLabel("lbl_Param");
+    HWND box = p.WaitBox();
+    Expect(box != nullptr, "no message box");
+    inFront(box);
+    Keys({VK_ESCAPE});
+    Expect(WaitUntil([&] { return !IsWindow(box) || !IsWindowVisible(box); }, 3000),
+           "Esc left the message box open");
+    stillThere("in a message box");
+    p.Menu("N1", false);
+    Expect(p.Exit(15000) == 0, "the program did not end after Quit");
+}
+
+// However the window is closed from outside (WM_CLOSE, taskkill, the end of the session), after
+// the port list was opened and a port chosen, the settings keep the port chosen.
+void CheckClosings(const std::wstring& exe) {
+    const std::wstring folder = exe.substr(0, exe.find_last_of(L"\\/") + 1);
+    const std::wstring ini = folder + L"QeltCfg.ini";
+    struct Row {
+        const char* how;
+        std::function<void(Program&)> close;
+    } rows[] = {
+        {"WM_CLOSE", [](Program& p) { PostMessageW(p.Main(), WM_CLOSE, 0, 0); }},
+        {"taskkill /IM",
+         [](Program&) {
+             wchar_t line[] = L"taskkill.exe /IM brenik-setup.exe";
+             STARTUPINFOW si{};
+             si.cb = sizeof si;
+             PROCESS_INFORMATION pi{};
+             Expect(CreateProcessW(nullptr, line, nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                                   nullptr, nullptr, &si, &pi) != 0,
+                    "cannot start taskkill");
+             WaitForSingleObject(pi.hProcess, 20000);
+             CloseHandle(pi.hThread);
+             CloseHandle(pi.hProcess);
+         }},
+        {"the end of the session",
+         [](Program& p) {
+             DWORD_PTR answer = 0;
+             Expect(SendMessageTimeoutW(p.Main(), WM_QUERYENDSESSION, 0, 0, SMTO_NORMAL, 10000,
+                                        &answer) != 0 &&
+                        answer != 0,
+                    "the window refused the end of the session");
+             SendMessageTimeoutW(p.Main(), WM_ENDSESSION, TRUE, 0, SMTO_NORMAL, 10000, &answer);
+             // The system ends the process after WM_ENDSESSION.
+             TerminateProcess(p.Process(), 0);
+         }},
+    };
+    for (const Row& r : rows) {
+        Step(std::string("closed by ") + r.how + " after the port list was opened");
+        {
+            std::ofstream(std::filesystem::path(ini), std::ios::binary)
+                << "[System]\r\nLanguage=0\r\nLocalCom=COM77\r\n";
+        }
+        Program p(exe);
+        p.WaitMain(Widen(Caption(false)));
+        HWND combo = p.Control("cbb_SelectCom");
+        SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
+        p.Sync();
+        const int count = static_cast<int>(SendMessageW(combo, CB_GETCOUNT, 0, 0));
+        Expect(count > 0, "the port list is empty after it was opened");
+        SendMessageW(combo, CB_SETCURSEL, count - 1, 0);
+        SendMessageW(combo, CB_SHOWDROPDOWN, FALSE, 0);
+        p.Sync();
+        const std::string chosen = p.Get("cbb_SelectCom");
+        Expect(!chosen.empty() && chosen != "COM77", "no other port chosen: \"" + chosen + "\"");
+        r.close(p);
+        Expect(WaitUntil([&] { return !p.Running(); }, 15000), "the program did not end");
+        const std::string saved = ReadWholeFile(ini);
+        Expect(saved.find("LocalCom=" + chosen + "\r\n") != std::string::npos,
+               "settings after the close: " + saved);
+    }
+}
+
+int Closing(const std::wstring& exe) {
+    // The pointer away from the windows, so that no hint covers a control.
+    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+    LoadLanguageFile(exe.substr(0, exe.find_last_of(L"\\/") + 1) + L"QeltLang.txt");
+    CheckEsc(exe);
+    CheckClosings(exe);
+    std::puts("window_driver closing: passed");
+    return 0;
+}
+
 // ---------------------------------------------------------------- pictures
 
-// The window's rectangle as the screen shows it, as a 24-bit BMP file.
-void SaveShot(HWND h, const std::wstring& path) {
-    SetForegroundWindow(h);
-    SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
-    RedrawWindow(h, nullptr, nullptr,
-                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    Sleep(300);
-    RECT r{};
-    GetWindowRect(h, &r);
-    const int w = r.right - r.left, ht = r.bottom - r.top;
+// What the screen shows of `r` (screen coordinates): 32-bit pixels, top row first.
+struct Pixels {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> data;
+    bool operator==(const Pixels&) const = default;
+};
+Pixels ScreenPixels(RECT r) {
+    // Only what is on the screen (a window wider than the screen is cut at its edge).
+    const RECT screenRect{
+        GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+        GetSystemMetrics(SM_XVIRTUALSCREEN) + GetSystemMetrics(SM_CXVIRTUALSCREEN),
+        GetSystemMetrics(SM_YVIRTUALSCREEN) + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    IntersectRect(&r, &r, &screenRect);
+    Pixels px;
+    px.width = r.right - r.left;
+    px.height = r.bottom - r.top;
+    if (px.width <= 0 || px.height <= 0) return px;
     HDC screen = GetDC(nullptr);
     HDC mem = CreateCompatibleDC(screen);
     BITMAPINFO bi{};
     bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = ht;
+    bi.bmiHeader.biWidth = px.width;
+    bi.bmiHeader.biHeight = -px.height;
     bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 24;
+    bi.bmiHeader.biBitCount = 32;
     bi.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
     HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
     HGDIOBJ old = SelectObject(mem, bmp);
-    BitBlt(mem, 0, 0, w, ht, screen, r.left, r.top, SRCCOPY | CAPTUREBLT);
+    BitBlt(mem, 0, 0, px.width, px.height, screen, r.left, r.top, SRCCOPY | CAPTUREBLT);
     GdiFlush();
-    const DWORD stride = ((w * 3 + 3) / 4) * 4, size = stride * ht;
-    BITMAPFILEHEADER fh{};
-    fh.bfType = 0x4D42;
-    fh.bfOffBits = sizeof fh + sizeof(BITMAPINFOHEADER);
-    fh.bfSize = fh.bfOffBits + size;
-    std::ofstream out(std::filesystem::path(path), std::ios::binary);
-    out.write(reinterpret_cast<const char*>(&fh), sizeof fh);
-    out.write(reinterpret_cast<const char*>(&bi.bmiHeader), sizeof(BITMAPINFOHEADER));
-    out.write(static_cast<const char*>(bits), size);
+    const auto* first = static_cast<const std::uint32_t*>(bits);
+    px.data.assign(first, first + static_cast<std::size_t>(px.width) * px.height);
     SelectObject(mem, old);
     DeleteObject(bmp);
     DeleteDC(mem);
     ReleaseDC(nullptr, screen);
+    return px;
+}
+
+// Waits until the window has painted what it was asked to (paints come when its queue is empty).
+void Settle(const Program& p) {
+    p.Sync();
+    Sleep(300);
+    p.Sync();
+}
+
+// What the screen shows of the main window's captions (the group frames' caption lines, labels,
+// buttons, check boxes) is what a full repaint draws: a change (a language switch, the expand
+// switch) left no caption half drawn or drawn over. The edits are left out: a caret blinks there.
+void CheckRedrawn(const Program& p, int dpi) {
+    using brenik::ControlKind;
+    HWND main = p.Main();
+    const int captionHeight = TextExtent(brenik::kMainFont, dpi, false, false, L"Ag").cy;
+    struct Part {
+        const char* name;
+        RECT r;
+        Pixels shown;
+    };
+    std::vector<Part> parts;
+    for (const brenik::ControlRow& row : brenik::MainControls()) {
+        HWND c = p.Control(row.name);
+        if (!IsWindowVisible(c)) continue;
+        RECT r{};
+        GetWindowRect(c, &r);
+        switch (row.kind) {
+            case ControlKind::Group:
+                r.bottom = std::min(r.bottom, r.top + captionHeight + 2);
+                break;
+            case ControlKind::Label:
+            case ControlKind::ClickLabel:
+            case ControlKind::Button:
+            case ControlKind::Check:
+                break;
+            default:
+                continue;
+        }
+        parts.push_back({row.name, r, {}});
+    }
+    Settle(p);
+    for (Part& part : parts) part.shown = ScreenPixels(part.r);
+    RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    Settle(p);
+    std::string wrong;
+    for (const Part& part : parts)
+        if (!(ScreenPixels(part.r) == part.shown)) wrong += std::string(" ") + part.name;
+    Expect(wrong.empty(), "drawn otherwise than a full repaint draws it:" + wrong);
+}
+
+// The window's rectangle as the screen shows it, as a 32-bit BMP file (top row first).
+void SaveShot(HWND h, const std::wstring& path) {
+    SetForegroundWindow(h);
+    SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+    Sleep(300);
+    RECT r{};
+    GetWindowRect(h, &r);
+    const Pixels px = ScreenPixels(r);
+    const DWORD size = static_cast<DWORD>(px.data.size() * sizeof(std::uint32_t));
+    BITMAPFILEHEADER fh{};
+    fh.bfType = 0x4D42;
+    fh.bfOffBits = sizeof fh + sizeof(BITMAPINFOHEADER);
+    fh.bfSize = fh.bfOffBits + size;
+    BITMAPINFOHEADER bh{};
+    bh.biSize = sizeof bh;
+    bh.biWidth = px.width;
+    bh.biHeight = -px.height;
+    bh.biPlanes = 1;
+    bh.biBitCount = 32;
+    bh.biCompression = BI_RGB;
+    std::ofstream out(std::filesystem::path(path), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(&fh), sizeof fh);
+    out.write(reinterpret_cast<const char*>(&bh), sizeof bh);
+    out.write(reinterpret_cast<const char*>(px.data.data()), size);
     Expect(out.good(), "cannot write " + Narrow(path));
     std::printf("picture: %s\n", Narrow(path).c_str());
 }
 
+// The language switched from the menu, checked by a button's caption.
+void SwitchTo(const Program& p, bool chinese) {
+    if (p.Get("btn_NetScan") != Text("lang_btn_NetScan", chinese)) p.Menu("English2");
+    ExpectEq(p.Get("btn_NetScan"), Text("lang_btn_NetScan", chinese), "language");
+    ExpectEq(WindowText(p.Main()), Caption(chinese), "caption");
+}
+
+// The pictures a user sees at the screen's density, as they come: each window in each language,
+// the main window collapsed and expanded, and the language switched both ways in both states
+// (as taken, without a repaint first: what a switch leaves is what the picture shows).
 int Shots(const std::wstring& exe, std::wstring folder) {
     if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
+    const std::wstring dpi = std::to_wstring(ScreenDpi());
     // The pointer away from the windows, so that no hint covers a control.
     SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
     Program p(exe);
     p.WaitMain(Widen(Caption(false)));
     LoadLanguageFile(exe.substr(0, exe.find_last_of(L"\\/") + 1) + L"QeltLang.txt");
-    for (bool chinese : {false, true}) {
+    int n = 0;
+    const auto shot = [&](HWND h, const std::wstring& what) {
+        Settle(p);
+        wchar_t number[8];
+        swprintf(number, 8, L"%02d", ++n);
+        SaveShot(h, folder + dpi + L"dpi-" + number + L"-" + what + L".bmp");
+    };
+    const auto windows = [&](bool chinese) {
         const std::wstring lang = chinese ? L"zh" : L"en";
-        Step(chinese ? "pictures in Chinese" : "pictures in English");
-        if (p.Get("btn_NetScan") != Text("lang_btn_NetScan", chinese)) p.Menu("English2");
-        ExpectEq(p.Get("btn_NetScan"), Text("lang_btn_NetScan", chinese), "language");
-        ExpectEq(WindowText(p.Main()), Caption(chinese), "caption");
-        SaveShot(p.Main(), folder + L"main-" + lang + L".bmp");
-        p.Press("btn_More");
-        SaveShot(p.Main(), folder + L"main-expanded-" + lang + L".bmp");
-        p.Press("btn_More");
         HWND about = OpenAbout(p, chinese);
-        SaveShot(about, folder + L"about-" + lang + L".bmp");
+        shot(about, L"about-" + lang);
         CloseAbout(p, about);
-    }
-    p.Menu("English2");  // the user's language as it was
+        p.ClickLabel("lbl_ComSet");
+        HWND box = p.WaitBox();
+        Expect(box != nullptr, "no help box");
+        shot(box, L"help-box-" + lang);
+        PressOk(box);
+        p.Sync();
+    };
+    Step("pictures at " + Narrow(dpi) + " DPI");
+    shot(p.Main(), L"main-en");
+    p.Press("btn_More");
+    shot(p.Main(), L"main-en-expanded");
+    SwitchTo(p, true);
+    shot(p.Main(), L"main-zh-expanded-after-switch");
+    p.Press("btn_More");
+    shot(p.Main(), L"main-zh-collapsed");
+    windows(true);
+    SwitchTo(p, false);
+    shot(p.Main(), L"main-en-after-switch");
+    windows(false);
+    SwitchTo(p, true);
+    shot(p.Main(), L"main-zh-after-switch");
+    p.Press("btn_More");
+    SwitchTo(p, false);
+    shot(p.Main(), L"main-en-expanded-after-switch");
+    p.Press("btn_More");
     p.Menu("N1", false);
     Expect(p.Exit(15000) == 0, "the program did not end after Quit");
     return 0;
@@ -1078,11 +1462,13 @@ int wmain(int argc, wchar_t** argv) {
     if (a.size() == 6 && a[0] == L"e2e") return EndToEnd(a[1], a[2], a[3], a[4], Narrow(a[5]));
     if (a.size() == 3 && a[0] == L"shots") return Shots(a[1], a[2]);
     if (a.size() == 3 && a[0] == L"together") return Together(a[1], std::stoi(a[2]));
+    if (a.size() == 2 && a[0] == L"closing") return Closing(a[1]);
     std::fputs(
         "usage: window_driver e2e PROGRAM A_STATE C_STATE SERIAL_STATE PORT\n"
         "       window_driver layout PROGRAM DPI\n"
         "       window_driver shots PROGRAM FOLDER\n"
-        "       window_driver together PROGRAM ROUNDS\n",
+        "       window_driver together PROGRAM ROUNDS\n"
+        "       window_driver closing PROGRAM\n",
         stderr);
     return 2;
 }

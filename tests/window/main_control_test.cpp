@@ -49,10 +49,14 @@ struct RecordingShell : IMainWindowShell {
     void OpenWebAddress(const std::string& a) override { opened.push_back(a); }
     void SetClipboard(const std::string& t) override { clipboard = t; }
     std::string HexViewText() const override { return "AA BB "; }
-    bool WaitMs(int) override { return true; }
+    bool WaitMs(int ms) override {
+        waits.push_back(ms);
+        return true;
+    }
 
     int mainTexts = 0, aboutTexts = 0, focus = 0, closes = 0, aboutRaised = 0, aboutModal = 0;
     std::vector<std::string> errors, helps, opened;
+    std::vector<int> waits;
     bool expanded = false, destination = true, helpChecked = false, hints = false;
     bool aboutShowing = false;
     int outerWidth = 0, hidePause = 0;
@@ -245,5 +249,42 @@ TEST(MainWindowControl, InputsReadOnAWorkerMakeTheSameWindow) {
         EXPECT_EQ(inPlace.errors.size(),
                   std::string(r.name) == "a folder of the program's own" ? 0U : 1U);
         EXPECT_EQ(inPlace.settingsLoaded, !r.listerFails);
+    }
+}
+
+// A serial command that sends nothing has no reply to wait for: no wait, no reply timer, no
+// timeout line later (the port list here holds no port, so the open fails too).
+TEST(MainWindowControl, SerialCommandThatSendsNothingNeitherWaitsNorTimesOut) {
+    struct Row {
+        const char* name;
+        Command command;
+        const char* moduleIp;
+        std::vector<const char*> log;
+    } rows[] = {
+        {"Setup via COM, a Module IP that does not encode",
+         Command::ComSet,
+         "10.210.30.300",
+         {"lang_Ts_Doing", "lang_ComIsNo", "lang_Ts_ParamDealFailure"}},
+        {"Read via COM, no port",
+         Command::ComRead,
+         nullptr,
+         {"lang_Ts_Doing", "lang_ComIsNo", "lang_Ts_ComSendFailure"}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        TempDir dir;
+        Window w(dir.path());
+        w.control.FormCreate();
+        if (r.moduleIp != nullptr) w.form.Form.ModuleIP = r.moduleIp;
+        w.control.RunFromUser(r.command, ErrorPolicy::Box);
+        EXPECT_TRUE(w.shell.waits.empty());
+        EXPECT_FALSE(w.rig.timer.IsEnabled());
+        EXPECT_FALSE(w.rig.presenter.ComOpened());
+        w.rig.loop.RunFor(kComWaitMs);
+        EXPECT_EQ(w.rig.timeouts, 0);
+        std::vector<std::string> log;
+        for (const char* key : r.log) log.push_back(LangText(key));
+        EXPECT_EQ(w.rig.views.LogLines(), log);
+        EXPECT_TRUE(w.shell.errors.empty());
     }
 }
