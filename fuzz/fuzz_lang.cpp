@@ -64,8 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Every encoding a file may be saved in: what decodes cleanly encodes back to the same
     // bytes; what does not still gives valid UTF-8.
-    for (TextEncoding e : {TextEncoding::Gbk, TextEncoding::Utf8, TextEncoding::Utf16Le,
-                           TextEncoding::Utf16Be}) {
+    for (TextEncoding e :
+         {TextEncoding::Gbk, TextEncoding::Utf8, TextEncoding::Utf16Le, TextEncoding::Utf16Be}) {
         std::string text;
         const bool clean = DecodeText(bytes, e, text);
         if (!ValidUtf8(text)) __builtin_trap();

@@ -69,8 +69,8 @@ class IniDocument {
   private:
     enum class Kind { Other, Section, Key };
     struct Line {
-        std::string raw;  // bytes of the line without its line end, in the file's encoding
-        std::string end;  // CR LF, LF or nothing (last line without one), in that encoding
+        std::string raw;   // bytes of the line without its line end, in the file's encoding
+        std::string end;   // CR LF, LF or nothing (last line without one), in that encoding
         std::string text;  // the line as UTF-8
         bool undecodable = false;
         Kind kind = Kind::Other;

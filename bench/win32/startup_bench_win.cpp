@@ -166,7 +166,8 @@ int wmain(int argc, wchar_t** argv) {
         {argv[2], brenik::winui::kMainWindowClass, "brenik-setup.exe", {}},
         {argv[3], L"BrenikStartupMinimal", "startup_minimal_win.exe", {}},
     };
-    if (argc == 5) programs.push_back({argv[4], L"BrenikStartupDescribed", "startup_described_win.exe", {}});
+    if (argc == 5)
+        programs.push_back({argv[4], L"BrenikStartupDescribed", "startup_described_win.exe", {}});
     int failed = 0;
     // One start of each first, not counted: the system's caches (fonts, DLLs) are then warm
     // for all alike.
@@ -195,15 +196,16 @@ int wmain(int argc, wchar_t** argv) {
     setup.Print("brenik-setup.exe");
     minimal.Print("minimal Win32 window");
     if (programs.size() > 2) programs[2].series.Print("described controls");
-    std::printf("brenik-setup.exe / minimal window: time %.2fx, peak working set %.2fx "
-                "(goal: at most 1.3x each)\n",
-                Median(setup.ms) / Median(minimal.ms), Median(setup.peak) / Median(minimal.peak));
+    std::printf(
+        "brenik-setup.exe / minimal window: time %.2fx, peak working set %.2fx "
+        "(goal: at most 1.3x each)\n",
+        Median(setup.ms) / Median(minimal.ms), Median(setup.peak) / Median(minimal.peak));
     if (programs.size() > 2) {
         const Series& described = programs[2].series;
-        std::printf("brenik-setup.exe / described controls: time %.2fx, peak working set %.2fx "
-                    "(goal: at most 1.1x)\n",
-                    Median(setup.ms) / Median(described.ms),
-                    Median(setup.peak) / Median(described.peak));
+        std::printf(
+            "brenik-setup.exe / described controls: time %.2fx, peak working set %.2fx "
+            "(goal: at most 1.1x)\n",
+            Median(setup.ms) / Median(described.ms), Median(setup.peak) / Median(described.peak));
     }
     return failed == 0 ? 0 : 1;
 }

@@ -81,7 +81,8 @@ HMENU Menus(const Texts& texts) {
     };
     auto text = [&](const char* name) {
         for (const TextRow& t : MainTexts())
-            if (t.textKey != nullptr && std::string_view(name) == t.name) return Wide(texts(t.textKey));
+            if (t.textKey != nullptr && std::string_view(name) == t.name)
+                return Wide(texts(t.textKey));
         return Wide(name);
     };
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -216,8 +217,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
                 break;
             case ControlKind::DeviceList:
                 cls = WC_LISTVIEWW;
-                style |= WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS |
-                         LVS_NOSORTHEADER;
+                style |=
+                    WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER;
                 ex |= WS_EX_CLIENTEDGE;
                 break;
         }
@@ -231,8 +232,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
         }
         HWND c = CreateWindowExW(
             ex, cls, caption.c_str(), style, r.x, r.y, r.width, height, w,
-            reinterpret_cast<HMENU>(static_cast<INT_PTR>(winui::MainControlId(row.name))),
-            instance, nullptr);
+            reinterpret_cast<HMENU>(static_cast<INT_PTR>(winui::MainControlId(row.name))), instance,
+            nullptr);
         SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         if (row.kind == ControlKind::Combo || row.kind == ControlKind::PortCombo) {
             for (std::string_view item : row.extra.items)
@@ -241,7 +242,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
             SendMessageW(c, CB_SETMINVISIBLE, 12, 0);
         }
         if (row.kind == ControlKind::DeviceList) {
-            SendMessageW(c, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER,
+            SendMessageW(c, LVM_SETEXTENDEDLISTVIEWSTYLE,
+                         LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER,
                          LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
             int index = 0;
             for (const ListColumn& column : DeviceColumns()) {
@@ -267,8 +269,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
         if (label < 0 || group < 0) continue;
         const std::wstring caption = captionOf(rows[static_cast<std::size_t>(group)]);
         const Rect& g = placed[static_cast<std::size_t>(group)];
-        const int x = g.x + ScalePixels(8, dpi) + (caption.empty() ? 0 : TextWidth(w, main, caption)) +
-                      ScalePixels(6, dpi);
+        const int x = g.x + ScalePixels(8, dpi) +
+                      (caption.empty() ? 0 : TextWidth(w, main, caption)) + ScalePixels(6, dpi);
         SetWindowPos(controls[static_cast<std::size_t>(label)], nullptr, x, g.y, 0, 0,
                      SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }

@@ -81,7 +81,7 @@ std::size_t Utf8SeqLen(const char* p, std::size_t left) {
 
 std::string GbkToUtf8(std::string_view gbk, bool& clean) {
     clean = true;
-    return FromGbk().Run(gbk, [&clean](const char* p, std::size_t, std::string& out) -> std::size_t {
+    auto onBad = [&clean](const char* p, std::size_t, std::string& out) -> std::size_t {
         // Without a working converter, ASCII still passes through.
         auto b = static_cast<unsigned char>(p[0]);
         if (b < 0x80 && !FromGbk().ok()) {
@@ -91,7 +91,8 @@ std::string GbkToUtf8(std::string_view gbk, bool& clean) {
         out += "\xEF\xBF\xBD";
         clean = false;
         return 1;
-    });
+    };
+    return FromGbk().Run(gbk, onBad);
 }
 
 std::string GbkToUtf8(std::string_view gbk) {

@@ -12,9 +12,10 @@
 # How many COM numbers, from COM1, the machine's serial devices take: one per device, four
 # more for adapters plugged in later, at most 39.
 wine_ports_count() {
-    local devices n
-    devices=$(compgen -G '/dev/ttyS[0-9]*' -G '/dev/ttyUSB[0-9]*' -G '/dev/ttyACM[0-9]*' | wc -l)
-    n=$((devices + 4))
+    local n=4 pattern
+    for pattern in '/dev/ttyS[0-9]*' '/dev/ttyUSB[0-9]*' '/dev/ttyACM[0-9]*'; do
+        n=$((n + $(compgen -G "$pattern" | wc -l)))
+    done
     ((n > 39)) && n=39
     echo "$n"
 }

@@ -54,8 +54,8 @@ TEST(TextEncoding, DecodesOrSaysWhyNot) {
         {"utf-8 overlong", E::Utf8, "K=\xC0\xAF", "K=" + bad + bad, false},
         {"utf-8 surrogate", E::Utf8, "\xED\xA0\x80", bad + bad + bad, false},
         {"utf-8 cut", E::Utf8, "a\xE4\xB8", "a" + bad + bad, false},
-        {"utf-16 le", E::Utf16Le, B("K\0=\0\x0A\x4E\x3D\xD8\x00\xDE", 10),
-         "K=上\xF0\x9F\x98\x80", true},
+        {"utf-16 le", E::Utf16Le, B("K\0=\0\x0A\x4E\x3D\xD8\x00\xDE", 10), "K=上\xF0\x9F\x98\x80",
+         true},
         {"utf-16 be", E::Utf16Be, B("\0K\0=\x4E\x0A", 6), "K=上", true},
         {"utf-16 lone high surrogate", E::Utf16Le, B("\x3D\xD8K\0", 4), bad + "K", false},
         {"utf-16 lone low surrogate", E::Utf16Be, B("\xDE\x00", 2), bad, false},
@@ -97,7 +97,8 @@ TEST(TextEncoding, LinesThatDoNotDecodeAreNamed) {
         {{7}, E::Utf8, "line 7 is not UTF-8 text"},
         {{3, 9}, E::Gbk, "lines 3 and 9 are not GBK text"},
         {{1, 2, 3}, E::Utf16Be, "lines 1, 2 and 3 are not UTF-16 text"},
-        {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, E::Utf16Le,
+        {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
+         E::Utf16Le,
          "lines 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 and 2 more are not UTF-16 text"},
     };
     for (const Row& r : rows) EXPECT_EQ(UndecodableLinesText(r.lines, r.encoding), r.text);

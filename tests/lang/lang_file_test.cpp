@@ -152,13 +152,14 @@ TEST(LanguageFile, EncodingsAnEditorSaves) {
     const std::string text =
         ";注释\r\nlang_Menu_File|上文件|File 上\r\nlang_Menu_Quit|退出///了|Quit\r\n\x1A"
         "lang_Menu_Help|after|the end\r\n";
-    for (TextEncoding e : {TextEncoding::Gbk, TextEncoding::Utf8, TextEncoding::Utf16Le,
-                           TextEncoding::Utf16Be}) {
+    for (TextEncoding e :
+         {TextEncoding::Gbk, TextEncoding::Utf8, TextEncoding::Utf16Le, TextEncoding::Utf16Be}) {
         SCOPED_TRACE(static_cast<int>(e));
         TLangList t = Builtins();
         t.ReadLanguageText(std::string(ByteOrderMark(e)) + EncodeText(text, e));
         EXPECT_EQ(t.FileKeys.size(), 2u);
-        EXPECT_EQ(Both(t, "lang_Menu_File"), std::make_pair(std::string("上文件"), std::string("File 上")));
+        EXPECT_EQ(Both(t, "lang_Menu_File"),
+                  std::make_pair(std::string("上文件"), std::string("File 上")));
         EXPECT_EQ(Both(t, "lang_Menu_Quit").first, "退出\n了");
         TLangList builtins = Builtins();
         EXPECT_EQ(Both(t, "lang_Menu_Help"), Both(builtins, "lang_Menu_Help"));
@@ -198,9 +199,9 @@ TEST(LanguageFile, LinesThatAreNotTextAreNamedAndLeftOut) {
 // Every length a UTF-16 language file can be cut to reads without a fault; only a cut that
 // leaves half a unit in a line's text names a line.
 TEST(LanguageFile, EveryTruncationOfAUtf16File) {
-    const std::string whole = std::string("\xFE\xFF") +
-                              EncodeText("lang_Menu_File|上|F\r\nlang_Menu_Quit|q|Q\r\n",
-                                         TextEncoding::Utf16Be);
+    const std::string whole =
+        std::string("\xFE\xFF") +
+        EncodeText("lang_Menu_File|上|F\r\nlang_Menu_Quit|q|Q\r\n", TextEncoding::Utf16Be);
     for (std::size_t n = 2; n <= whole.size(); ++n) {
         TLangList t = Builtins();
         t.ReadLanguageText(whole.substr(0, n));

@@ -228,8 +228,7 @@ TEST(IniEncodings, LinesThatDoNotDecodeAreNamedAndKept) {
         EXPECT_NE(ini.Bytes().find(r.badValue), std::string::npos);
         ini.WriteString("System", "LocalCom", "COM5");
         EXPECT_TRUE(ini.UndecodableLines().empty());
-        EXPECT_EQ(ini.Bytes(),
-                  Saved("[System]\r\nLanguage=0\r\nLocalCom=COM5\r\n", r.encoding));
+        EXPECT_EQ(ini.Bytes(), Saved("[System]\r\nLanguage=0\r\nLocalCom=COM5\r\n", r.encoding));
     }
 }
 

@@ -248,7 +248,8 @@ TEST_F(SettingsTest, SetCodeFromTheFileOrWhyNot) {
         } else {
             EXPECT_EQ(code.problem.rfind(Path() + ": ", 0), 0u) << code.problem;
             EXPECT_NE((code.problem + problem).find(r.problem), std::string::npos)
-                << code.problem << "\n" << problem;
+                << code.problem << "\n"
+                << problem;
         }
     }
     // A file that exists and cannot be read gives no code either.
@@ -265,8 +266,9 @@ TEST_F(SettingsTest, LinesThatAreNotTextAreSaidAndKept) {
     const std::string before = "[System]\r\nLocalCom=COM\xFF\r\n[Param]\r\nID=\x81\r\n";
     Settings s = Load(before);
     EXPECT_EQ(SettingsReadProblem(TIniFile(Path())),
-              Path() + ": lines 2 and 4 are not GBK text; read with U+FFFD in place of each "
-                       "byte that is not, and kept as they are");
+              Path() +
+                  ": lines 2 and 4 are not GBK text; read with U+FFFD in place of each "
+                  "byte that is not, and kept as they are");
     Save(s);
     const std::string after = ReadFile(Path());
     EXPECT_NE(after.find("LocalCom=COM\xFF\r\n"), std::string::npos) << after;

@@ -139,9 +139,10 @@ TEST(MainWindowControl, FilesAsAnEditorSavedThemAndASetCodeThatIsNone) {
     WriteFile(dir / "QeltLang.txt",
               "\xEF\xBB\xBF;\r\nlang_Menu_File|甲|File!\r\nlang_Menu_Quit|\xFF|Q\r\n");
     const std::string ini = std::string(ByteOrderMark(TextEncoding::Utf16Le)) +
-                            EncodeText("[System]\r\nLanguage=0\r\nSetCode=12345\r\n"
-                                       "[Param]\r\nDePort=4321\r\n",
-                                       TextEncoding::Utf16Le);
+                            EncodeText(
+                                "[System]\r\nLanguage=0\r\nSetCode=12345\r\n"
+                                "[Param]\r\nDePort=4321\r\n",
+                                TextEncoding::Utf16Le);
     WriteFile(dir / "QeltCfg.ini", ini);
     {
         Window w(dir.path());
