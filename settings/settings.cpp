@@ -116,9 +116,10 @@ namespace {
 std::string UndecodableText(const IniDocument& ini) {
     const std::vector<std::size_t> lines = ini.UndecodableLines();
     if (lines.empty()) return {};
-    return UndecodableLinesText(lines, ini.Encoding()) +
-           "; read with U+FFFD in place of each byte that is not, and kept as " +
-           (lines.size() == 1 ? "it is" : "they are");
+    const bool one = lines.size() == 1;
+    return UndecodableLinesText(lines, ini.Encoding()) + (one ? "; it is" : "; they are") +
+           " kept as " + (one ? "it is" : "they are") +
+           ", and read with U+FFFD for each byte that does not decode";
 }
 
 }  // namespace

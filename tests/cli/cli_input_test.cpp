@@ -348,8 +348,12 @@ TEST(CtlInput, TheWindowsSettingsFileGivesTheCodeOrStopsTheWrite) {
         std::vector<std::string> args = r.args;
         args.insert(args.begin(), folder + "brenikctl");
         EXPECT_EQ(b.lab.Run(b.lab.ToolNs(), args, &b.out, &b.err), r.exit) << b.out << b.err;
-        if (!r.says.empty()) EXPECT_TRUE(Has(b.err, r.says)) << b.err;
-        if (r.exit == 1 && r.port == 8234) EXPECT_TRUE(b.NothingReceived()) << b.lab.SimLog('a');
+        if (!r.says.empty()) {
+            EXPECT_TRUE(Has(b.err, r.says)) << b.err;
+        }
+        if (r.exit == 1 && r.port == 8234) {
+            EXPECT_TRUE(b.NothingReceived()) << b.lab.SimLog('a');
+        }
         EXPECT_EQ(b.DestPort(kX), r.port);
     }
 }

@@ -65,7 +65,9 @@ TEST(TextEncoding, DecodesOrSaysWhyNot) {
         std::string text;
         EXPECT_EQ(DecodeText(r.bytes, r.encoding, text), r.clean) << r.name;
         EXPECT_EQ(text, r.text) << r.name;
-        if (r.clean) EXPECT_EQ(EncodeText(text, r.encoding), r.bytes) << r.name;
+        if (r.clean) {
+            EXPECT_EQ(EncodeText(text, r.encoding), r.bytes) << r.name;
+        }
     }
 }
 

@@ -153,10 +153,14 @@ TEST(IniWrite, UnchangedLinesKeepTheirBytes) {
     EXPECT_EQ(ini.UndecodableLines(), std::vector<std::size_t>{2});
     // Writing back the value as it was read (U+FFFD for the bad bytes) changes nothing; the
     // spacing of an unchanged line stays too.
-    ini = IniDocument::Parse("[S]\r\nBad = a\x81b \r\nK =  1\r\n");
+    ini = IniDocument::Parse(
+        "[S]\r\nBad = a\x81"
+        "b \r\nK =  1\r\n");
     ini.WriteString("S", "Bad", ini.ReadString("S", "Bad", ""));
     ini.WriteString("S", "K", "1");
-    EXPECT_EQ(ini.Bytes(), "[S]\r\nBad = a\x81b \r\nK =  1\r\n");
+    EXPECT_EQ(ini.Bytes(),
+              "[S]\r\nBad = a\x81"
+              "b \r\nK =  1\r\n");
     ini.WriteString("S", "Bad", "c");
     EXPECT_EQ(ini.Bytes(), "[S]\r\nBad =c\r\nK =  1\r\n");
 }

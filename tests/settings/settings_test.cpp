@@ -267,8 +267,8 @@ TEST_F(SettingsTest, LinesThatAreNotTextAreSaidAndKept) {
     Settings s = Load(before);
     EXPECT_EQ(SettingsReadProblem(TIniFile(Path())),
               Path() +
-                  ": lines 2 and 4 are not GBK text; read with U+FFFD in place of each "
-                  "byte that is not, and kept as they are");
+                  ": lines 2 and 4 are not GBK text; they are kept as they are, and read "
+                  "with U+FFFD for each byte that does not decode");
     Save(s);
     const std::string after = ReadFile(Path());
     EXPECT_NE(after.find("LocalCom=COM\xFF\r\n"), std::string::npos) << after;
