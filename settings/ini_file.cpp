@@ -213,21 +213,26 @@ bool IniDocument::ReadBool(std::string_view section, std::string_view key, bool 
 
 void IniDocument::InsertLine(std::size_t at, std::string utf8Text) {
     const std::string crlf = EncodeText("\r\n", encoding_);
-    if (at > 0 && lines_[at - 1].end.empty()) {
-        Line& last = lines_[at - 1];
-        // Half a UTF-16 unit (a file cut short) cannot stay before more text: every unit after
-        // it would be read shifted by one byte. It is no character, so it goes.
-        if (crlf.size() == 4 && last.raw.size() % 2 == 1) {
-            std::string raw = last.raw.substr(0, last.raw.size() - 1);
-            last = MakeLine(std::move(raw), {});
-        }
-        last.end = crlf;
-    }
+    if (at > 0 && lines_[at - 1].end.empty()) lines_[at - 1].end = crlf;
     lines_.insert(lines_.begin() + static_cast<long>(at), TextLine(std::move(utf8Text), crlf));
+}
+
+void IniDocument::CompleteHalfUnit() {
+    // Half a UTF-16 unit at the end (a file cut short) cannot stay before more text: every unit
+    // after it would be read shifted by one byte. It becomes the whole unit of U+FFFD, which is
+    // what it reads as, so that no line reads otherwise than before.
+    if (lines_.empty() ||
+        (encoding_ != TextEncoding::Utf16Le && encoding_ != TextEncoding::Utf16Be))
+        return;
+    Line& last = lines_.back();
+    if (!last.end.empty() || last.raw.size() % 2 == 0) return;
+    std::string raw = last.raw.substr(0, last.raw.size() - 1) + EncodeText("\uFFFD", encoding_);
+    last = MakeLine(std::move(raw), {});
 }
 
 void IniDocument::WriteString(std::string_view section, std::string_view key,
                               std::string_view value) {
+    CompleteHalfUnit();
     const std::string v = OneLine(value);
     long s = FindSection(section);
     if (s < 0) {

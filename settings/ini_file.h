@@ -83,6 +83,7 @@ class IniDocument {
     long SectionEnd(long sectionLine) const;           // index of the next section line or size
     long FindKey(std::string_view section, std::string_view key) const;
     void InsertLine(std::size_t at, std::string utf8Text);
+    void CompleteHalfUnit();
 
     std::vector<Line> lines_;
     TextEncoding encoding_ = TextEncoding::Gbk;

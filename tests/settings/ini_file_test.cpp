@@ -241,7 +241,7 @@ TEST(IniEncodings, LinesThatDoNotDecodeAreNamedAndKept) {
 // write in its own encoding.
 TEST(IniEncodings, EveryTruncationOfAUtf16File) {
     for (TextEncoding e : {TextEncoding::Utf16Le, TextEncoding::Utf16Be}) {
-        const std::string whole = Saved("[System]\r\nLanguage=1\r\nLocalCom=上\r\n", e);
+        const std::string whole = Saved("[System]\r\nLanguage=1\r\nLocalCom=上\r\n[Param]", e);
         for (std::size_t n = 0; n <= whole.size(); ++n) {
             SCOPED_TRACE(n);
             const std::string cut = whole.substr(0, n);
@@ -251,6 +251,7 @@ TEST(IniEncodings, EveryTruncationOfAUtf16File) {
             EXPECT_EQ(read, n >= 2 ? e : TextEncoding::Gbk);
             EXPECT_EQ(!ini.UndecodableLines().empty(), n == 1 || (n >= 2 && n % 2 == 1));
             ini.WriteString("Param", "D", "1");
+            EXPECT_EQ(ini.ReadString("Param", "D", ""), "1");
             IniDocument again = IniDocument::Parse(ini.Bytes());
             EXPECT_EQ(again.Encoding(), read);
             EXPECT_EQ(again.ReadString("Param", "D", ""), "1");

@@ -274,6 +274,20 @@ TEST_F(SettingsTest, LinesThatAreNotTextAreSaidAndKept) {
     EXPECT_NE(after.find("LocalCom=COM\xFF\r\n"), std::string::npos) << after;
     EXPECT_NE(after.find("ID=\x81\r\n"), std::string::npos) << after;
     EXPECT_EQ(Load("").Form, s.Form);
+
+    // A UTF-16 file cut in its last unit: the save (which adds lines after it) reads the same,
+    // the set code that is none included (without the half unit it would read as six
+    // characters).
+    std::string utf16 = "\xFF\xFE";
+    for (char c : std::string("[System]\r\nSetCode=tCode=8")) utf16 += {c, '\0'};
+    utf16.pop_back();
+    s = Load(utf16);
+    EXPECT_EQ(s.SetCode, "");
+    Save(s);
+    const Settings again = Load("");
+    EXPECT_EQ(again.SetCode, "");
+    EXPECT_EQ(again.SetCodeProblem, s.SetCodeProblem);
+    EXPECT_EQ(again.Form, s.Form);
 }
 
 TEST_F(SettingsTest, KilledDuringSaveLeavesOldOrNewFile) {
