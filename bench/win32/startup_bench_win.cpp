@@ -58,7 +58,6 @@ bool Painted(HWND top) {
 struct Run {
     double ms = -1;
     double visibleMs = -1;  // its window first seen visible
-    double cpuMs = 0;       // user and kernel time of the process by then (0: not told)
     double peakMiB = 0;
     std::string failure;  // why no figure: how the process ended
 };
@@ -107,15 +106,6 @@ Run Measure(const std::wstring& exe, const wchar_t* cls) {
         pmc.cb = sizeof pmc;
         if (GetProcessMemoryInfo(pi.hProcess, &pmc, sizeof pmc))
             r.peakMiB = static_cast<double>(pmc.PeakWorkingSetSize) / (1024.0 * 1024.0);
-        FILETIME created{}, ended{}, kernel{}, user{};
-        if (GetProcessTimes(pi.hProcess, &created, &ended, &kernel, &user)) {
-            auto ms = [](const FILETIME& t) {
-                const unsigned long long ticks =
-                    (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
-                return static_cast<double>(ticks) / 10000.0;
-            };
-            r.cpuMs = ms(kernel) + ms(user);
-        }
         PostMessageW(f.hwnd, WM_CLOSE, 0, 0);
     }
     if (WaitForSingleObject(pi.hProcess, 15000) != WAIT_OBJECT_0) {
@@ -143,31 +133,29 @@ double Median(std::vector<double> v) {
 }
 
 struct Series {
-    std::vector<double> ms, visible, cpu, peak;
+    std::vector<double> ms, visible, peak;
     void Add(const Run& r) {
         ms.push_back(r.ms);
         visible.push_back(r.visibleMs);
-        cpu.push_back(r.cpuMs);
         peak.push_back(r.peakMiB);
     }
     double Min() const { return *std::min_element(ms.begin(), ms.end()); }
     void Print(const char* name) const {
         std::printf(
-            "%-22s median %7.1f ms (min %7.1f, max %7.1f; visible at %7.1f)   CPU median %6.1f "
-            "ms   peak working set median %5.1f MiB\n",
+            "%-22s median %7.1f ms (min %7.1f, max %7.1f; visible at %7.1f)   "
+            "peak working set median %5.1f MiB\n",
             name, Median(ms), Min(), *std::max_element(ms.begin(), ms.end()), Median(visible),
-            Median(cpu), Median(peak));
+            Median(peak));
     }
 };
 
 // One program's figures over another's: the medians, and the fastest starts (on a busy
 // machine the median carries the other programs' load; the fastest start the least of it).
+// (The processes' CPU times are left out: Wine tells nearly the same figure for every program.)
 void PrintRatio(const char* label, const Series& a, const Series& b, const char* goal) {
-    char cpu[32] = "not told";
-    if (Median(b.cpu) > 0) std::snprintf(cpu, sizeof cpu, "%.2fx", Median(a.cpu) / Median(b.cpu));
-    std::printf(
-        "%s: time %.2fx (fastest starts %.2fx), CPU %s, peak working set %.2fx (goal: %s)\n", label,
-        Median(a.ms) / Median(b.ms), a.Min() / b.Min(), cpu, Median(a.peak) / Median(b.peak), goal);
+    std::printf("%s: time %.2fx (fastest starts %.2fx), peak working set %.2fx (goal: %s)\n", label,
+                Median(a.ms) / Median(b.ms), a.Min() / b.Min(), Median(a.peak) / Median(b.peak),
+                goal);
 }
 
 }  // namespace
