@@ -120,7 +120,8 @@ windows-shots: windows
 		build/windows/bin/brenik-setup.exe build/windows/shots
 
 # The serial round trip of the Windows build under Wine (bench/serial_roundtrip.exe on a COM port
-# pointed at the pseudo-terminal of brenik-sim serial): median, min and max beside the wire time.
+# pointed at the pseudo-terminal of brenik-sim serial): median, min and max beside the wire time;
+# then the window's start-up beside a minimal window and beside its controls and texts alone.
 bench-windows: windows build
 	scripts/bench-windows.sh 20
 

@@ -427,9 +427,15 @@ std::string ResolveSetCode(const Args& args) {
             throw UsageError(where + "[System] SetCode is not a set code: " + kSetCodeRule);
         return *code;
     }
-    // The window's own file, found implicitly, follows the window's rule: a missing or bad
-    // code is the factory code.
-    return ReadSetCode(TIniFile(WindowSettingsPath()));
+    // The window's own file, found implicitly: without the file or the key, the factory code.
+    // A file that cannot be read, or a SetCode that is not a set code, stops the write: a set
+    // sent with the factory code to a module that has another is refused unseen.
+    SetCodeSetting code = ReadSetCode(TIniFile(WindowSettingsPath()));
+    if (!code.problem.empty())
+        throw CommandError(code.problem +
+                           "; this file gives the set code of network sets (or give it with "
+                           "--set-code, --set-code-file or --settings)");
+    return code.code;
 }
 
 }  // namespace brenik::cli

@@ -7,6 +7,7 @@
 
 #include "core/atomic_file.h"
 #include "core/text.h"
+#include "core/text_encoding.h"
 
 namespace brenik {
 
@@ -110,40 +111,14 @@ std::string_view WithoutByteOrderMark(std::string_view text) {
     return text;
 }
 
-namespace {
-
-std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
-    constexpr std::uint32_t kReplacement = 0xFFFD;
-    std::string out;
-    out.reserve(bytes.size());
-    auto unit = [&](std::size_t i) -> std::uint32_t {
-        const auto a = static_cast<unsigned char>(bytes[i]);
-        const auto b = static_cast<unsigned char>(bytes[i + 1]);
-        return bigEndian ? (a << 8) | b : (b << 8) | a;
-    };
-    std::size_t i = 0;
-    for (; i + 1 < bytes.size(); i += 2) {
-        const std::uint32_t u = unit(i);
-        if (u >= 0xD800 && u <= 0xDBFF && i + 3 < bytes.size()) {
-            const std::uint32_t low = unit(i + 2);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
-                i += 2;
-                continue;
-            }
-        }
-        AppendUtf8(out, u >= 0xD800 && u <= 0xDFFF ? kReplacement : u);
-    }
-    if (i < bytes.size()) AppendUtf8(out, kReplacement);
-    return out;
-}
-
-}  // namespace
-
 std::string TextFileToUtf8(std::string_view bytes) {
-    if (bytes.starts_with("\xFF\xFE")) return Utf16ToUtf8(bytes.substr(2), false);
-    if (bytes.starts_with("\xFE\xFF")) return Utf16ToUtf8(bytes.substr(2), true);
-    return std::string(WithoutByteOrderMark(bytes));
+    std::size_t mark = 0;
+    const TextEncoding e = DetectEncoding(bytes, &mark);
+    if (e != TextEncoding::Utf16Le && e != TextEncoding::Utf16Be)
+        return std::string(WithoutByteOrderMark(bytes));
+    std::string text;
+    (void)DecodeText(bytes.substr(mark), e, text);
+    return text;
 }
 
 std::string Excerpt(std::string_view text, std::size_t most) {

@@ -11,6 +11,8 @@ namespace brenik {
 // invalid pair, a lone byte 0x80..0xFF at the end) becomes U+FFFD and the conversion goes on
 // with the next byte, so every valid character around it is kept. Never throws.
 std::string GbkToUtf8(std::string_view gbk);
+// The same, and whether every byte was part of a valid character (false when one became U+FFFD).
+std::string GbkToUtf8(std::string_view gbk, bool& clean);
 
 // UTF-8 -> GBK. A character that GBK cannot hold, and each byte of invalid UTF-8, becomes '?'.
 // Never throws.

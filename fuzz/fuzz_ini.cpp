@@ -1,5 +1,6 @@
-// The INI reader and writer on arbitrary file content: nothing may crash, a value written
-// reads back as written, and lines that were not written keep their bytes.
+// The INI reader and writer on arbitrary file content (GBK, or UTF-8 or UTF-16 after a mark):
+// nothing may crash, a value written reads back as written in the file's own encoding, and
+// lines that were not written keep their bytes.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -32,5 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (ini.ReadInteger("System", "Language", -1) != static_cast<int>(size)) __builtin_trap();
     IniDocument again = IniDocument::Parse(ini.Bytes());
     if (again.ReadString("Param", "ModuleIP", "?") != value) __builtin_trap();
+    // A write keeps the file's encoding (never two encodings in one file).
+    if (again.Encoding() != ini.Encoding() || DetectEncoding(bytes) != ini.Encoding())
+        __builtin_trap();
     return 0;
 }

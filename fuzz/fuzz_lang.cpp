@@ -1,11 +1,13 @@
-// The language file reader and the GBK conversion on arbitrary bytes: nothing may crash, every
-// text comes out as valid UTF-8, and the lists stay parallel.
+// The language file reader and the text decoders (GBK, UTF-8, UTF-16) on arbitrary bytes:
+// nothing may crash, every text comes out as valid UTF-8, what decodes encodes back to the same
+// bytes, and the lists stay parallel.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "core/gbk.h"
+#include "core/text_encoding.h"
 #include "lang/lang.h"
 
 using namespace brenik;
@@ -59,5 +61,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string back = Utf8ToGbk(utf8);
     if (utf8.find("\xEF\xBF\xBD") == std::string::npos && back != bytes) __builtin_trap();
     (void)Utf8ToGbk(bytes);
+
+    // Every encoding a file may be saved in: what decodes cleanly encodes back to the same
+    // bytes; what does not still gives valid UTF-8.
+    for (TextEncoding e :
+         {TextEncoding::Gbk, TextEncoding::Utf8, TextEncoding::Utf16Le, TextEncoding::Utf16Be}) {
+        std::string text;
+        const bool clean = DecodeText(bytes, e, text);
+        if (!ValidUtf8(text)) __builtin_trap();
+        if (clean && EncodeText(text, e) != bytes) __builtin_trap();
+        if (!ValidUtf8(EncodeText(bytes, TextEncoding::Utf8))) __builtin_trap();
+    }
     return 0;
 }

@@ -58,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     TIniFile file(path);
     const Settings first = ReadSettings(file, defaults);
-    fuzz::Check(first.SetCode.size() == 6);
+    fuzz::Check(first.SetCode.size() == 6 ||
+                (first.SetCode.empty() && !first.SetCodeProblem.empty()));
     try {
         WriteSettings(file, first);
     } catch (const IniWriteError&) {

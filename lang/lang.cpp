@@ -63,8 +63,10 @@ BuiltLanguageTable BuildLanguageTable(const std::string& folder) {
     try {
         built.table = std::make_unique<TLangList>();
         AddBuiltinTexts(*built.table);
-        built.table->LoadLanguageFile(
-            InFolder(folder.empty() ? FilesFolder() : folder, std::string(kLanguageFileName)));
+        const std::string path =
+            InFolder(folder.empty() ? FilesFolder() : folder, std::string(kLanguageFileName));
+        built.table->LoadLanguageFile(path);
+        built.problem = built.table->FileProblem(path);
     } catch (const std::exception&) {
         built.error = std::current_exception();
     }

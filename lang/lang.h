@@ -2,7 +2,8 @@
 // every other part of the program uses, LangText(key).
 //
 // Texts are UTF-8 inside the program. The language file is GBK (code page 936) on disk and is
-// converted when it is written and read (see core/gbk.h).
+// converted when it is written and read (see core/gbk.h); a file an editor saved as UTF-8 or
+// UTF-16 with a byte-order mark reads as well (core/text_encoding.h).
 #pragma once
 
 #include <cstddef>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/text_encoding.h"
 
 namespace brenik {
 
@@ -61,13 +63,21 @@ class TLangList {
     // Appends the file's entries to the file layer. Never throws: a file that cannot be opened
     // adds nothing; a read error keeps the entries of the lines read before it.
     void ReadLanguageFile(const std::string& path);
-    // Appends the entries of a language file given as its bytes (GBK).
+    // Appends the entries of a language file given as its bytes: GBK, or UTF-8 or UTF-16 with
+    // a byte-order mark. A line that is not text in that encoding is left out and its number
+    // kept in FileUndecodableLines.
     void ReadLanguageText(std::string_view fileBytes);
+    // "<path>: line 7 is not UTF-8 text; ..." for the lines the last read left out, "" when
+    // none.
+    std::string FileProblem(const std::string& path) const;
     // The bytes WriteLanguageFile writes: three header lines and one line per built-in row,
     // CR LF line ends, GBK without a byte-order mark.
     std::string LanguageFileBytes() const;
 
     bool IsChinese = false;
+    // The encoding of the file last read and the numbers (from 1) of its lines left out.
+    TextEncoding FileEncoding = TextEncoding::Gbk;
+    std::vector<std::size_t> FileUndecodableLines;
 
     // The rows as added / as read from the file (UTF-8 inside the program), parallel lists.
     std::vector<std::string> FileKeys, FileChinese, FileEnglish;
@@ -94,6 +104,8 @@ std::string LangText(std::string_view key);
 struct BuiltLanguageTable {
     std::unique_ptr<TLangList> table;
     std::exception_ptr error;
+    // Lines of the file that could not be read as text (TLangList::FileProblem), "" if none.
+    std::string problem;
 };
 // Builds such a table from folder + "QeltLang.txt" (folder empty: FilesFolder()). Changes no
 // program-wide state, so it may run on any thread. Never throws.

@@ -1,14 +1,19 @@
 // The language file: three header lines, then one "key|Chinese|English" line per row; CR LF
 // line ends; GBK without a byte-order mark; "///" stands for a line break inside a text.
 //
-// Reading is byte-exact on the line structure (CR, LF and 0x1A are below every GBK trail
-// byte, so they never occur inside a character); each line is then converted to UTF-8 before
-// its fields are split, because the bar "|" (0x7C) can be the second byte of a GBK character.
-// Bytes that are not valid GBK become U+FFFD; the rest of the line is kept.
+// Reading takes GBK, and UTF-8 or UTF-16 when a byte-order mark says so (Notepad saves so).
+// It is exact on the line structure (CR, LF and 0x1A are below every GBK trail byte and are
+// whole units in UTF-16, so they never occur inside a character); each line is then converted
+// to UTF-8 before its fields are split, because the bar "|" (0x7C) can be the second byte of
+// a GBK character. A line that does not decode is not taken (the built-in texts stand in) and
+// is named in FileProblem().
+#include <algorithm>
 #include <cerrno>
+#include <string>
 
 #include "core/atomic_file.h"
 #include "core/gbk.h"
+#include "core/text_encoding.h"
 #include "lang/lang.h"
 
 namespace brenik {
@@ -105,17 +110,28 @@ void TLangList::ReadLanguageFile(const std::string& path) {
 }
 
 void TLangList::ReadLanguageText(std::string_view bytes) {
-    if (auto eof = bytes.find('\x1A'); eof != std::string_view::npos) bytes = bytes.substr(0, eof);
     std::size_t pos = 0;
+    const TextEncoding e = DetectEncoding(bytes, &pos);
+    FileUndecodableLines.clear();
+    const std::size_t unit = EncodeText("\n", e).size();
+    if (auto eof = FindAscii(bytes, e, '\x1A', pos); eof != std::string_view::npos)
+        bytes = bytes.substr(0, eof);
+    std::size_t number = 0;
     while (pos < bytes.size()) {
-        std::size_t lf = bytes.find('\n', pos);
-        std::size_t next = lf == std::string_view::npos ? bytes.size() : lf + 1;
+        ++number;
+        std::size_t lf = FindAscii(bytes, e, '\n', pos);
+        std::size_t next = lf == std::string_view::npos ? bytes.size() : lf + unit;
         std::string_view raw = bytes.substr(pos, next - pos);
         pos = next;
         // The line's text ends at its first CR or LF.
-        raw = raw.substr(0, raw.find_first_of("\r\n"));
+        raw = raw.substr(0, std::min(FindAscii(raw, e, '\r'), FindAscii(raw, e, '\n')));
         if (raw.empty()) continue;
-        std::string line = GbkToUtf8(raw);
+        std::string line;
+        if (!DecodeText(raw, e, line)) {
+            // Not taken with parts changed: the built-in texts stand in for it.
+            FileUndecodableLines.push_back(number);
+            continue;
+        }
         if (line[0] == kCommentChar) continue;
 
         std::string key, chinese, english;
@@ -130,6 +146,14 @@ void TLangList::ReadLanguageText(std::string_view bytes) {
         FileChinese.push_back(SignToBreaks(chinese));
         FileEnglish.push_back(SignToBreaks(english));
     }
+    FileEncoding = e;
+}
+
+std::string TLangList::FileProblem(const std::string& path) const {
+    if (FileUndecodableLines.empty()) return {};
+    return path + ": " + UndecodableLinesText(FileUndecodableLines, FileEncoding) +
+           "; the built-in texts are used in place of " +
+           (FileUndecodableLines.size() == 1 ? "it" : "them");
 }
 
 }  // namespace brenik

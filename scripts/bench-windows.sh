@@ -4,7 +4,8 @@
 # pseudo-terminal of brenik-sim serial (the Linux build), at 9600 baud; then brenikctl.exe
 # serial read as a whole program, whose time is mostly Wine starting a process. Then the
 # start-up of brenik-setup.exe beside a minimal Win32 window with the same manifest and font
-# (bench/win32/startup_bench_win.cpp), in turns, under Xvfb with the Wine server running: the
+# and beside the main window's controls and texts from the description with nothing of the
+# program behind them (bench/win32/startup_bench_win.cpp), in turns, under Xvfb with the Wine server running: the
 # window binds UDP port 1500, so it runs in a network namespace made here (root), with a
 # prefix and an X server of its own.
 #   bench-windows.sh [RUNS]     (default 20; make bench-windows)
@@ -15,7 +16,8 @@ runs="${1:-20}"
 win="$root/build/windows"
 linux="${BRENIK_LINUX_BUILD:-$root/build/default}"
 for f in "$win/bench/serial_roundtrip.exe" "$win/bin/brenikctl.exe" "$linux/sim/brenik-sim" \
-    "$win/bench/startup_bench_win.exe" "$win/bench/startup_minimal_win.exe"; do
+    "$win/bench/startup_bench_win.exe" "$win/bench/startup_minimal_win.exe" \
+    "$win/bench/startup_described_win.exe"; do
     [[ -x "$f" ]] || { echo "bench-windows: $f is missing (make windows build)" >&2; exit 1; }
 done
 export WINEPREFIX="$win/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
@@ -82,8 +84,9 @@ else
     namespaces+=("$ns")
     lab_namespaces "$ns"
     window_prefix "$ns"
-    cp "$win/bench/startup_minimal_win.exe" "$progdir/"
+    cp "$win/bench/startup_minimal_win.exe" "$win/bench/startup_described_win.exe" "$progdir/"
     echo "=== start-up under Wine and Xvfb, the Wine server running"
     in_ns "$ns" wine "$win/bench/startup_bench_win.exe" "$runs" 'C:\Brenik\brenik-setup.exe' \
-        'C:\Brenik\startup_minimal_win.exe' </dev/null | tr -d '\r'
+        'C:\Brenik\startup_minimal_win.exe' 'C:\Brenik\startup_described_win.exe' </dev/null |
+        tr -d '\r'
 fi

@@ -2,8 +2,11 @@
 # brenikctl.exe under Wine against brenik-sim (built for Linux): the flows a user runs.
 #   test-windows.sh serial CTL_EXE SIM PREFIX   list, read, set, a silent module, a hang-up, on a
 #                                               COM port pointed at a pseudo-terminal
-#   test-windows.sh lan CTL_EXE SIM PREFIX      search on two segments, read, set verified,
-#                                               reset, inside private network namespaces
+#   test-windows.sh lan CTL_EXE SIM PREFIX [HOLDER]
+#                                               search on two segments, read, set verified,
+#                                               reset, inside private network namespaces; with
+#                                               HOLDER (tests/win32/file_holder.cpp), a set
+#                                               refused while the settings file is held
 #   test-windows.sh paths CTL_EXE PREFIX        run from a folder named 工具 under code page 1252
 #   test-windows.sh installer SETUP_EXE STAGE GUARD_HOLDER RECORDER
 #                                               the installer, silent, in a prefix of its own
@@ -136,6 +139,7 @@ lan)
     export WINEPREFIX="$work/prefix"
     prefixes+=("$WINEPREFIX")
     in_ns "$ns_tool" wineboot -i </dev/null >/dev/null 2>&1
+    wine_ports_block "$WINEPREFIX"
     in_ns "$ns_tool" bash -c "$(declare -f start_wine); start_wine"
     ctl_tool() { in_ns "$ns_tool" wine "$ctl" "$@"; }
 
@@ -186,6 +190,34 @@ lan)
     expect 1 ctl_tool set --mac 024254000A02 --module-ip 10.71.1.100 --set-code-file "Z:$work/code.txt"
     grep -q 'already used by module 024254000A01, heard in this search on the same local network (through 10.71.1.1)' \
         "$work/err" || fail "set onto an IP behind the same card: $(cat "$work/err")"
+
+    # The window's settings file beside the program, held by another program without sharing:
+    # no set goes out with the factory code in its place (exit 1, the file and the reason);
+    # --set-code still sets. Then a file saved as UTF-16 is read (its code of five digits is
+    # refused as such).
+    holder="${4:-}"
+    if [[ -n "$holder" ]]; then
+        mkdir -p "$WINEPREFIX/drive_c/ctl"
+        cp "$ctl" "$WINEPREFIX/drive_c/ctl/brenikctl.exe"
+        printf '[System]\r\nSetCode=999999\r\n' >"$WINEPREFIX/drive_c/ctl/QeltCfg.ini"
+        in_ns "$ns_tool" wine "$holder" 'C:\ctl\QeltCfg.ini' "Z:$work/held" "Z:$work/release" \
+            </dev/null >/dev/null 2>&1 &
+        pids+=($!)
+        for _ in $(seq 100); do [[ -e "$work/held" ]] && break; sleep 0.1; done
+        [[ -e "$work/held" ]] || fail "the file holder did not start"
+        ctl_copy() { in_ns "$ns_tool" wine 'C:\ctl\brenikctl.exe' "$@"; }
+        cp "$work/a.json" "$work/a.before"
+        expect 1 ctl_copy set --mac 024254000A02 --dest-port 4444
+        grep -q 'QeltCfg.ini: ' "$work/err" || fail "held settings file: $(cat "$work/err")"
+        cmp -s "$work/a.json" "$work/a.before" || fail "held settings file: a set went out"
+        expect 0 ctl_copy set --mac 024254000A02 --dest-port 4444 --set-code 482913
+        grep -q '"mac":"024254000A02".*"dest_port":4444' "$work/a.json" || fail "--set-code over a held file"
+        touch "$work/release"
+        wait "${pids[-1]}" || true
+        printf '[System]\r\nSetCode=12345\r\n' | iconv -f UTF-8 -t UTF-16 >"$WINEPREFIX/drive_c/ctl/QeltCfg.ini"
+        expect 1 ctl_copy set --mac 024254000A02 --dest-port 4445
+        grep -q 'SetCode is not a set code.*"12345"' "$work/err" || fail "UTF-16 settings: $(cat "$work/err")"
+    fi
     ;;
 paths)
     ctl="$1"
@@ -561,4 +593,6 @@ shots)
     exit 2
     ;;
 esac
+# Every prefix used here pointed its COM ports only at pseudo-terminals made here.
+wine_ports_check "${prefixes[@]}" "${WINEPREFIX:-}" || fail "a COM port leads to a device of this machine"
 echo "test-windows $mode: passed"

@@ -13,11 +13,14 @@ export WINEPREFIX="$(realpath -m "$1")"
 shift
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
 mkdir -p "$WINEPREFIX"
+source "$(dirname "$0")/lib/wine_ports.sh"
 (
     flock 9
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         wineboot -i </dev/null >/dev/null 2>&1 9>&-
     fi
+    # No COM port leads to a device of this machine (before the server starts again).
+    wine_ports_block "$WINEPREFIX"
     wineserver -p </dev/null >/dev/null 2>&1 9>&- || true
     wine cmd /c exit </dev/null >/dev/null 2>&1 9>&- || true
     # Chinese in the menus, message boxes and dialogs too (once per prefix, also for a prefix

@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "core/atomic_file.h"
-#include "core/gbk.h"
 #include "core/paths.h"
 #include "core/text.h"
 
@@ -80,11 +79,12 @@ std::optional<int> ParseIniInteger(std::string_view s) {
     return static_cast<int>(v);
 }
 
-IniDocument::Line IniDocument::MakeLine(std::string raw, std::string end) {
+IniDocument::Line IniDocument::MakeLine(std::string raw, std::string end) const {
     Line line;
     line.raw = std::move(raw);
     line.end = std::move(end);
-    const std::string text = GbkToUtf8(line.raw);
+    line.undecodable = !DecodeText(line.raw, encoding_, line.text);
+    const std::string& text = line.text;
     const std::string trimmed = Trim(text);
     if (!trimmed.empty() && trimmed[0] == '[') {
         line.kind = Kind::Section;
@@ -99,31 +99,41 @@ IniDocument::Line IniDocument::MakeLine(std::string raw, std::string end) {
     return line;
 }
 
+IniDocument::Line IniDocument::TextLine(std::string utf8Text, std::string end) const {
+    return MakeLine(EncodeText(utf8Text, encoding_), std::move(end));
+}
+
 IniDocument IniDocument::Parse(std::string_view bytes) {
     IniDocument doc;
-    if (bytes.starts_with("\xEF\xBB\xBF")) {
-        doc.byteOrderMark_ = std::string(bytes.substr(0, 3));
-        bytes.remove_prefix(3);
-    }
     std::size_t pos = 0;
+    doc.encoding_ = DetectEncoding(bytes, &pos);
+    const TextEncoding e = doc.encoding_;
+    const std::string lf = EncodeText("\n", e), crlf = EncodeText("\r\n", e);
     while (pos < bytes.size()) {
-        std::size_t lf = bytes.find('\n', pos);
+        const std::size_t at = FindAscii(bytes, e, '\n', pos);
         std::string raw, end;
-        if (lf == std::string_view::npos) {
+        if (at == std::string_view::npos) {
             raw = std::string(bytes.substr(pos));
             pos = bytes.size();
         } else {
-            raw = std::string(bytes.substr(pos, lf - pos));
-            end = "\n";
-            pos = lf + 1;
-            if (!raw.empty() && raw.back() == '\r') {
-                raw.pop_back();
-                end = "\r\n";
+            raw = std::string(bytes.substr(pos, at - pos));
+            end = lf;
+            pos = at + lf.size();
+            if (EndsWithAscii(raw, e, '\r')) {
+                raw.resize(raw.size() - lf.size());
+                end = crlf;
             }
         }
-        doc.lines_.push_back(MakeLine(std::move(raw), std::move(end)));
+        doc.lines_.push_back(doc.MakeLine(std::move(raw), std::move(end)));
     }
     return doc;
+}
+
+std::vector<std::size_t> IniDocument::UndecodableLines() const {
+    std::vector<std::size_t> numbers;
+    for (std::size_t i = 0; i < lines_.size(); ++i)
+        if (lines_[i].undecodable) numbers.push_back(i + 1);
+    return numbers;
 }
 
 std::size_t IniDocument::SectionCount() const {
@@ -139,7 +149,7 @@ bool IniDocument::LooksLikeIni() const {
         } else if (l.kind == Kind::Key) {
             if (!inSection) return false;
         } else {
-            const std::string t = Trim(l.raw);
+            const std::string t = Trim(l.text);
             if (!t.empty() && t[0] != ';') return false;
         }
     }
@@ -147,7 +157,7 @@ bool IniDocument::LooksLikeIni() const {
 }
 
 std::string IniDocument::Bytes() const {
-    std::string out = byteOrderMark_;
+    std::string out(ByteOrderMark(encoding_));
     for (const auto& l : lines_) {
         out += l.raw;
         out += l.end;
@@ -202,12 +212,27 @@ bool IniDocument::ReadBool(std::string_view section, std::string_view key, bool 
 }
 
 void IniDocument::InsertLine(std::size_t at, std::string utf8Text) {
-    if (at > 0 && lines_[at - 1].end.empty()) lines_[at - 1].end = "\r\n";
-    lines_.insert(lines_.begin() + static_cast<long>(at), MakeLine(Utf8ToGbk(utf8Text), "\r\n"));
+    const std::string crlf = EncodeText("\r\n", encoding_);
+    if (at > 0 && lines_[at - 1].end.empty()) lines_[at - 1].end = crlf;
+    lines_.insert(lines_.begin() + static_cast<long>(at), TextLine(std::move(utf8Text), crlf));
+}
+
+void IniDocument::CompleteHalfUnit() {
+    // Half a UTF-16 unit at the end (a file cut short) cannot stay before more text: every unit
+    // after it would be read shifted by one byte. It becomes the whole unit of U+FFFD, which is
+    // what it reads as, so that no line reads otherwise than before.
+    if (lines_.empty() ||
+        (encoding_ != TextEncoding::Utf16Le && encoding_ != TextEncoding::Utf16Be))
+        return;
+    Line& last = lines_.back();
+    if (!last.end.empty() || last.raw.size() % 2 == 0) return;
+    std::string raw = last.raw.substr(0, last.raw.size() - 1) + EncodeText("\uFFFD", encoding_);
+    last = MakeLine(std::move(raw), {});
 }
 
 void IniDocument::WriteString(std::string_view section, std::string_view key,
                               std::string_view value) {
+    CompleteHalfUnit();
     const std::string v = OneLine(value);
     long s = FindSection(section);
     if (s < 0) {
@@ -217,15 +242,16 @@ void IniDocument::WriteString(std::string_view section, std::string_view key,
     }
     if (long k = FindKey(section, key); k >= 0) {
         Line& l = lines_[static_cast<std::size_t>(k)];
-        // '=' (0x3D) is never the second byte of a GBK character.
-        std::string raw = l.raw.substr(0, l.raw.find('=') + 1) + Utf8ToGbk(v);
+        // The same value keeps the line as it is: its spacing, and bytes that did not decode.
+        if (l.value == Trim(v)) return;
+        // The name matched, so the text before '=' decoded; it is kept as it was.
         std::string end = l.end;
-        l = MakeLine(std::move(raw), std::move(end));
+        l = TextLine(l.text.substr(0, l.text.find('=') + 1) + v, std::move(end));
         return;
     }
     // After the last line of the section that is not blank.
     long at = SectionEnd(s);
-    while (at - 1 > s && Trim(lines_[static_cast<std::size_t>(at - 1)].raw).empty()) --at;
+    while (at - 1 > s && Trim(lines_[static_cast<std::size_t>(at - 1)].text).empty()) --at;
     InsertLine(static_cast<std::size_t>(at), std::string(key) + "=" + v);
 }
 

@@ -3,7 +3,9 @@
 // ignored; the first matching section and the first matching key in it count; a missing file,
 // section or key gives the caller's default. Writing replaces a value in place, adds a new key
 // at the end of its section and a new section at the end of the file. The file is GBK on disk
-// and UTF-8 here; lines nobody writes to keep their bytes exactly.
+// (or UTF-8 or UTF-16 with a byte-order mark, as an editor saved it, and then written back so)
+// and UTF-8 here; lines nobody writes to keep their bytes exactly. A quoted value keeps its
+// quotes: blanks are the only thing taken off a value.
 #pragma once
 
 #include <functional>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/text_encoding.h"
 
 namespace brenik {
 
@@ -29,13 +32,17 @@ std::optional<int> ParseIniInteger(std::string_view text);
 // The content of one INI file, in memory.
 class IniDocument {
   public:
-    // From the file's bytes (GBK). Bytes that are not GBK read as U+FFFD in names and values;
-    // such lines are still written back unchanged unless their value is replaced. A leading
-    // UTF-8 byte-order mark (editors put one in) is not part of the first line; it is written
-    // back as it was.
+    // From the file's bytes: GBK, or UTF-8 or UTF-16 when a byte-order mark says so (editors
+    // save so). Bytes that do not decode read as U+FFFD in names and values; such lines are
+    // written back unchanged unless a different value is written to their key, and
+    // UndecodableLines() names them.
     static IniDocument Parse(std::string_view fileBytes);
-    // The file's bytes: unchanged lines as they were, new and replaced lines GBK with CR LF.
+    // The file's bytes in the encoding it was read in (a new document: GBK): unchanged lines
+    // as they were, new and replaced lines with CR LF.
     std::string Bytes() const;
+    TextEncoding Encoding() const { return encoding_; }
+    // Numbers (from 1) of the lines that are not valid text in the file's encoding.
+    std::vector<std::size_t> UndecodableLines() const;
 
     // The value, blanks removed and cut to kIniMaxValueChars; nullopt when absent.
     std::optional<std::string> Find(std::string_view section, std::string_view key) const;
@@ -48,6 +55,7 @@ class IniDocument {
 
     // Section and key are plain names (no brackets, "=" or line breaks). A line break in a
     // value would end the line in the file, so CR and LF in values are written as spaces.
+    // Writing the value a key already has leaves its line as it is.
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
     void WriteInteger(std::string_view section, std::string_view key, int value);
     void WriteBool(std::string_view section, std::string_view key, bool value);
@@ -61,20 +69,24 @@ class IniDocument {
   private:
     enum class Kind { Other, Section, Key };
     struct Line {
-        std::string raw;  // bytes of the line without its line end
-        std::string end;  // "\r\n", "\n" or "" (last line without one)
+        std::string raw;   // bytes of the line without its line end, in the file's encoding
+        std::string end;   // CR LF, LF or nothing (last line without one), in that encoding
+        std::string text;  // the line as UTF-8
+        bool undecodable = false;
         Kind kind = Kind::Other;
         std::string name;   // section or key name, UTF-8, blanks removed
         std::string value;  // key value, UTF-8, blanks removed
     };
-    static Line MakeLine(std::string raw, std::string end);
+    Line MakeLine(std::string raw, std::string end) const;
+    Line TextLine(std::string utf8Text, std::string end) const;
     long FindSection(std::string_view section) const;  // -1 when absent
     long SectionEnd(long sectionLine) const;           // index of the next section line or size
     long FindKey(std::string_view section, std::string_view key) const;
     void InsertLine(std::size_t at, std::string utf8Text);
+    void CompleteHalfUnit();
 
     std::vector<Line> lines_;
-    std::string byteOrderMark_;
+    TextEncoding encoding_ = TextEncoding::Gbk;
 };
 
 // A failed write: the text is "Unable to write to <full path> (<reason>)"; the subject is the

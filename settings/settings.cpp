@@ -1,7 +1,6 @@
 #include "settings/settings.h"
 
-#include <cerrno>
-
+#include "core/args.h"
 #include "core/atomic_file.h"
 #include "core/files_folder.h"
 #include "core/paths.h"
@@ -41,12 +40,35 @@ Settings ReadSettings(const IniDocument& ini, const SettingsDefaults& defaults) 
                 break;
         }
     }
-    s.SetCode = ReadSetCode(ini);
+    SetCodeSetting code = ReadSetCode(ini);
+    s.SetCode = std::move(code.code);
+    s.SetCodeProblem = std::move(code.problem);
     return s;
 }
 
+namespace {
+
+// The set code of a file read with outcome err into ini.
+SetCodeSetting FileSetCode(const TIniFile& file, const IniDocument& ini, const OsCause& err) {
+    if (err) {
+        if (ErrorKindOf(err) == ErrorKind::NotFound) return {std::string(kDefaultSetCode), {}};
+        return {{}, file.FileName() + ": " + FileReadErrorText(err)};
+    }
+    SetCodeSetting s = ReadSetCode(ini);
+    if (!s.problem.empty()) s.problem = file.FileName() + ": " + s.problem;
+    return s;
+}
+
+}  // namespace
+
 Settings ReadSettings(const TIniFile& file, const SettingsDefaults& defaults) {
-    return ReadSettings(file.Load(), defaults);
+    IniDocument ini;
+    const OsCause err = file.Read(ini);
+    Settings s = ReadSettings(ini, defaults);
+    SetCodeSetting code = FileSetCode(file, ini, err);
+    s.SetCode = std::move(code.code);
+    s.SetCodeProblem = std::move(code.problem);
+    return s;
 }
 
 void WriteSettings(IniDocument& ini, const Settings& s) {
@@ -88,20 +110,49 @@ void WriteLanguageSetting(TIniFile& file, bool chinese) {
     file.WriteBool(kSectionSystem, "Language", chinese);
 }
 
-std::string ReadSetCode(const IniDocument& ini) {
-    std::string code = ini.ReadString(kSectionSystem, "SetCode", "");
-    return IsSetCode(code) ? code : std::string(kDefaultSetCode);
+namespace {
+
+// The lines that did not decode and what is done with them.
+std::string UndecodableText(const IniDocument& ini) {
+    const std::vector<std::size_t> lines = ini.UndecodableLines();
+    if (lines.empty()) return {};
+    const bool one = lines.size() == 1;
+    return UndecodableLinesText(lines, ini.Encoding()) + (one ? "; it is" : "; they are") +
+           " kept as " + (one ? "it is" : "they are") +
+           ", and read with U+FFFD for each byte that does not decode";
 }
 
-std::string ReadSetCode(const TIniFile& file) {
-    return ReadSetCode(file.Load());
+}  // namespace
+
+SetCodeSetting ReadSetCode(const IniDocument& ini) {
+    auto code = ini.Find(kSectionSystem, "SetCode");
+    if (!code) return {std::string(kDefaultSetCode), {}};
+    if (IsSetCode(*code)) return {*code, {}};
+    return {{},
+            "[System] SetCode is not a set code (" + std::string(kSetCodeRule) + "): \"" +
+                Excerpt(*code) + "\""};
+}
+
+SetCodeSetting ReadSetCode(const TIniFile& file) {
+    IniDocument ini;
+    const OsCause err = file.Read(ini);
+    return FileSetCode(file, ini, err);
 }
 
 std::string SettingsReadProblem(const TIniFile& file) {
-    std::string bytes;
-    const OsCause err = ReadWholeFile(file.FileName(), bytes);
-    if (!err || ErrorKindOf(err) == ErrorKind::NotFound) return {};
-    return file.FileName() + ": " + FileReadErrorText(err);
+    IniDocument ini;
+    const OsCause err = file.Read(ini);
+    if (err) {
+        if (ErrorKindOf(err) == ErrorKind::NotFound) return {};
+        return file.FileName() + ": " + FileReadErrorText(err);
+    }
+    std::string text;
+    for (const std::string& part : {UndecodableText(ini), ReadSetCode(ini).problem}) {
+        if (part.empty()) continue;
+        if (!text.empty()) text += "\n";
+        text += file.FileName() + ": " + part;
+    }
+    return text;
 }
 
 }  // namespace brenik

@@ -27,8 +27,11 @@ struct Settings {
     bool RealTimeHelp = true;  // [System] ReadTimeHelp: the Help menu check mark and the hints
     std::string LocalCom;      // [System] LocalCom: the first entry of the port list
     ParamForm Form;            // [Param]: the parameter controls as stored
-    // [System] SetCode: six printable ASCII characters, else the factory code.
+    // [System] SetCode: six printable ASCII characters; the factory code when the key is
+    // absent; empty when the file holds one that is not a set code or cannot be read, and
+    // then SetCodeProblem says why (a set sent with another code would be refused unseen).
     std::string SetCode;
+    std::string SetCodeProblem;
     bool operator==(const Settings&) const = default;
 };
 
@@ -42,6 +45,17 @@ std::string DefaultPortEntry(const std::vector<std::string>& ports);
 
 // Full path of the settings file in folder (empty: FilesFolder()).
 std::string SettingsFilePath(const std::string& folder = {});
+
+// The set code of network set frames as the file holds it now: [System] SetCode, the factory
+// code "482913" when the key (or the file) is absent. When the file holds a SetCode that is
+// not a set code, or exists and cannot be read, code is empty and problem says why (the
+// file-level form names the file).
+struct SetCodeSetting {
+    std::string code;
+    std::string problem;
+};
+SetCodeSetting ReadSetCode(const IniDocument& ini);
+SetCodeSetting ReadSetCode(const TIniFile& file);
 
 // Every key into the value; the Param defaults are the parameter set's defaults as the
 // controls show them; an item index outside its list selects nothing.
@@ -57,17 +71,14 @@ void WriteSettings(TIniFile& file, const Settings& settings);
 
 // The same by the file's full path (SettingsFilePath()).
 Settings LoadSettings(const std::string& path, const SettingsDefaults& defaults);
-// Why the settings file cannot be read ("<path>: not a regular file"), or "" when it can or
-// does not exist. The settings then read as the defaults.
+// What is wrong with the settings file as it is now, "" when nothing is (or it does not
+// exist): why it cannot be read ("<path>: not a regular file"; the settings then read as the
+// defaults), else the lines that are not text in its encoding (kept as they are) and a SetCode
+// that is not a set code, one per line.
 std::string SettingsReadProblem(const TIniFile& file);
 void SaveSettings(const std::string& path, const Settings& settings);
 
 // [System] Language alone, written at once. Throws IniWriteError.
 void WriteLanguageSetting(TIniFile& file, bool chinese);
-
-// The set code of network set frames from the file as it is now: [System] SetCode when it is
-// six printable ASCII characters, else the factory code "482913".
-std::string ReadSetCode(const IniDocument& ini);
-std::string ReadSetCode(const TIniFile& file);
 
 }  // namespace brenik

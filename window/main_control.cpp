@@ -71,17 +71,19 @@ void MainWindowControl::FormCreate(StartInputs inputs) {
                 ReportError(e);
             }
         }
+        if (!inputs.language.problem.empty()) ReportError(inputs.language.problem);
         // 3. The settings, read once into a value: language, help switch, port, parameters,
         // set code; then the texts.
         if (inputs.settingsFailure) std::rethrow_exception(inputs.settingsFailure);
         settingsFile_ = std::move(inputs.settingsFile);
         // A settings file that cannot be read (a device, a FIFO, far too large) is said, and
-        // the defaults are used.
+        // the defaults are used; so are lines that are no text and a set code that is none.
         if (std::string problem = SettingsReadProblem(*settingsFile_); !problem.empty())
             ReportError(problem);
         const Settings loaded =
             ReadSettings(*settingsFile_, {SystemIsChinese(), DefaultPortEntry(inputs.ports)});
         setCode_ = loaded.SetCode;
+        setCodeProblem_ = loaded.SetCodeProblem;
         ApplySettings(loaded);
         settingsLoaded_ = true;
         textsApplied = true;
@@ -141,6 +143,7 @@ Settings MainWindowControl::CurrentSettings() const {
     s.LocalCom = shell_.PortText();
     s.Form = form_.GetForm();
     s.SetCode = setCode_;
+    s.SetCodeProblem = setCodeProblem_;
     return s;
 }
 
@@ -153,13 +156,13 @@ void MainWindowControl::Run(Command command) {
             presenter_.NetScanCommand();
             break;
         case Command::NetSet:
-            presenter_.NetSetCommand(setCode_);
+            if (SetCodeUsable()) presenter_.NetSetCommand(setCode_);
             break;
         case Command::NetRead:
             if (!presenter_.NetReadCommand()) return;  // no row: the log gets no focus
             break;
         case Command::NetDefault:
-            presenter_.NetDefaultCommand(setCode_);
+            if (SetCodeUsable()) presenter_.NetDefaultCommand(setCode_);
             break;
         case Command::ComRead:
         case Command::ComSet:
@@ -223,6 +226,14 @@ void MainWindowControl::RunFromUser(Command command, ErrorPolicy policy) {
     } catch (...) {
         if (policy == ErrorPolicy::Box) ReportError(std::string("Unknown error"));
     }
+}
+
+bool MainWindowControl::SetCodeUsable() {
+    if (setCodeProblem_.empty()) return true;
+    // Said in a box whichever way the command came: a set the module refuses for its code
+    // would otherwise pass unseen.
+    ReportError(setCodeProblem_ + "\nNothing was sent.");
+    return false;
 }
 
 void MainWindowControl::ShowHelp(std::string_view key) {

@@ -139,6 +139,8 @@ class MainWindowControl {
     void ShowAbout();
     // The serial read or set with its wait; false when the window went away meanwhile.
     bool RunComCommand(bool read);
+    // False, after saying why in a box, when the settings file gave no usable set code.
+    bool SetCodeUsable();
 
     IMainWindowShell& shell_;
     MainPresenter& presenter_;
@@ -148,6 +150,7 @@ class MainWindowControl {
     PortLister portLister_;
     std::unique_ptr<TIniFile> settingsFile_;
     std::string setCode_;
+    std::string setCodeProblem_;  // why the settings file gives no set code; network sets stop
     bool expanded_ = false;
     bool languageTableCreated_ = false;
     bool settingsLoaded_ = false;

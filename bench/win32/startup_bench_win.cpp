@@ -1,9 +1,11 @@
 // Start-up benchmark of the Windows build: from creating the process to its main window shown,
 // painted and waiting for input, and the process's peak working set at that moment, for
-// brenik-setup.exe and for a minimal Win32 window program with the same manifest and font
-// (startup_minimal_win.exe), run in turns; prints medians and their ratio. Not a test.
+// brenik-setup.exe, for a minimal Win32 window program with the same manifest and font
+// (startup_minimal_win.exe) and for the main window's controls and texts from the description
+// with nothing of the program behind them (startup_described_win.exe), run in turns; prints
+// medians and their ratios. Not a test.
 //
-//   startup_bench_win RUNS SETUP_EXE MINIMAL_EXE
+//   startup_bench_win RUNS SETUP_EXE MINIMAL_EXE [DESCRIBED_EXE]
 //
 // Both programs are watched from outside the same way, so neither needs an option for it:
 // the window is "shown" when a visible top-level window of the process has the class asked
@@ -137,51 +139,76 @@ struct Series {
         visible.push_back(r.visibleMs);
         peak.push_back(r.peakMiB);
     }
+    double Min() const { return *std::min_element(ms.begin(), ms.end()); }
     void Print(const char* name) const {
         std::printf(
             "%-22s median %7.1f ms (min %7.1f, max %7.1f; visible at %7.1f)   "
             "peak working set median %5.1f MiB\n",
-            name, Median(ms), *std::min_element(ms.begin(), ms.end()),
-            *std::max_element(ms.begin(), ms.end()), Median(visible), Median(peak));
+            name, Median(ms), Min(), *std::max_element(ms.begin(), ms.end()), Median(visible),
+            Median(peak));
     }
 };
+
+// One program's figures over another's: the medians, and the fastest starts (on a busy
+// machine the median carries the other programs' load; the fastest start the least of it).
+// (The processes' CPU times are left out: Wine tells nearly the same figure for every program.)
+void PrintRatio(const char* label, const Series& a, const Series& b, const char* goal) {
+    std::printf("%s: time %.2fx (fastest starts %.2fx), peak working set %.2fx (goal: %s)\n", label,
+                Median(a.ms) / Median(b.ms), a.Min() / b.Min(), Median(a.peak) / Median(b.peak),
+                goal);
+}
 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc != 4) {
-        std::fputs("usage: startup_bench_win RUNS SETUP_EXE MINIMAL_EXE\n", stderr);
+    if (argc != 4 && argc != 5) {
+        std::fputs("usage: startup_bench_win RUNS SETUP_EXE MINIMAL_EXE [DESCRIBED_EXE]\n", stderr);
         return 2;
     }
     const int runs = std::max(1, _wtoi(argv[1]));
-    Series setup, minimal;
+    struct Program {
+        const wchar_t* exe;
+        const wchar_t* cls;
+        const char* name;
+        Series series;
+    };
+    std::vector<Program> programs = {
+        {argv[2], brenik::winui::kMainWindowClass, "brenik-setup.exe", {}},
+        {argv[3], L"BrenikStartupMinimal", "startup_minimal_win.exe", {}},
+    };
+    if (argc == 5)
+        programs.push_back({argv[4], L"BrenikStartupDescribed", "startup_described_win.exe", {}});
     int failed = 0;
     // One start of each first, not counted: the system's caches (fonts, DLLs) are then warm
-    // for both alike.
-    Measure(argv[3], L"BrenikStartupMinimal");
-    Measure(argv[2], brenik::winui::kMainWindowClass);
+    // for all alike.
+    for (const Program& p : programs) Measure(p.exe, p.cls);
     for (int i = 0; i < runs; ++i) {
-        const Run s = Measure(argv[2], brenik::winui::kMainWindowClass);
-        const Run m = Measure(argv[3], L"BrenikStartupMinimal");
-        // A start without a figure is told and left out; the medians are of the others.
-        for (const auto& [run, name] :
-             {std::pair{&s, "brenik-setup.exe"}, std::pair{&m, "startup_minimal_win.exe"}}) {
-            if (run->ms < 0) {
-                std::printf("run %d: %s %s\n", i + 1, name, run->failure.c_str());
+        for (Program& p : programs) {
+            const Run r = Measure(p.exe, p.cls);
+            // A start without a figure is told and left out; the medians are of the others.
+            if (r.ms < 0) {
+                std::printf("run %d: %s %s\n", i + 1, p.name, r.failure.c_str());
                 ++failed;
+            } else {
+                p.series.Add(r);
             }
         }
-        if (s.ms >= 0) setup.Add(s);
-        if (m.ms >= 0) minimal.Add(m);
     }
-    if (setup.ms.empty() || minimal.ms.empty()) {
-        std::fputs("startup_bench_win: no figures\n", stderr);
-        return 1;
+    for (const Program& p : programs) {
+        if (p.series.ms.empty()) {
+            std::fprintf(stderr, "startup_bench_win: no figures for %s\n", p.name);
+            return 1;
+        }
     }
     std::printf("start-up to the window shown and idle, %d runs each, in turns\n", runs);
+    const Series& setup = programs[0].series;
+    const Series& minimal = programs[1].series;
     setup.Print("brenik-setup.exe");
     minimal.Print("minimal Win32 window");
-    std::printf("ratio: time %.2fx, peak working set %.2fx (goal: at most 1.3x each)\n",
-                Median(setup.ms) / Median(minimal.ms), Median(setup.peak) / Median(minimal.peak));
+    if (programs.size() > 2) programs[2].series.Print("described controls");
+    PrintRatio("brenik-setup.exe / minimal window", setup, minimal, "at most 1.3x each");
+    if (programs.size() > 2)
+        PrintRatio("brenik-setup.exe / described controls", setup, programs[2].series,
+                   "at most 1.1x");
     return failed == 0 ? 0 : 1;
 }

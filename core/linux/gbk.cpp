@@ -79,8 +79,9 @@ std::size_t Utf8SeqLen(const char* p, std::size_t left) {
 
 }  // namespace
 
-std::string GbkToUtf8(std::string_view gbk) {
-    return FromGbk().Run(gbk, [](const char* p, std::size_t, std::string& out) -> std::size_t {
+std::string GbkToUtf8(std::string_view gbk, bool& clean) {
+    clean = true;
+    auto onBad = [&clean](const char* p, std::size_t, std::string& out) -> std::size_t {
         // Without a working converter, ASCII still passes through.
         auto b = static_cast<unsigned char>(p[0]);
         if (b < 0x80 && !FromGbk().ok()) {
@@ -88,8 +89,15 @@ std::string GbkToUtf8(std::string_view gbk) {
             return 1;
         }
         out += "\xEF\xBF\xBD";
+        clean = false;
         return 1;
-    });
+    };
+    return FromGbk().Run(gbk, onBad);
+}
+
+std::string GbkToUtf8(std::string_view gbk) {
+    bool clean = true;
+    return GbkToUtf8(gbk, clean);
 }
 
 std::string Utf8ToGbk(std::string_view utf8) {

@@ -66,6 +66,12 @@ bool EncodeOne(std::uint32_t cp, std::string& out) {
 }  // namespace
 
 std::string GbkToUtf8(std::string_view gbk) {
+    bool clean = true;
+    return GbkToUtf8(gbk, clean);
+}
+
+std::string GbkToUtf8(std::string_view gbk, bool& clean) {
+    clean = true;
     std::string out;
     out.reserve(gbk.size() * 3 / 2);
     for (std::size_t i = 0; i < gbk.size();) {
@@ -88,6 +94,7 @@ std::string GbkToUtf8(std::string_view gbk) {
             AppendUtf8(out, w);  // the euro sign of code page 936
         } else {
             out += "\xEF\xBF\xBD";
+            clean = false;
         }
         ++i;
     }

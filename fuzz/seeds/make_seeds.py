@@ -88,6 +88,16 @@ put("fuzz_settings", "loose",
     b"ModuleIP=\xd6\xd0\xce\xc4\n[Param]\nID=2\n  bare line\n=novalue\nSetCode=123456\n"
     b"[System\nLocalCom=" + b"x" * 2100 + b"\nBaudRate= \t115200 \r")
 put("fuzz_settings", "not_gbk", b"[Param]\r\nDeIP=\x81\x20\xff\r\nID=\x80\r\n[System]\r\nLanguage=z\r\n")
+# The same files as Notepad saves them: UTF-8 with a mark, UTF-16 (a lone surrogate, a cut).
+UTF16 = "[System]\r\nLocalCom=COM\u4e0a\r\nSetCode=999999\r\n[Param]\r\nDeIP=\u4e2d\u6587\r\n"
+for target in ("fuzz_settings", "fuzz_ini"):
+    put(target, "utf8_mark", b"\xef\xbb\xbf" + UTF16.encode("utf-8"))
+    put(target, "utf16le", b"\xff\xfe" + UTF16.encode("utf-16-le") + b"\x00\xd8=\x00")
+    put(target, "utf16be_cut", b"\xfe\xff" + UTF16.encode("utf-16-be")[:-3])
+LANG = "lang_Menu_File|\u4e0a\u6587\u4ef6|File///x\r\n;c\r\nlang_Menu_Quit|q|Q\r\n\x1a"
+put("fuzz_lang", "utf8_mark", b"\xef\xbb\xbf" + LANG.encode("utf-8") + b"\xc3(")
+put("fuzz_lang", "utf16le", b"\xff\xfe" + LANG.encode("utf-16-le") + b"\x00\xdc")
+put("fuzz_lang", "utf16be_cut", b"\xfe\xff" + LANG.encode("utf-16-be")[:-1])
 
 # fuzz_jpeg: small pictures in the kinds a user's About.jpg may come in, and truncations.
 with tempfile.TemporaryDirectory() as tmp:

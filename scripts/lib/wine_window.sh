@@ -1,6 +1,7 @@
 # Wine for the scripts that run the Windows build, and the Win32 window under it (sourced, not run; needs netlab.sh,
 # and from the caller: $work, the arrays pids and prefixes, fail, and $setup, the program).
 source "$(dirname "${BASH_SOURCE[0]}")/wine_fonts.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/wine_ports.sh"
 
 # Starts the Wine server and its services for $WINEPREFIX with their output closed.
 start_wine() {
@@ -23,6 +24,7 @@ window_prefix() {
     [[ -s "$work/display" ]] || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
     export DISPLAY=":$(head -n 1 "$work/display")"
     in_ns "$ns" wineboot -i </dev/null >/dev/null 2>&1
+    wine_ports_block "$WINEPREFIX"
     in_ns "$ns" bash -c "$(declare -f start_wine); start_wine"
     in_ns "$ns" bash -c "$(declare -f wine_cjk_fonts); wine_cjk_fonts"
     in_ns "$ns" wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f \

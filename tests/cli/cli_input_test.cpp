@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -266,6 +267,95 @@ TEST(CtlInput, NamedSetCodeFilesMustHoldACode) {
                 set("--set-code-file", shortCode),
                 {"--set-code-file " + shortCode + ": the first line is not a set code", "six"}},
            });
+}
+
+// The window's own settings file, found without being named, gives the set code when it holds
+// one; when it exists and cannot be read, or holds a SetCode that is not a set code, every
+// command that writes stops (exit 1, the file and the reason) instead of sending the factory
+// code, which a module with another code refuses unseen. --set-code still overrides it.
+TEST(CtlInput, TheWindowsSettingsFileGivesTheCodeOrStopsTheWrite) {
+    SKIP_WITHOUT_LAB();
+    Bench b;
+    // A copy of the program in a folder of its own: its settings file is the one beside it.
+    const std::string folder = b.lab.TempDir() + "/tool/";
+    std::filesystem::create_directory(folder);
+    std::filesystem::copy_file(BinDir() + "cli/brenikctl", folder + "brenikctl");
+    const std::string ini = folder + "QeltCfg.ini";
+    auto utf16 = [](const std::string& text) {
+        std::string out = "\xFF\xFE";
+        for (char c : text) out += {c, '\0'};
+        return out;
+    };
+    const std::string plan = b.File("plan.csv", "mac,dest_port\n" + kX + ",4201\n");
+    struct Row {
+        const char* name;
+        std::string content;  // "dir": a folder in the file's place
+        std::vector<std::string> args;
+        int exit;
+        std::string says;  // in stderr when the command stops
+        int port;          // dest port of kX afterwards
+    } rows[] = {
+        {"five digits",
+         "[System]\r\nSetCode=12345\r\n",
+         {"set", "--mac", kX, "--dest-port", "4200"},
+         1,
+         ini + ": [System] SetCode is not a set code",
+         8234},
+        {"seven digits",
+         "[System]\r\nSetCode=1234567\r\n",
+         {"reset", "--mac", kX},
+         1,
+         "\"1234567\"",
+         8234},
+        {"quoted: the quotes are part of the value",
+         "[System]\r\nSetCode=\"111111\"\r\n",
+         {"apply", plan},
+         1,
+         "\"\"111111\"\"",
+         8234},
+        {"a folder that cannot be read",
+         "dir",
+         {"set", "--mac", kX, "--dest-port", "4200"},
+         1,
+         ini + ": ",
+         8234},
+        {"--set-code overrides it",
+         "[System]\r\nSetCode=12345\r\n",
+         {"set", "--mac", kX, "--dest-port", "4202", "--set-code", kCode},
+         0,
+         "",
+         4202},
+        {"saved as UTF-16",
+         utf16("[System]\r\nSetCode=" + kCode + "\r\n"),
+         {"set", "--mac", kX, "--dest-port", "4203"},
+         0,
+         "",
+         4203},
+        {"no key: the factory code",
+         "[System]\r\nLanguage=1\r\n",
+         {"set", "--mac", kX, "--dest-port", "4204", "--verify-timeout", "1000"},
+         1,
+         "wrong set code",
+         4203},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::filesystem::remove_all(ini);
+        if (r.content == "dir")
+            std::filesystem::create_directory(ini);
+        else
+            b.File("tool/QeltCfg.ini", r.content);
+        std::vector<std::string> args = r.args;
+        args.insert(args.begin(), folder + "brenikctl");
+        EXPECT_EQ(b.lab.Run(b.lab.ToolNs(), args, &b.out, &b.err), r.exit) << b.out << b.err;
+        if (!r.says.empty()) {
+            EXPECT_TRUE(Has(b.err, r.says)) << b.err;
+        }
+        if (r.exit == 1 && r.port == 8234) {
+            EXPECT_TRUE(b.NothingReceived()) << b.lab.SimLog('a');
+        }
+        EXPECT_EQ(b.DestPort(kX), r.port);
+    }
 }
 
 // EF BB BF at the start of a plan, a parameter file, a set code file or a settings file is

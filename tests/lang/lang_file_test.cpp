@@ -10,6 +10,7 @@
 
 #include "core/gbk.h"
 #include "core/sys_error.h"
+#include "core/text_encoding.h"
 #include "lang/lang.h"
 #include "tests/cli/run_command.h"
 #include "tests/support/temp_dir.h"
@@ -145,13 +146,70 @@ TEST(LanguageFile, LinesWithoutBarsAndEmptyLines) {
     }
 }
 
-TEST(LanguageFile, BytesThatAreNotGbkKeepTheRestOfTheLine) {
-    TLangList t = Builtins();
-    t.ReadLanguageText("lang_Menu_File|\xFF\xD6\xD0|E\x80\x81 F\r\nlang_Menu_Quit|q|Q\r\n");
-    auto [zh, en] = Both(t, "lang_Menu_File");
-    EXPECT_EQ(zh, "\xEF\xBF\xBD中");
-    EXPECT_EQ(en, "E€\xEF\xBF\xBD F");
-    EXPECT_EQ(Both(t, "lang_Menu_Quit").second, "Q");
+// Notepad saves UTF-8 with a byte-order mark (its default on Windows 10 and 11) or UTF-16: the
+// file reads as the GBK file with the same text. 上 (U+4E0A) holds the byte 0A in UTF-16.
+TEST(LanguageFile, EncodingsAnEditorSaves) {
+    const std::string text =
+        ";注释\r\nlang_Menu_File|上文件|File 上\r\nlang_Menu_Quit|退出///了|Quit\r\n\x1A"
+        "lang_Menu_Help|after|the end\r\n";
+    for (TextEncoding e :
+         {TextEncoding::Gbk, TextEncoding::Utf8, TextEncoding::Utf16Le, TextEncoding::Utf16Be}) {
+        SCOPED_TRACE(static_cast<int>(e));
+        TLangList t = Builtins();
+        t.ReadLanguageText(std::string(ByteOrderMark(e)) + EncodeText(text, e));
+        EXPECT_EQ(t.FileKeys.size(), 2u);
+        EXPECT_EQ(Both(t, "lang_Menu_File"),
+                  std::make_pair(std::string("上文件"), std::string("File 上")));
+        EXPECT_EQ(Both(t, "lang_Menu_Quit").first, "退出\n了");
+        TLangList builtins = Builtins();
+        EXPECT_EQ(Both(t, "lang_Menu_Help"), Both(builtins, "lang_Menu_Help"));
+        EXPECT_EQ(t.FileProblem("QeltLang.txt"), "");
+    }
+}
+
+// A line that is not text in the file's encoding is not taken with parts changed: the built-in
+// texts stand in for it, and the message names it.
+TEST(LanguageFile, LinesThatAreNotTextAreNamedAndLeftOut) {
+    struct Row {
+        const char* name;
+        std::string bytes;
+        const char* problem;
+    } rows[] = {
+        {"gbk", "lang_Menu_File|\xFF\xD6\xD0|E\x80\x81 F\r\nlang_Menu_Quit|q|Q\r\n",
+         "f: line 1 is not GBK text; the built-in texts are used in place of it"},
+        {"utf-8", "\xEF\xBB\xBFlang_Menu_Quit|q|Q\r\n\r\nlang_Menu_File|\xE4\xB8|F\r\n",
+         "f: line 3 is not UTF-8 text; the built-in texts are used in place of it"},
+        {"utf-16 lone surrogate",
+         std::string("\xFF\xFE") + EncodeText("lang_Menu_Quit|q|Q\r\n", TextEncoding::Utf16Le) +
+             std::string("\x00\xD8|\0\r\0\n\0", 8) +
+             EncodeText("lang_Menu_File|", TextEncoding::Utf16Le) + std::string("x", 1),
+         "f: lines 2 and 3 are not UTF-16 text; the built-in texts are used in place of them"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        TLangList t = Builtins();
+        t.ReadLanguageText(r.bytes);
+        TLangList builtins = Builtins();
+        EXPECT_EQ(Both(t, "lang_Menu_File"), Both(builtins, "lang_Menu_File"));
+        EXPECT_EQ(Both(t, "lang_Menu_Quit").second, "Q");
+        EXPECT_EQ(t.FileProblem("f"), r.problem);
+    }
+}
+
+// Every length a UTF-16 language file can be cut to reads without a fault; only a cut that
+// leaves half a unit in a line's text names a line.
+TEST(LanguageFile, EveryTruncationOfAUtf16File) {
+    const std::string whole =
+        std::string("\xFE\xFF") +
+        EncodeText("lang_Menu_File|上|F\r\nlang_Menu_Quit|q|Q\r\n", TextEncoding::Utf16Be);
+    for (std::size_t n = 2; n <= whole.size(); ++n) {
+        TLangList t = Builtins();
+        t.ReadLanguageText(whole.substr(0, n));
+        // Half a unit after a CR is past the line's text (a CR ends it).
+        const bool halfInText = n % 2 == 1 && whole.substr(n - 3, 2) != std::string("\0\r", 2);
+        EXPECT_EQ(t.FileUndecodableLines.empty(), !halfInText) << n;
+        EXPECT_EQ(t.FileKeys.size(), t.FileEnglish.size());
+    }
 }
 
 TEST(LanguageFile, FirstStartWritesSecondStartReads) {

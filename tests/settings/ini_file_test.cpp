@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "core/gbk.h"
+#include "core/text_encoding.h"
 #include "settings/ini_file.h"
 #include "tests/support/temp_dir.h"
 
@@ -149,6 +150,113 @@ TEST(IniWrite, UnchangedLinesKeepTheirBytes) {
     ini.WriteInteger("S", "K", -1);
     EXPECT_EQ(ini.Bytes(), "[S]\r\nBad=\xFF\xFE\x81\nK=-1\r\n");
     EXPECT_EQ(ini.ReadInteger("S", "K", 0), -1);
+    EXPECT_EQ(ini.UndecodableLines(), std::vector<std::size_t>{2});
+    // Writing back the value as it was read (U+FFFD for the bad bytes) changes nothing; the
+    // spacing of an unchanged line stays too.
+    ini = IniDocument::Parse(
+        "[S]\r\nBad = a\x81"
+        "b \r\nK =  1\r\n");
+    ini.WriteString("S", "Bad", ini.ReadString("S", "Bad", ""));
+    ini.WriteString("S", "K", "1");
+    EXPECT_EQ(ini.Bytes(),
+              "[S]\r\nBad = a\x81"
+              "b \r\nK =  1\r\n");
+    ini.WriteString("S", "Bad", "c");
+    EXPECT_EQ(ini.Bytes(), "[S]\r\nBad =c\r\nK =  1\r\n");
+}
+
+namespace {
+
+// The file's text in one of the encodings an editor saves, with that encoding's mark.
+std::string Saved(const std::string& utf8, TextEncoding e) {
+    return std::string(ByteOrderMark(e)) + EncodeText(utf8, e);
+}
+
+const TextEncoding kEncodings[] = {TextEncoding::Gbk, TextEncoding::Utf8, TextEncoding::Utf16Le,
+                                   TextEncoding::Utf16Be};
+
+}  // namespace
+
+// A file saved as UTF-8 or UTF-16 (Notepad's choices) reads as one saved as GBK, and a write
+// keeps its encoding: never two encodings in one file. 上 (U+4E0A) holds the byte 0A in UTF-16.
+TEST(IniEncodings, ReadAndWrittenBackInTheirOwnEncoding) {
+    const std::string before =
+        "; 设置\r\n[System]\r\nLanguage = 1\r\nLocalCom=COM上\r\n[Param]\r\nDeIP=中文\n";
+    const std::string after =
+        "; 设置\r\n[System]\r\nLanguage =0\r\nLocalCom=COM上\r\nReadTimeHelp=上\r\n"
+        "[Param]\r\nDeIP=中文\n[New]\r\nK=v\r\n";
+    for (TextEncoding e : kEncodings) {
+        SCOPED_TRACE(EncodingName(e) + std::string(e == TextEncoding::Utf16Be ? " BE" : ""));
+        IniDocument ini = IniDocument::Parse(Saved(before, e));
+        EXPECT_EQ(ini.Encoding(), e);
+        EXPECT_TRUE(ini.UndecodableLines().empty());
+        EXPECT_EQ(ini.ReadBool("System", "Language", false), true);
+        EXPECT_EQ(ini.ReadString("System", "LocalCom", ""), "COM上");
+        EXPECT_EQ(ini.ReadString("Param", "DeIP", ""), "中文");
+        EXPECT_EQ(ini.Bytes(), Saved(before, e));
+        ini.WriteBool("System", "Language", false);
+        ini.WriteString("System", "ReadTimeHelp", "上");
+        ini.WriteString("New", "K", "v");
+        EXPECT_EQ(ini.Bytes(), Saved(after, e));
+    }
+    // A new file is GBK.
+    IniDocument fresh = IniDocument::Parse("");
+    fresh.WriteString("S", "K", "中");
+    EXPECT_EQ(fresh.Bytes(), "[S]\r\nK=\xD6\xD0\r\n");
+}
+
+// A line that is not text in the file's encoding is named, read with U+FFFD and kept byte for
+// byte unless another value is written to its key.
+TEST(IniEncodings, LinesThatDoNotDecodeAreNamedAndKept) {
+    struct Row {
+        const char* name;
+        TextEncoding encoding;
+        std::string badValue;  // bytes of the value on line 3
+    } rows[] = {
+        {"gbk stray byte", TextEncoding::Gbk, "COM\xFF"},
+        {"utf-8 invalid byte", TextEncoding::Utf8, "COM\xC3("},
+        {"utf-16 le lone surrogate", TextEncoding::Utf16Le, std::string("C\0\x00\xD8", 4)},
+        {"utf-16 be lone surrogate", TextEncoding::Utf16Be, std::string("\xDC\x00\0C", 4)},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::string bytes = Saved("[System]\r\nLanguage=1\r\n", r.encoding) +
+                                  EncodeText("LocalCom=", r.encoding) + r.badValue +
+                                  EncodeText("\r\n", r.encoding);
+        IniDocument ini = IniDocument::Parse(bytes);
+        EXPECT_EQ(ini.UndecodableLines(), std::vector<std::size_t>{3});
+        const std::string read = ini.ReadString("System", "LocalCom", "");
+        EXPECT_NE(read.find("\xEF\xBF\xBD"), std::string::npos) << read;
+        ini.WriteString("System", "LocalCom", read);
+        ini.WriteBool("System", "Language", false);
+        EXPECT_NE(ini.Bytes().find(r.badValue), std::string::npos);
+        ini.WriteString("System", "LocalCom", "COM5");
+        EXPECT_TRUE(ini.UndecodableLines().empty());
+        EXPECT_EQ(ini.Bytes(), Saved("[System]\r\nLanguage=0\r\nLocalCom=COM5\r\n", r.encoding));
+    }
+}
+
+// Every length a UTF-16 file can be cut to (mid-mark, mid-unit, mid-line) reads without a
+// fault, comes back byte for byte, names the cut line when half a unit is left, and takes a
+// write in its own encoding.
+TEST(IniEncodings, EveryTruncationOfAUtf16File) {
+    for (TextEncoding e : {TextEncoding::Utf16Le, TextEncoding::Utf16Be}) {
+        const std::string whole = Saved("[System]\r\nLanguage=1\r\nLocalCom=上\r\n[Param]", e);
+        for (std::size_t n = 0; n <= whole.size(); ++n) {
+            SCOPED_TRACE(n);
+            const std::string cut = whole.substr(0, n);
+            IniDocument ini = IniDocument::Parse(cut);
+            EXPECT_EQ(ini.Bytes(), cut);
+            const TextEncoding read = ini.Encoding();
+            EXPECT_EQ(read, n >= 2 ? e : TextEncoding::Gbk);
+            EXPECT_EQ(!ini.UndecodableLines().empty(), n == 1 || (n >= 2 && n % 2 == 1));
+            ini.WriteString("Param", "D", "1");
+            EXPECT_EQ(ini.ReadString("Param", "D", ""), "1");
+            IniDocument again = IniDocument::Parse(ini.Bytes());
+            EXPECT_EQ(again.Encoding(), read);
+            EXPECT_EQ(again.ReadString("Param", "D", ""), "1");
+        }
+    }
 }
 
 TEST(IniFile, WritesCreateAndReplaceTheFile) {

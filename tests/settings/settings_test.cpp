@@ -194,23 +194,100 @@ TEST_F(SettingsTest, ReadOnlyFileRaisesAndStaysAsItWas) {
 
 TEST_F(SettingsTest, SetCodeIsASettingNeverWrittenBack) {
     TIniFile file(Path());
-    EXPECT_EQ(ReadSetCode(file), "482913");
-    WriteFile(Path(), "[System]\r\nSetCode=123456\r\n");
-    EXPECT_EQ(ReadSetCode(file), "123456");
+    EXPECT_EQ(ReadSetCode(file).code, "482913");
     Settings s = Load("[System]\r\nsetcode = 654321 \r\n");
     EXPECT_EQ(s.SetCode, "654321");
-    EXPECT_EQ(ReadSetCode(file), "654321");
     s.SetCode = "000000";
     Save(s);
     EXPECT_NE(ReadFile(Path()).find("setcode = 654321 \r\n"), std::string::npos);
-    // A byte-order mark changes nothing (the command line's --settings reads the same way).
-    WriteFile(Path(), "\xEF\xBB\xBF[System]\r\nSetCode=777777\r\n");
-    EXPECT_EQ(ReadSetCode(file), "777777");
-    for (const char* bad : {"12", "1234567", "中文中", "12 456"}) {
-        WriteFile(Path(), std::string("[System]\r\nSetCode=") + bad + "\r\n");
-        EXPECT_EQ(ReadSetCode(file), "482913") << bad;
-        EXPECT_EQ(Load("").SetCode, "482913") << bad;
+}
+
+// Only a file without the key (or no file) gives the factory code. A SetCode that is not a set
+// code, or a file that cannot be read, gives none and says why: a set sent with the factory
+// code to a module with another code would be refused unseen. Quotes are part of a value (the
+// rules take off blanks only), so "111111" in quotes is eight characters.
+TEST_F(SettingsTest, SetCodeFromTheFileOrWhyNot) {
+    const std::string utf16 = std::string("\xFF\xFE") + [] {
+        std::string out;
+        for (char c : std::string("[System]\r\nSetCode=999999\r\n")) out += {c, '\0'};
+        return out;
+    }();
+    struct Row {
+        const char* name;
+        std::string content;  // empty: no file
+        const char* code;
+        const char* problem;  // part of the problem, "" for none
+    } rows[] = {
+        {"no file", "", "482913", ""},
+        {"no key", "[System]\r\nLanguage=1\r\n", "482913", ""},
+        {"six digits", "[System]\r\nSetCode=123456\r\n", "123456", ""},
+        {"letters", "[System]\r\nSetCode=AB12cd\r\n", "AB12cd", ""},
+        {"utf-8 with mark", "\xEF\xBB\xBF[System]\r\nSetCode=777777\r\n", "777777", ""},
+        {"utf-16", utf16, "999999", ""},
+        {"five", "[System]\r\nSetCode=12345\r\n", "", "SetCode is not a set code"},
+        {"seven", "[System]\r\nSetCode=1234567\r\n", "", "\"1234567\""},
+        {"quoted", "[System]\r\nSetCode=\"111111\"\r\n", "", "\"\"111111\"\""},
+        {"empty", "[System]\r\nSetCode=\r\n", "", "SetCode is not a set code"},
+        {"a blank inside", "[System]\r\nSetCode=12 456\r\n", "", "\"12 456\""},
+        {"chinese", "[System]\r\nSetCode=中文中\r\n", "", "SetCode is not a set code"},
+        {"not gbk", "[System]\r\nSetCode=12345\xFF\r\n", "", "line 2 is not GBK text"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::filesystem::remove(Path());
+        if (!r.content.empty()) WriteFile(Path(), r.content);
+        const SetCodeSetting code = ReadSetCode(TIniFile(Path()));
+        const Settings s = Load("");
+        EXPECT_EQ(code.code, r.code);
+        EXPECT_EQ(s.SetCode, r.code);
+        EXPECT_EQ(s.SetCodeProblem, code.problem);
+        const std::string problem = SettingsReadProblem(TIniFile(Path()));
+        if (*r.problem == '\0') {
+            EXPECT_EQ(code.problem, "");
+            EXPECT_EQ(problem, "");
+        } else {
+            EXPECT_EQ(code.problem.rfind(Path() + ": ", 0), 0u) << code.problem;
+            EXPECT_NE((code.problem + problem).find(r.problem), std::string::npos)
+                << code.problem << "\n"
+                << problem;
+        }
     }
+    // A file that exists and cannot be read gives no code either.
+    std::filesystem::remove(Path());
+    std::filesystem::create_directory(Path());
+    EXPECT_EQ(ReadSetCode(TIniFile(Path())).code, "");
+    EXPECT_EQ(ReadSetCode(TIniFile(Path())).problem, SettingsReadProblem(TIniFile(Path())));
+    EXPECT_EQ(Load("").SetCode, "");
+}
+
+// What the window says at start for a file an editor saved: the lines that are not text in
+// its encoding, which a save keeps as they were.
+TEST_F(SettingsTest, LinesThatAreNotTextAreSaidAndKept) {
+    const std::string before = "[System]\r\nLocalCom=COM\xFF\r\n[Param]\r\nID=\x81\r\n";
+    Settings s = Load(before);
+    EXPECT_EQ(SettingsReadProblem(TIniFile(Path())),
+              Path() +
+                  ": lines 2 and 4 are not GBK text; they are kept as they are, and read "
+                  "with U+FFFD for each byte that does not decode");
+    Save(s);
+    const std::string after = ReadFile(Path());
+    EXPECT_NE(after.find("LocalCom=COM\xFF\r\n"), std::string::npos) << after;
+    EXPECT_NE(after.find("ID=\x81\r\n"), std::string::npos) << after;
+    EXPECT_EQ(Load("").Form, s.Form);
+
+    // A UTF-16 file cut in its last unit: the save (which adds lines after it) reads the same,
+    // the set code that is none included (without the half unit it would read as six
+    // characters).
+    std::string utf16 = "\xFF\xFE";
+    for (char c : std::string("[System]\r\nSetCode=tCode=8")) utf16 += {c, '\0'};
+    utf16.pop_back();
+    s = Load(utf16);
+    EXPECT_EQ(s.SetCode, "");
+    Save(s);
+    const Settings again = Load("");
+    EXPECT_EQ(again.SetCode, "");
+    EXPECT_EQ(again.SetCodeProblem, s.SetCodeProblem);
+    EXPECT_EQ(again.Form, s.Form);
 }
 
 TEST_F(SettingsTest, KilledDuringSaveLeavesOldOrNewFile) {

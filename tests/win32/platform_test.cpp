@@ -21,6 +21,7 @@
 #include "serial/comm.h"
 #include "serial/port_list.h"
 #include "settings/ini_file.h"
+#include "settings/settings.h"
 
 namespace brenik {
 namespace {
@@ -225,6 +226,22 @@ TEST_F(ToolFolder, FileErrorsCarryTheWindowsCode) {
     ExpectError([&] { TIniFile(held).WriteString("System", "Language", "0"); }, ErrorKind::Busy,
                 ERROR_SHARING_VIOLATION, held);
     CloseHandle(holder);
+}
+
+// A settings file another program holds without sharing gives no set code: the reason, with
+// the file, instead of the factory code a module with another code would refuse unseen.
+TEST_F(ToolFolder, AHeldSettingsFileGivesNoSetCode) {
+    const std::string held = dir_ + "QeltCfg.ini";
+    ASSERT_FALSE(WriteFileAtomically(held, "[System]\r\nSetCode=999999\r\n"));
+    HANDLE holder = CreateFileW(win32::Widen(held).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    const SetCodeSetting code = ReadSetCode(TIniFile(held));
+    EXPECT_EQ(code.code, "");
+    EXPECT_EQ(code.problem.rfind(held + ": ", 0), 0u) << code.problem;
+    EXPECT_EQ(SettingsReadProblem(TIniFile(held)), code.problem);
+    CloseHandle(holder);
+    EXPECT_EQ(ReadSetCode(TIniFile(held)).code, "999999");
 }
 
 TEST(ErrorsWin32, KindWindowsCodeAndSubject) {

@@ -9,6 +9,7 @@
 #include "core/error.h"
 #include "core/event_loop.h"
 #include "core/files_folder.h"
+#include "core/text_encoding.h"
 #include "lang/lang.h"
 #include "settings/ini_file.h"
 #include "tests/support/memory_controls.h"
@@ -132,6 +133,55 @@ TEST(MainWindowControl, ButtonErrorsInABoxMenuErrorsSwallowed) {
     // The failed command ended early: the log did not get the focus.
     EXPECT_EQ(w.shell.focus, 0);
     EXPECT_THROW(w.control.Run(Command::SaveSettings), std::exception);
+}
+
+// Files as an editor saves them: a UTF-8 language file with a byte-order mark and a UTF-16
+// settings file are read, what cannot be read is said in a box at start, the settings go back
+// in UTF-16, and a set code that is not one stops every network set with a box (menu or not).
+TEST(MainWindowControl, FilesAsAnEditorSavedThemAndASetCodeThatIsNone) {
+    TempDir dir;
+    WriteFile(dir / "QeltLang.txt",
+              "\xEF\xBB\xBF;\r\nlang_Menu_File|甲|File!\r\nlang_Menu_Quit|\xFF|Q\r\n");
+    const std::string ini = std::string(ByteOrderMark(TextEncoding::Utf16Le)) +
+                            EncodeText(
+                                "[System]\r\nLanguage=0\r\nSetCode=12345\r\n"
+                                "[Param]\r\nDePort=4321\r\n",
+                                TextEncoding::Utf16Le);
+    WriteFile(dir / "QeltCfg.ini", ini);
+    {
+        Window w(dir.path());
+        w.control.FormCreate();
+        ASSERT_EQ(w.shell.errors.size(), 2U);
+        EXPECT_EQ(w.shell.errors[0], dir / "QeltLang.txt" +
+                                         ": line 3 is not UTF-8 text; the built-in texts are "
+                                         "used in place of it");
+        EXPECT_EQ(w.shell.errors[1], dir / "QeltCfg.ini" +
+                                         ": [System] SetCode is not a set code (six printable "
+                                         "ASCII characters, no blanks): \"12345\"");
+        EXPECT_EQ(LangText("lang_Menu_File"), "File!");
+        EXPECT_EQ(w.form.GetForm().DePort, "4321");
+        EXPECT_EQ(w.control.SetCode(), "");
+        for (Command c : {Command::NetSet, Command::NetDefault}) {
+            for (ErrorPolicy p : {ErrorPolicy::Box, ErrorPolicy::Swallow}) {
+                const std::size_t before = w.shell.errors.size();
+                w.control.RunFromUser(c, p);
+                ASSERT_EQ(w.shell.errors.size(), before + 1);
+                EXPECT_EQ(w.shell.errors.back(), w.shell.errors[1] + "\nNothing was sent.");
+            }
+        }
+        // Nothing reached the form either (the factory defaults of the reset).
+        EXPECT_EQ(w.form.GetForm().DePort, "4321");
+        w.form.SetForm([&] {
+            ParamForm f = w.form.GetForm();
+            f.DePort = "9";
+            return f;
+        }());
+    }
+    const std::string saved = ReadFile(dir / "QeltCfg.ini");
+    EXPECT_EQ(DetectEncoding(saved), TextEncoding::Utf16Le);
+    IniDocument doc = IniDocument::Parse(saved);
+    EXPECT_EQ(doc.ReadString("Param", "DePort", ""), "9");
+    EXPECT_EQ(doc.ReadString("System", "SetCode", ""), "12345");
 }
 
 TEST(MainWindowControl, FocusRuleExpandGeometryAboutAndClipboard) {
