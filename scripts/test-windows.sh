@@ -470,6 +470,8 @@ floods)
     ip -n "$ns_host" addr add 10.71.1.10/24 dev h0
     ip -n "$ns_tool" link set t0 up
     ip -n "$ns_host" link set h0 up
+    # Broadcasts to 255.255.255.255 leave the host through its one interface, as a module's do.
+    ip -n "$ns_host" route add default dev h0
     # A silent serial module: a pseudo-terminal nobody answers on, the window's stored port.
     "$flood" pty >"$work/pty" 2>"$work/pty.log" &
     pids+=($!)

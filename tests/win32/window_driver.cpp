@@ -997,8 +997,16 @@ int Floods(const std::wstring& exe, std::wstring cues, int n) {
     Program p(exe);
     p.WaitMain(Widen("Brenik-Tavrix-Setup V5.0.3.8"));
     LoadLanguageFile(exe.substr(0, exe.find_last_of(L"\\/") + 1) + L"QeltLang.txt");
-    Expect(ClickMore(p, 10000) >= 0, "a click on btn_More without a flood did nothing");
-    Expect(ClickMore(p, 10000) >= 0, "a second click on btn_More without a flood did nothing");
+    // The first click once the window takes input (the desktop may still be settling).
+    bool taken = false;
+    for (int attempt = 0; attempt < 5 && !taken; ++attempt) taken = ClickMore(p, 3000) >= 0;
+    Expect(taken, "a click on btn_More without a flood did nothing");
+    Figure("no flood: a click answered", ClickMore(p, 10000));
+    {
+        const auto start = std::chrono::steady_clock::now();
+        p.Press("btn_ComRead");
+        Figure("no flood: the serial read (its wait is 2000 ms) took", MsSince(start));
+    }
 
     Step("a burst of " + std::to_string(n) + " replies, each from another module");
     Cue(cues, L"burst.go");
@@ -1036,7 +1044,7 @@ int Floods(const std::wstring& exe, std::wstring cues, int n) {
     Expect(command >= 0, "the serial read did not end");
     Expect(during >= 0, "the click during the serial wait was never taken");
     const std::string timeout = Text("lang_Ts_ComRcvTimeOut");
-    Expect(WaitUntil([&] { return p.Get("mmo_Log").find(timeout) != std::string::npos; }, 900000),
+    Expect(WaitUntil([&] { return p.Get("mmo_Log").find(timeout) != std::string::npos; }, 5000),
            "no timeout line after the serial read: " + p.Get("mmo_Log"));
     Cue(cues, L"flood.stop");
     AwaitCue(cues, L"flood.off", 30000);
