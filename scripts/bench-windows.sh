@@ -101,5 +101,5 @@ elif [[ $(id -u) -ne 0 ]]; then
 else
     echo "=== the window under floods (Wine and Xvfb): 10,000 replies in 1 s, then a flood"
     "$root/scripts/test-windows.sh" floods "$driver" "$setup" "$flood" 10000 |
-        grep -E '^(figure|sender):'
+        grep -E '^(figure|sender|serial port):'
 fi

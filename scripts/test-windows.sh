@@ -498,7 +498,8 @@ floods)
             fail "the burst was not sent"
         touch "$cues/burst.done"
         if cue flood.go; then
-            in_ns "$ns_host" "$flood" flood 255.255.255.255 >"$work/flood" &
+            # (ip netns exec runs the sender itself: $! is its process)
+            ip netns exec "$ns_host" "$flood" flood 255.255.255.255 >"$work/flood" &
             sender=$!
             pids+=("$sender")
             sleep 0.5
@@ -513,6 +514,9 @@ floods)
     wait "$driver" || rc=$?
     tr -d '\r' <"$work/out"
     echo "sender: burst: $(cat "$work/burst" 2>/dev/null); flood: $(cat "$work/flood" 2>/dev/null)"
+    # The silent module's side: the port held from the read request to its closing (the first
+    # read is without a flood, the second during it).
+    sed 's/^/serial port: /' "$work/pty.log"
     [[ $rc -eq 0 ]] || { tr -d '\r' <"$work/err" >&2; fail "the window driver ended with $rc"; }
     ;;
 *)

@@ -181,6 +181,8 @@ bool TWinMainWindow::Create(HINSTANCE instance) {
         [this] {
             devices_->EndBatch();
             textViews_->EndBatch();
+            // Drawn now, so that the wake-up of the next slice need not wait behind a paint.
+            RedrawWindow(hwnd_, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
         });
     // The serial component lives with the window; it holds a port open only during a command.
     cm1_ = std::make_unique<TComm>(dispatcher_);

@@ -1,6 +1,8 @@
 #include "winui/view_adapters.h"
 
 #include <commctrl.h>
+
+#include <chrono>
 #include <cstdio>
 
 #include "core/win32/wide.h"
@@ -184,7 +186,7 @@ void TEditTextView::Queue(const std::string& text) {
 }
 
 void TEditTextView::ShowPending(ULONGLONG budgetMs) {
-    const ULONGLONG start = GetTickCount64();
+    const auto start = std::chrono::steady_clock::now();
     if (unshownRemoved_ > 0 && !pending_.empty()) {
         // The lines shown are older than those that were never shown: all go behind one notice.
         FollowUserEdits();
@@ -207,7 +209,7 @@ void TEditTextView::ShowPending(ULONGLONG budgetMs) {
             pending_.pop_front();
         }
         AppendNow(text);
-        if (GetTickCount64() - start >= budgetMs) break;
+        if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(budgetMs)) break;
     }
     if (!pending_.empty()) KeepShowing();
 }

@@ -51,7 +51,7 @@ class TEditTextView {
     // line for word breaks), so a burst of datagrams shown at once would hold the window for
     // seconds. Lines appended while others wait queue behind them; more waiting than the
     // bound keeps go at once, counted in the notice. Batches may nest.
-    static constexpr ULONGLONG kShowBudgetMs = 12;
+    static constexpr ULONGLONG kShowBudgetMs = 6;
     void BeginBatch() { ++batch_; }
     void EndBatch();
 
