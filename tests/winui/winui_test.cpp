@@ -269,6 +269,11 @@ TEST(WinDispatcher, AFloodOfTasksLetsTimersThrough) {
     std::thread worker([&] {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (!stop.load() && std::chrono::steady_clock::now() < end) {
+            // A receive queue hands over at most so many at a time.
+            if (dispatcher.Waiting() > 2000) {
+                Sleep(1);
+                continue;
+            }
             dispatcher.Post([&] {
                 ran += begun > ended ? 1 : 0;
                 ranOutside += begun > ended ? 0 : 1;
