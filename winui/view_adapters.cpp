@@ -180,8 +180,8 @@ void TEditTextView::Queue(const std::string& text) {
     // More lines waiting than the view keeps: the oldest would be removed as soon as shown,
     // and with them every line shown now.
     if (pending_.size() > static_cast<std::size_t>(bound_.maxLines)) {
+        unshownRemoved_ += static_cast<std::int64_t>(SplitLines(Wide(pending_.front())).size());
         pending_.pop_front();
-        ++unshownRemoved_;
     }
 }
 
@@ -236,9 +236,22 @@ void CALLBACK TEditTextView::ShowLater(HWND edit, UINT, UINT_PTR, DWORD) {
 }
 
 std::string TEditTextView::Text() const {
-    // Asked for while lines wait (a handler, a copy): they are shown first.
-    const_cast<TEditTextView*>(this)->ShowPending(~0ULL);
-    return Utf8(WindowTextOf(edit_));
+    std::wstring text = WindowTextOf(edit_);
+    if (pending_.empty()) return Utf8(text);
+    // The lines still waiting are part of the view's text, as they will be shown (without
+    // showing them now: thousands may wait during a flood).
+    if (unshownRemoved_ > 0) {
+        const std::int64_t shown =
+            static_cast<std::int64_t>(lines_.size()) - (removed_ > 0 ? 1 : 0);
+        text = Wide(RemovedNotice(removed_ + shown + unshownRemoved_, chinese_));
+    }
+    bool startsLine = !text.empty() || !lines_.empty();
+    for (const std::string& line : pending_) {
+        if (startsLine) text += L"\r\n";
+        text += Join(SplitLines(Wide(line)));
+        startsLine = true;
+    }
+    return Utf8(text);
 }
 
 void TEditTextView::Append(const std::string& text) {

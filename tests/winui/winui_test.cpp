@@ -110,8 +110,12 @@ TEST_F(ControlsTest, TextViewFloodKeepsTheNewestLinesBehindANotice) {
     EXPECT_EQ(Text(batchedEdit), "") << "nothing reaches the edit before the batch ends";
     EXPECT_EQ(Lines(batchedView.Text()).back(), "line 39") << "but the view's text has it";
     batchedView.EndBatch();
-    EXPECT_EQ(Lines(Text(batchedEdit)).back(), "line 39");
-    EXPECT_LE(Lines(Text(batchedEdit)).size(), 8U);
+    const std::vector<std::string> batched = Lines(Text(batchedEdit));
+    EXPECT_EQ(batched.back(), "line 39");
+    EXPECT_LE(batched.size(), 8U);
+    EXPECT_EQ(batched.front(),
+              RemovedNotice(46 - static_cast<std::int64_t>(batched.size() - 1), false))
+        << Text(batchedEdit);
     DestroyWindow(batchedEdit);
     view.Set("fresh");
     EXPECT_EQ(Text(edit), "fresh");
@@ -246,7 +250,7 @@ struct FloodedWindow {
 
 }  // namespace
 
-TEST(WinDispatcher, AFloodOfTasksLetsTimersThrough) {
+TEST(WinDispatcher, ASliceGivesWayToTheSystemsMessages) {
     WNDCLASSW wc{};
     wc.lpfnWndProc = FloodedWindow::Proc;
     wc.hInstance = GetModuleHandleW(nullptr);
@@ -259,47 +263,45 @@ TEST(WinDispatcher, AFloodOfTasksLetsTimersThrough) {
     TWinDispatcher dispatcher;
     state.dispatcher = &dispatcher;
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&state));
-    dispatcher.SetWindow(window);
     int begun = 0, ended = 0, ranOutside = 0, ran = 0;
     dispatcher.SetSliceHooks([&] { ++begun; }, [&] { ++ended; });
-
-    // A worker posts small tasks without pause, as a receive thread does under a flood, until
-    // told to stop or for 5 s at most.
-    std::atomic<bool> stop{false}, flooding{true};
-    std::thread worker([&] {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!stop.load() && std::chrono::steady_clock::now() < end) {
-            // A receive queue hands over at most so many at a time.
-            if (dispatcher.Waiting() > 2000) {
-                Sleep(1);
-                continue;
+    // Far more work than one slice takes, as a flood of datagrams brings.
+    for (int i = 0; i < 2000; ++i)
+        dispatcher.Post([&] {
+            (begun > ended ? ran : ranOutside) += 1;
+            const auto spin = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+            while (std::chrono::steady_clock::now() < spin) {
             }
-            dispatcher.Post([&] {
-                ran += begun > ended ? 1 : 0;
-                ranOutside += begun > ended ? 0 : 1;
-                // A datagram's handling: some tens of microseconds.
-                const auto spin = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
-                while (std::chrono::steady_clock::now() < spin) {
-                }
-            });
-            Sleep(0);
-        }
-        flooding.store(false);
-    });
-    SetTimer(window, FloodedWindow::kTick, 20, nullptr);
-    // The window's loop until the timer ticked three times.
+        });
+    dispatcher.SetWindow(window);
     MSG msg;
-    while (state.ticks < 3 && flooding.load() && GetMessageW(&msg, nullptr, 0, 0) > 0)
-        DispatchMessageW(&msg);
-    const bool throughDuringFlood = flooding.load();
-    stop.store(true);
-    worker.join();
-    while (dispatcher.Waiting() > 0 && GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
-    EXPECT_TRUE(throughDuringFlood) << "the timer ticked only after the flood";
-    EXPECT_GT(ran, 0);
-    EXPECT_EQ(ranOutside, 0) << "every task runs inside a slice";
-    EXPECT_EQ(begun, ended);
+    auto wakePosted = [&] {
+        return PeekMessageW(&msg, window, TWinDispatcher::kWakeMessage,
+                            TWinDispatcher::kWakeMessage, PM_REMOVE) != 0;
+    };
+    ASSERT_TRUE(wakePosted());
+
+    // Nothing of the system's waits: the next slice is woken by a posted message.
+    dispatcher.RunPending();
+    EXPECT_GT(dispatcher.Waiting(), 0U) << "a slice is bounded";
+    EXPECT_TRUE(wakePosted());
+
+    // A timer is due: the next wake-up is a timer too, which Windows delivers after it.
+    SetTimer(window, FloodedWindow::kTick, USER_TIMER_MINIMUM, nullptr);
+    Sleep(50);
+    dispatcher.RunPending();
+    EXPECT_FALSE(wakePosted()) << "a posted wake-up would come before the due timer";
+    const std::size_t waiting = dispatcher.Waiting();
+    while (state.ticks == 0 && GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+    EXPECT_EQ(dispatcher.Waiting(), waiting) << "the timer came before the next slice";
     KillTimer(window, FloodedWindow::kTick);
+
+    // The rest runs, every task inside a slice, in slices of their own.
+    while (dispatcher.Waiting() > 0 && GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+    EXPECT_EQ(ran, 2000);
+    EXPECT_EQ(ranOutside, 0);
+    EXPECT_GT(begun, 2);
+    EXPECT_EQ(begun, ended);
     dispatcher.Close();
     DestroyWindow(window);
 }
