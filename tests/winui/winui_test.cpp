@@ -275,22 +275,22 @@ TEST(WinDispatcher, ASliceGivesWayToTheSystemsMessages) {
         });
     dispatcher.SetWindow(window);
     MSG msg;
-    auto wakePosted = [&] {
+    auto wakePosted = [&](UINT remove) {
         return PeekMessageW(&msg, window, TWinDispatcher::kWakeMessage,
-                            TWinDispatcher::kWakeMessage, PM_REMOVE) != 0;
+                            TWinDispatcher::kWakeMessage, remove) != 0;
     };
-    ASSERT_TRUE(wakePosted());
+    ASSERT_TRUE(wakePosted(PM_REMOVE));
 
     // Nothing of the system's waits: the next slice is woken by a posted message.
     dispatcher.RunPending();
     EXPECT_GT(dispatcher.Waiting(), 0U) << "a slice is bounded";
-    EXPECT_TRUE(wakePosted());
+    EXPECT_TRUE(wakePosted(PM_REMOVE));
 
     // A timer is due: the next wake-up is a timer too, which Windows delivers after it.
     SetTimer(window, FloodedWindow::kTick, USER_TIMER_MINIMUM, nullptr);
     Sleep(50);
     dispatcher.RunPending();
-    EXPECT_FALSE(wakePosted()) << "a posted wake-up would come before the due timer";
+    EXPECT_FALSE(wakePosted(PM_NOREMOVE)) << "a posted wake-up would come before the due timer";
     const std::size_t waiting = dispatcher.Waiting();
     while (state.ticks == 0 && GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
     EXPECT_EQ(dispatcher.Waiting(), waiting) << "the timer came before the next slice";
