@@ -7,7 +7,10 @@
 # and beside the main window's controls and texts from the description with nothing of the
 # program behind them (bench/win32/startup_bench_win.cpp), in turns, under Xvfb with the Wine server running: the
 # window binds UDP port 1500, so it runs in a network namespace made here (root), with a
-# prefix and an X server of its own.
+# prefix and an X server of its own. Last, the window flooded by a host of its segment
+# (scripts/test-windows.sh floods): the answer to a click and the listing after a burst of
+# 10,000 search replies, each from another module, and the serial read's wait while replies
+# keep coming as fast as one host sends them.
 #   bench-windows.sh [RUNS]     (default 20; make bench-windows)
 # Nothing is sent on a real network.
 set -euo pipefail
@@ -89,4 +92,17 @@ else
     in_ns "$ns" wine "$win/bench/startup_bench_win.exe" "$runs" 'C:\Brenik\brenik-setup.exe' \
         'C:\Brenik\startup_minimal_win.exe' 'C:\Brenik\startup_described_win.exe' </dev/null |
         tr -d '\r'
+fi
+
+# The window flooded: figures of the window driver (tests/win32/window_driver.cpp floods).
+driver="$win/tests/win32/window_driver.exe"
+flood="$linux/bench/reply_flood"
+if [[ ! -f "$setup" || ! -f "$driver" || ! -x "$flood" ]]; then
+    echo "floods: skipped, needs $setup, $driver and $flood"
+elif [[ $(id -u) -ne 0 ]]; then
+    echo "floods: skipped, needs root (the window runs in a network namespace of its own)"
+else
+    echo "=== the window under floods (Wine and Xvfb): 10,000 replies in 1 s, then a flood"
+    "$root/scripts/test-windows.sh" floods "$driver" "$setup" "$flood" 10000 |
+        grep -E '^(figure|sender|serial port):'
 fi

@@ -22,6 +22,12 @@
 #   test-windows.sh shots DRIVER SETUP_EXE FOLDER  pictures of the windows and a message box in
 #                                               both languages at 96, 120 and 144 DPI (BMP
 #                                               and PNG)
+#   test-windows.sh floods DRIVER SETUP_EXE REPLY_FLOOD [N]
+#                                               brenik-setup.exe under Xvfb while a host on its
+#                                               segment (REPLY_FLOOD, bench/reply_flood.cpp)
+#                                               sends a burst of N search replies (default 3000),
+#                                               then floods it during a serial read on a silent
+#                                               port; the driver's figures are printed
 # PREFIX is the Wine prefix of the build (made by scripts/wine-run.sh); the LAN flows run in a
 # copy of it whose Wine server starts inside the tool's namespace, so every socket of the
 # Windows program lives there. Nothing is sent outside the namespaces made here.
@@ -588,8 +594,71 @@ shots)
     # The pictures are for people: PNG beside each BMP.
     python3 "$root/scripts/bmp-to-png.py" "$out"/*.bmp
     ;;
+floods)
+    drv="$1" setup="$2" flood="$3" n="${4:-3000}"
+    [[ -f "$setup" ]] || { echo "test-windows floods: skipped, no $setup in this build"; exit 77; }
+    [[ $(id -u) -eq 0 ]] || { echo "test-windows floods: skipped, needs root"; exit 77; }
+    source "$root/scripts/lib/netlab.sh"
+    # The tool (10.71.1.1) and one host of its segment (10.71.1.10), wired directly.
+    ns_tool="brkf$$t" ns_host="brkf$$h"
+    namespaces=("$ns_tool" "$ns_host")
+    lab_namespaces "$ns_tool" "$ns_host"
+    ip link add t0 netns "$ns_tool" type veth peer name h0 netns "$ns_host"
+    ip -n "$ns_tool" addr add 10.71.1.1/24 dev t0
+    ip -n "$ns_host" addr add 10.71.1.10/24 dev h0
+    ip -n "$ns_tool" link set t0 up
+    ip -n "$ns_host" link set h0 up
+    # Broadcasts to 255.255.255.255 leave the host through its one interface, as a module's do.
+    ip -n "$ns_host" route add default dev h0
+    # A silent serial module: a pseudo-terminal nobody answers on, the window's stored port.
+    "$flood" pty >"$work/pty" 2>"$work/pty.log" &
+    pids+=($!)
+    for _ in $(seq 50); do [[ -s "$work/pty" ]] && break; sleep 0.1; done
+    [[ -s "$work/pty" ]] || fail "no pseudo-terminal"
+    window_prefix "$ns_tool"
+    port="COM$((40 + RANDOM % 50))"
+    ln -sfn "$(head -n 1 "$work/pty")" "$WINEPREFIX/dosdevices/${port,,}"
+    printf '[System]\r\nLanguage=0\r\nLocalCom=%s\r\n' "$port" >"$progdir/QeltCfg.ini"
+    cues="$work/cues"
+    mkdir -p "$cues"
+    in_ns "$ns_tool" wine "$drv" floods 'C:\Brenik\brenik-setup.exe' "Z:$cues" "$n" </dev/null \
+        >"$work/out" 2>"$work/err" &
+    driver=$!
+    # cue NAME: waits for the driver's cue file (false when the driver ended first).
+    cue() {
+        until [[ -e "$cues/$1" ]]; do
+            kill -0 "$driver" 2>/dev/null || return 1
+            sleep 0.01
+        done
+    }
+    if cue burst.go; then
+        in_ns "$ns_host" "$flood" burst "$n" 1000 255.255.255.255 >"$work/burst" ||
+            fail "the burst was not sent"
+        touch "$cues/burst.done"
+        if cue flood.go; then
+            # (ip netns exec runs the sender itself: $! is its process)
+            ip netns exec "$ns_host" "$flood" flood 255.255.255.255 >"$work/flood" &
+            sender=$!
+            pids+=("$sender")
+            sleep 0.5
+            touch "$cues/flood.on"
+            cue flood.stop || true
+            kill -TERM "$sender"
+            wait "$sender" || true
+            touch "$cues/flood.off"
+        fi
+    fi
+    rc=0
+    wait "$driver" || rc=$?
+    tr -d '\r' <"$work/out"
+    echo "sender: burst: $(cat "$work/burst" 2>/dev/null); flood: $(cat "$work/flood" 2>/dev/null)"
+    # The silent module's side: the port held from the read request to its closing (the first
+    # read is without a flood, the second during it).
+    sed 's/^/serial port: /' "$work/pty.log"
+    [[ $rc -eq 0 ]] || { tr -d '\r' <"$work/err" >&2; fail "the window driver ended with $rc"; }
+    ;;
 *)
-    echo "usage: $0 serial|lan|paths|outputs|installer|window|shots ..." >&2
+    echo "usage: $0 serial|lan|paths|outputs|installer|window|shots|floods ..." >&2
     exit 2
     ;;
 esac

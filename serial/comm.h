@@ -10,7 +10,9 @@
 // sampled every 50 ms by the read thread on ports that have them (not on pseudo-terminals).
 // A hang-up (POLLHUP, end of file or EIO: an adapter pulled, the other side of a
 // pseudo-terminal closed) posts OnRequestHangup and ends the read thread; the port stays open
-// until ClosePort. The threads run at normal priority (raising it needs CAP_SYS_NICE).
+// until ClosePort. On Linux the threads run at normal priority (raising it needs
+// CAP_SYS_NICE); on Windows the read thread runs at the highest priority below time-critical
+// and the write thread above normal.
 #pragma once
 
 #include <atomic>

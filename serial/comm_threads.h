@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -29,13 +30,33 @@ struct CommThreads {
     std::mutex queueMu;
     std::deque<Bytes> queue;
 
+    std::timed_mutex postMu;
+    std::atomic<bool> dispatcherLeft{false};
+
     std::shared_ptr<std::atomic<bool>> sendDataEmpty;
     // Blocks handed to the owner's thread and not yet taken there. The read thread stops
     // reading while many wait (the driver's buffer holds the rest), so a line that delivers
     // faster than the owner handles blocks cannot fill the memory with them.
     std::shared_ptr<std::atomic<int>> pendingBlocks = std::make_shared<std::atomic<int>>(0);
-    IDispatcher* dispatcher = nullptr;
+    IDispatcher* dispatcher = nullptr;  // the owner's; set before the threads start
     std::weak_ptr<TComm*> owner;
+
+    // Every notice goes through here. Threads left behind outlive their owner and may outlive
+    // its dispatcher (the window's dies with the window): once the owner has given them up
+    // (LeaveDispatcher), they post nothing.
+    bool Post(std::function<void()> task) {
+        std::lock_guard lk(postMu);
+        if (dispatcherLeft) return false;
+        return dispatcher->Post(std::move(task));
+    }
+    // The owner gives the threads up: no notice reaches the dispatcher after this returns,
+    // unless a thread was inside a post for the whole of `ms` (false; it is refused later).
+    bool LeaveDispatcher(int ms) {
+        std::unique_lock lk(postMu, std::defer_lock);
+        const bool quiet = lk.try_lock_for(std::chrono::milliseconds(ms < 0 ? 0 : ms));
+        dispatcherLeft = true;
+        return quiet;
+    }
 
     void ThreadEnded() {
         std::lock_guard lk(runMu);
@@ -118,7 +139,7 @@ struct CommThreads {
     // Runs `raise` with the component on the owner's thread, unless it is gone by then.
     template <typename F>
     bool Notify(F raise) {
-        return dispatcher->Post([owner = owner, raise = std::move(raise)]() mutable {
+        return Post([owner = owner, raise = std::move(raise)]() mutable {
             auto self = owner.lock();
             if (self) raise(**self);
         });
@@ -126,15 +147,14 @@ struct CommThreads {
     bool NotifyData(Bytes block) {
         auto pending = pendingBlocks;
         pending->fetch_add(1);
-        const bool posted =
-            dispatcher->Post([owner = owner, pending, block = std::move(block)]() mutable {
-                pending->fetch_sub(1);
-                auto self = owner.lock();
-                if (!self) return;
-                TComm& c = **self;
-                auto handler = c.OnReceiveData;  // a handler may reassign the event
-                if (handler) handler(c, block);
-            });
+        const bool posted = Post([owner = owner, pending, block = std::move(block)]() mutable {
+            pending->fetch_sub(1);
+            auto self = owner.lock();
+            if (!self) return;
+            TComm& c = **self;
+            auto handler = c.OnReceiveData;  // a handler may reassign the event
+            if (handler) handler(c, block);
+        });
         if (!posted) pending->fetch_sub(1);
         return posted;
     }

@@ -192,6 +192,19 @@ bool TWinMainWindow::Create(HINSTANCE instance, const std::function<void(HWND)>&
     ports_ = std::make_unique<TPortListView>(Control("cbb_SelectCom"));
     replyTimer_ = std::make_unique<TReplyTimer>(hwnd_, kComReplyTimeoutMs);
     dispatcher_.SetWindow(hwnd_);
+    // Each slice of worker tasks (received datagrams, serial blocks) changes the views without
+    // drawing them; its end draws the changes at once.
+    dispatcher_.SetSliceHooks(
+        [this] {
+            textViews_->BeginBatch();
+            devices_->BeginBatch();
+        },
+        [this] {
+            devices_->EndBatch();
+            textViews_->EndBatch();
+            // Drawn now, so that the wake-up of the next slice need not wait behind a paint.
+            RedrawWindow(hwnd_, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+        });
     // The serial component lives with the window; it holds a port open only during a command.
     cm1_ = std::make_unique<TComm>(dispatcher_);
     SerialSession::ConfigurePort(*cm1_);
@@ -332,7 +345,9 @@ HWND TWinMainWindow::NewControl(const ControlRow& row, const Rect& r, bool visib
             break;
         case ControlKind::DeviceList:
             cls = WC_LISTVIEWW;
-            style |= WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER;
+            // A virtual list: the rows live in TDeviceListView (winui/view_adapters.h).
+            style |= WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS |
+                     LVS_NOSORTHEADER | LVS_OWNERDATA;
             exStyle |= WS_EX_CLIENTEDGE;
             break;
     }
@@ -911,11 +926,20 @@ bool TWinMainWindow::PreTranslate(MSG& msg) {
     return !destroyed_ && IsDialogMessageW(hwnd_, &msg);
 }
 
+// Every loop of the window takes one message a turn: the user's input, then paints, before
+// anything else (sent messages are handled by every PeekMessage), then any message, in the
+// system's order (posted, input, paint, timers). After each message it looks at the deadline,
+// so a wait ends on time however many messages come; the termination event is looked at
+// every kWakeCheckMs while messages keep coming, and waited on when none wait. The posted work
+// itself comes in bounded slices that give way to input, paint and timers (TWinDispatcher).
 bool TWinMainWindow::RunWhile(const std::function<bool()>& going, DWORD timeoutMs) {
+    constexpr ULONGLONG kWakeCheckMs = 100;
     const ULONGLONG deadline = timeoutMs == INFINITE ? 0 : GetTickCount64() + timeoutMs;
+    ULONGLONG wakeChecked = GetTickCount64();
     for (;;) {
         MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE | PM_QS_INPUT | PM_QS_PAINT) ||
+            PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             if (msg.message == WM_QUIT) {
                 PostQuitMessage(static_cast<int>(msg.wParam));  // for the outer loop
                 return false;
@@ -924,6 +948,14 @@ bool TWinMainWindow::RunWhile(const std::function<bool()>& going, DWORD timeoutM
                 TranslateMessage(&msg);
                 DispatchMessageW(&msg);
             }
+            if (destroyed_) return false;
+            const ULONGLONG now = GetTickCount64();
+            if (timeoutMs != INFINITE && now >= deadline) return true;
+            if (wake_ != nullptr && now - wakeChecked >= kWakeCheckMs) {
+                wakeChecked = now;
+                if (WakeSignalled()) HandleQuitRequest();
+            }
+            continue;
         }
         if (destroyed_ || !going()) return !destroyed_;
         DWORD wait = INFINITE;
@@ -935,6 +967,7 @@ bool TWinMainWindow::RunWhile(const std::function<bool()>& going, DWORD timeoutM
         const DWORD handles = wake_ != nullptr ? 1 : 0;
         const DWORD r =
             MsgWaitForMultipleObjectsEx(handles, &wake_, wait, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        wakeChecked = GetTickCount64();
         if (handles == 1 && r == WAIT_OBJECT_0) HandleQuitRequest();
     }
 }
@@ -1048,6 +1081,9 @@ LRESULT TWinMainWindow::OnNotify(NMHDR* header) {
     switch (header->code) {
         case NM_CUSTOMDRAW:
             return DrawDeviceRow(reinterpret_cast<NMLVCUSTOMDRAW*>(header));
+        case LVN_GETDISPINFOW:
+            devices_->FillCell(*reinterpret_cast<NMLVDISPINFOW*>(header));
+            return 0;
         case NM_CLICK:
             // A click on a row reads that row.
             if (reinterpret_cast<NMITEMACTIVATE*>(header)->iItem >= 0)
@@ -1099,6 +1135,10 @@ LRESULT TWinMainWindow::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
             }
             break;
         case WM_TIMER:
+            if (wParam == TWinDispatcher::kWakeTimer) {
+                dispatcher_.RunPending();
+                return 0;
+            }
             if (wParam == TReplyTimer::kTimerId) {
                 if (presenter_ && replyTimer_->IsEnabled()) presenter_->ComRcvTimeout();
                 return 0;

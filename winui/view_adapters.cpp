@@ -2,6 +2,9 @@
 
 #include <commctrl.h>
 
+#include <chrono>
+#include <cstdio>
+
 #include "core/win32/wide.h"
 #include "window/edit_rules.h"
 
@@ -158,7 +161,110 @@ void TEditTextView::FollowUserEdits() {
     }
 }
 
+namespace {
+constexpr UINT_PTR kShowTimer = 0x5456;
+constexpr const wchar_t* kViewProperty = L"BrenikTextView";
+// Lines handed to the edit in one change.
+constexpr std::size_t kShowChunk = 16;
+}  // namespace
+
+TEditTextView::~TEditTextView() {
+    if (IsWindow(edit_)) {
+        if (showTimer_) KillTimer(edit_, kShowTimer);
+        RemovePropW(edit_, kViewProperty);
+    }
+}
+
+void TEditTextView::Queue(const std::string& text) {
+    pending_.push_back(text);
+    // More lines waiting than the view keeps: the oldest would be removed as soon as shown,
+    // and with them every line shown now.
+    if (pending_.size() > static_cast<std::size_t>(bound_.maxLines)) {
+        unshownRemoved_ += static_cast<std::int64_t>(SplitLines(Wide(pending_.front())).size());
+        pending_.pop_front();
+    }
+}
+
+void TEditTextView::ShowPending(ULONGLONG budgetMs) {
+    const auto start = std::chrono::steady_clock::now();
+    if (unshownRemoved_ > 0 && !pending_.empty()) {
+        // The lines shown are older than those that were never shown: all go behind one notice.
+        FollowUserEdits();
+        const std::int64_t shown =
+            static_cast<std::int64_t>(lines_.size()) - (removed_ > 0 ? 1 : 0);
+        removed_ += shown + unshownRemoved_;
+        unshownRemoved_ = 0;
+        const std::wstring notice = Wide(RemovedNotice(removed_, chinese_));
+        SetWindowTextW(edit_, notice.c_str());
+        SendMessageW(edit_, EM_SETMODIFY, FALSE, 0);
+        lines_.assign(1, notice.size());
+        chars_ = notice.size() + 1;
+    }
+    while (!pending_.empty()) {
+        // One append of lines joined is the appends one by one.
+        std::string text;
+        for (std::size_t i = 0; i < kShowChunk && !pending_.empty(); ++i) {
+            if (i > 0) text += "\r\n";
+            text += pending_.front();
+            pending_.pop_front();
+        }
+        AppendNow(text);
+        if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(budgetMs)) break;
+    }
+    if (!pending_.empty()) KeepShowing();
+}
+
+void TEditTextView::KeepShowing() {
+    if (showTimer_) return;
+    SetPropW(edit_, kViewProperty, this);
+    showTimer_ = SetTimer(edit_, kShowTimer, USER_TIMER_MINIMUM, ShowLater) != 0;
+}
+
+void TEditTextView::EndBatch() {
+    if (batch_ > 0 && --batch_ == 0) ShowPending(kShowBudgetMs);
+}
+
+void CALLBACK TEditTextView::ShowLater(HWND edit, UINT, UINT_PTR, DWORD) {
+    KillTimer(edit, kShowTimer);
+    auto* view = static_cast<TEditTextView*>(GetPropW(edit, kViewProperty));
+    if (view == nullptr) return;
+    view->showTimer_ = false;
+    if (view->batch_ == 0)
+        view->ShowPending(kShowBudgetMs);
+    else
+        view->KeepShowing();
+}
+
+std::string TEditTextView::Text() const {
+    std::wstring text = WindowTextOf(edit_);
+    if (pending_.empty()) return Utf8(text);
+    // The lines still waiting are part of the view's text, as they will be shown (without
+    // showing them now: thousands may wait during a flood).
+    if (unshownRemoved_ > 0) {
+        const std::int64_t shown =
+            static_cast<std::int64_t>(lines_.size()) - (removed_ > 0 ? 1 : 0);
+        text = Wide(RemovedNotice(removed_ + shown + unshownRemoved_, chinese_));
+    }
+    bool startsLine = !text.empty() || !lines_.empty();
+    for (const std::string& line : pending_) {
+        if (startsLine) text += L"\r\n";
+        text += Join(SplitLines(Wide(line)));
+        startsLine = true;
+    }
+    return Utf8(text);
+}
+
 void TEditTextView::Append(const std::string& text) {
+    // Behind lines still waiting, in order.
+    if (batch_ > 0 || !pending_.empty()) {
+        Queue(text);
+        if (batch_ == 0) KeepShowing();
+        return;
+    }
+    AppendNow(text);
+}
+
+void TEditTextView::AppendNow(const std::string& text) {
     FollowUserEdits();
     const std::vector<std::wstring> lines = SplitLines(Wide(text));
     const bool empty = lines_.empty();
@@ -177,6 +283,8 @@ void TEditTextView::Append(const std::string& text) {
 }
 
 void TEditTextView::Set(const std::string& text) {
+    pending_.clear();
+    unshownRemoved_ = 0;
     removed_ = 0;
     lines_.clear();
     chars_ = 0;
@@ -225,38 +333,49 @@ void TEditTextView::Trim() {
 // Device list
 
 void TDeviceListView::ClearRows() {
+    rows_.clear();
+    shown_ = 0;
     SendMessageW(list_, LVM_DELETEALLITEMS, 0, 0);
 }
 
 void TDeviceListView::AddRow(const std::string& ip, const std::string& mac,
                              const std::string& version) {
-    const std::wstring cells[] = {Wide(ip), Wide(mac), Wide(version)};
-    LVITEMW item{};
-    item.mask = LVIF_TEXT;
-    item.iItem = RowCount();
-    item.pszText = const_cast<wchar_t*>(cells[0].c_str());
-    const int row =
-        static_cast<int>(SendMessageW(list_, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
-    if (row < 0) return;
-    for (int column = 1; column < 3; ++column) {
-        LVITEMW sub{};
-        sub.iSubItem = column;
-        sub.pszText = const_cast<wchar_t*>(cells[column].c_str());
-        SendMessageW(list_, LVM_SETITEMTEXTW, static_cast<WPARAM>(row),
-                     reinterpret_cast<LPARAM>(&sub));
-    }
+    rows_.push_back({Wide(ip), Wide(mac), Wide(version)});
+    if (batch_ == 0) Show();
 }
 
-int TDeviceListView::RowCount() const {
-    return static_cast<int>(SendMessageW(list_, LVM_GETITEMCOUNT, 0, 0));
+void TDeviceListView::Show() const {
+    if (shown_ == rows_.size()) return;
+    // The rows already shown keep their place and selection; only the new ones are drawn.
+    SendMessageW(list_, LVM_SETITEMCOUNT, rows_.size(), LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+    shown_ = rows_.size();
+}
+
+void TDeviceListView::EndBatch() {
+    if (batch_ > 0 && --batch_ == 0) Show();
+}
+
+void TDeviceListView::FillCell(NMLVDISPINFOW& info) const {
+    LVITEMW& item = info.item;
+    if ((item.mask & LVIF_TEXT) == 0 || item.pszText == nullptr || item.cchTextMax <= 0) return;
+    const auto row = static_cast<std::size_t>(item.iItem);
+    const auto column = static_cast<std::size_t>(item.iSubItem);
+    const std::wstring empty;
+    const std::wstring& text =
+        item.iItem >= 0 && row < rows_.size() && item.iSubItem >= 0 && column < 3
+            ? rows_[row][column]
+            : empty;
+    lstrcpynW(item.pszText, text.c_str(), item.cchTextMax);
 }
 
 int TDeviceListView::SelectedRow() const {
+    Show();
     return static_cast<int>(
         SendMessageW(list_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
 }
 
 void TDeviceListView::SelectRow(int row) {
+    Show();
     LVITEMW clear{};
     clear.stateMask = LVIS_SELECTED;
     if (row < 0 || row >= RowCount()) {
@@ -272,15 +391,8 @@ void TDeviceListView::SelectRow(int row) {
 }
 
 std::string TDeviceListView::Cell(int row, int column) const {
-    if (row < 0 || row >= RowCount()) return {};
-    wchar_t buffer[256] = {};
-    LVITEMW item{};
-    item.iSubItem = column;
-    item.pszText = buffer;
-    item.cchTextMax = 256;
-    SendMessageW(list_, LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
-                 reinterpret_cast<LPARAM>(&item));
-    return Utf8(buffer);
+    if (row < 0 || row >= RowCount() || column < 0 || column > 2) return {};
+    return Utf8(rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)]);
 }
 
 // ---------------------------------------------------------------------------------------------

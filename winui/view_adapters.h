@@ -5,7 +5,10 @@
 #pragma once
 
 #include <windows.h>
+// (after windows.h)
+#include <commctrl.h>
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -38,11 +41,28 @@ class TEditTextView {
     void Append(const std::string& text);
     void Set(const std::string& text);
     void SetChinese(bool chinese) { chinese_ = chinese; }
-    std::string Text() const { return Utf8(WindowTextOf(edit_)); }
+    std::string Text() const;
+    ~TEditTextView();
+    TEditTextView(const TEditTextView&) = delete;
+    TEditTextView& operator=(const TEditTextView&) = delete;
+    // Lines appended between these reach the edit at the end, in changes of a few lines for
+    // at most kShowBudgetMs; a timer of the edit shows the rest, a little at a time, behind the
+    // window's other messages. An edit control's cost per line is high (Wine analyses each
+    // line for word breaks), so a burst of datagrams shown at once would hold the window for
+    // seconds. Lines appended while others wait queue behind them; more waiting than the
+    // bound keeps go at once, counted in the notice. Batches may nest.
+    static constexpr ULONGLONG kShowBudgetMs = 6;
+    void BeginBatch() { ++batch_; }
+    void EndBatch();
 
   private:
     void FollowUserEdits();
     void Trim();
+    void AppendNow(const std::string& text);
+    void Queue(const std::string& text);
+    // Shows waiting lines for about `budgetMs`; a timer shows the rest.
+    void ShowPending(ULONGLONG budgetMs);
+    void KeepShowing();
 
     HWND edit_;
     TextBound bound_;
@@ -50,6 +70,11 @@ class TEditTextView {
     std::size_t chars_ = 0;          // every line with one character for its break
     std::int64_t removed_ = 0;
     bool chinese_ = false;
+    int batch_ = 0;
+    std::deque<std::string> pending_;  // appended, not yet in the edit
+    std::int64_t unshownRemoved_ = 0;  // lines that went before they were shown
+    bool showTimer_ = false;
+    static void CALLBACK ShowLater(HWND edit, UINT, UINT_PTR, DWORD);
 };
 
 class TTextViews : public IViews {
@@ -65,25 +90,46 @@ class TTextViews : public IViews {
         log_.SetChinese(chinese);
         hex_.SetChinese(chinese);
     }
+    void BeginBatch() {
+        log_.BeginBatch();
+        hex_.BeginBatch();
+    }
+    void EndBatch() {
+        log_.EndBatch();
+        hex_.EndBatch();
+    }
 
   private:
     TEditTextView log_, hex_;
 };
 
+// A virtual list view (LVS_OWNERDATA): the rows live here and the control asks for the cells
+// it draws (LVN_GETDISPINFO), so adding a row costs no control work. Outside a batch a row is
+// shown at once; in a batch (a slice of received datagrams) the rows added are handed to the
+// control together at its end, with one repaint, however many came.
 class TDeviceListView : public IDeviceList {
   public:
     explicit TDeviceListView(HWND list) : list_(list) {}
     void ClearRows() override;
     void AddRow(const std::string& ip, const std::string& mac, const std::string& version) override;
-    int RowCount() const override;
+    int RowCount() const override { return static_cast<int>(rows_.size()); }
     int SelectedRow() const override;
     void SelectRow(int row) override;
     std::string RowIp(int row) const override { return Cell(row, 0); }
     std::string RowMac(int row) const override { return Cell(row, 1); }
+    // The control's request for the text of a cell.
+    void FillCell(NMLVDISPINFOW& info) const;
+    void BeginBatch() { ++batch_; }
+    void EndBatch();
 
   private:
     std::string Cell(int row, int column) const;
+    // The control told of every row added.
+    void Show() const;
     HWND list_;
+    std::vector<std::array<std::wstring, 3>> rows_;
+    mutable std::size_t shown_ = 0;  // rows the control knows of
+    int batch_ = 0;
 };
 
 class TPortListView : public IComPortList {

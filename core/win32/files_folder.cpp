@@ -65,12 +65,30 @@ bool StartsWithFolder(const std::wstring& path, const std::wstring& folder) {
                                 static_cast<int>(f.size()), TRUE) == CSTR_EQUAL;
 }
 
+}  // namespace
+
+std::wstring win32::EnvironmentValue(const wchar_t* name) {
+    // The length asked for first: a longer value than a buffer holds is reported as the size
+    // it needs, and the buffer is left as it was.
+    std::wstring value;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const DWORD n = GetEnvironmentVariableW(name, value.empty() ? nullptr : value.data(),
+                                                static_cast<DWORD>(value.size()));
+        if (n == 0) return {};
+        if (n < value.size()) {
+            value.resize(n);
+            return value;
+        }
+        value.assign(n, L'\0');  // n counts the terminating null here
+    }
+    return {};  // changed while it was read
+}
+
+namespace {
+
 std::string UserFilesFolder() {
     std::wstring base = KnownFolder(FOLDERID_RoamingAppData);
-    if (base.empty()) {
-        wchar_t buf[MAX_PATH] = {};
-        if (GetEnvironmentVariableW(L"APPDATA", buf, MAX_PATH) != 0) base = buf;
-    }
+    if (base.empty()) base = win32::EnvironmentValue(L"APPDATA");
     std::wstring folder = WithSlash(base) + L"Brenik-Tavrix-Setup\\";
     CreateDirectoryW(base.c_str(), nullptr);
     CreateDirectoryW(folder.c_str(), nullptr);
@@ -89,9 +107,8 @@ bool IsSystemFolder(const std::string& folder) {
     // Where the known folders cannot be asked, the environment names them.
     for (const wchar_t* name :
          {L"ProgramFiles", L"ProgramFiles(x86)", L"ProgramW6432", L"SystemRoot"}) {
-        wchar_t buf[MAX_PATH] = {};
-        const DWORD n = GetEnvironmentVariableW(name, buf, MAX_PATH);
-        if (n != 0 && n < MAX_PATH && StartsWithFolder(f, CanonicalFolder(buf))) return true;
+        const std::wstring value = win32::EnvironmentValue(name);
+        if (!value.empty() && StartsWithFolder(f, CanonicalFolder(value))) return true;
     }
     return false;
 }

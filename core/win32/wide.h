@@ -18,5 +18,7 @@ int ErrnoOf(unsigned long winError);
 std::string ErrorText(unsigned long winError);
 // The kind a Windows error code means where nothing more is known.
 ErrorKind ErrorKindOf(unsigned long winError);
+// The value of an environment variable, whatever its length; empty when it is not set.
+std::wstring EnvironmentValue(const wchar_t* name);
 
 }  // namespace brenik::win32

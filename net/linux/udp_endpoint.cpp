@@ -13,6 +13,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <system_error>
 
 #include "core/sys_error.h"
 #include "net/endpoint_queue.h"
@@ -143,7 +144,16 @@ void UdpEndpoint::Open() {
     shared_->onRead = onRead_;
     shared_->receiver = receiver_;
     shared_->localIp = localIp_;
-    thread_ = std::thread([this, s = shared_] { ReceiveLoop(s); });
+    try {
+        thread_ = std::thread([this, s = shared_] { ReceiveLoop(s); });
+    } catch (const std::system_error& e) {
+        // No receive thread: the sockets are given back rather than left bound and unheard.
+        shared_.reset();
+        closeAll();
+        CloseFd(sockets_->wakeFd);
+        throw ESocketError(std::string("Unable to start the receive thread: ") + e.what(),
+                           ErrorKind::OsFailure, {}, subject);
+    }
 
     int one = 1;
     setsockopt(sockets_->addrFd, SOL_SOCKET, SO_BROADCAST, &one, sizeof one);

@@ -12,7 +12,10 @@
 #include <mswsock.h>
 #include <ws2tcpip.h>
 
+#include <system_error>
+
 #include "core/sys_error.h"
+#include "core/win32/thread_priority.h"
 #include "core/win32/wide.h"
 #include "net/endpoint_queue.h"
 #include "net/local_ips.h"
@@ -136,7 +139,15 @@ void UdpEndpoint::Open() {
     shared_->onRead = onRead_;
     shared_->receiver = receiver_;
     shared_->localIp = localIp_;
-    thread_ = std::thread([this, sh = shared_] { ReceiveLoop(sh); });
+    try {
+        thread_ = std::thread([this, sh = shared_] { ReceiveLoop(sh); });
+    } catch (const std::system_error& e) {
+        // No receive thread: the socket is given back rather than left bound and unheard.
+        shared_.reset();
+        s.CloseAll();
+        throw ESocketError(std::string("Unable to start the receive thread: ") + e.what(),
+                           ErrorKind::OsFailure, {}, subject);
+    }
     bound_ = true;
 }
 
@@ -205,6 +216,7 @@ std::string UdpEndpoint::LastHandlerError() const {
 }
 
 void UdpEndpoint::ReceiveLoop(const std::shared_ptr<Shared>& shared) {
+    win32::TakeThreadPriority(win32::ThreadRole::UdpReceive);
     std::uint8_t buf[ReceiveBufferSize];
     const Sockets& s = *sockets_;
     HANDLE waits[2] = {s.wake, s.readable};

@@ -569,6 +569,8 @@ void TComm::StopThreads() {
     ::tcflush(device_->fd, TCIOFLUSH);
     sendDataEmpty_->store(true);
     if (shared_->JoinThreads(readThread_, writeThread_, stopLimitMs_)) return;
+    // The threads left behind post nothing more: the dispatcher may end before they do.
+    shared_->LeaveDispatcher(std::min(stopLimitMs_, 1000));
     // The threads left behind keep the shared state, which now owns the descriptors they may
     // still use.
     ++abandoned_;

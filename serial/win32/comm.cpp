@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -16,6 +17,7 @@
 #include <optional>
 #include <system_error>
 
+#include "core/win32/thread_priority.h"
 #include "core/win32/wide.h"
 #include "serial/comm_threads.h"
 
@@ -114,6 +116,7 @@ Step HandleLineEvent(TComm::Shared& s, DWORD mask) {
 }
 
 void ReadThreadBody(std::shared_ptr<TComm::Shared> sp) {
+    win32::TakeThreadPriority(win32::ThreadRole::SerialRead);
     TComm::Shared& s = *sp;
     RunningGuard running{s};
     Overlapped readOp, eventOp;
@@ -236,6 +239,7 @@ Step WriteBlock(TComm::Shared& s, Overlapped& op, const Bytes& block) {
 }
 
 void WriteThreadBody(std::shared_ptr<TComm::Shared> sp) {
+    win32::TakeThreadPriority(win32::ThreadRole::SerialWrite);
     TComm::Shared& s = *sp;
     RunningGuard running{s};
     Overlapped op;
@@ -357,6 +361,8 @@ void TComm::StopThreads() {
     PurgeComm(device_->handle, PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR);
     sendDataEmpty_->store(true);
     if (shared_->JoinThreads(readThread_, writeThread_, stopLimitMs_)) return;
+    // The threads left behind post nothing more: the dispatcher may end before they do.
+    shared_->LeaveDispatcher(std::min(stopLimitMs_, 1000));
     // The threads left behind keep the shared state, which now owns the handles they may
     // still use.
     ++abandoned_;

@@ -16,6 +16,7 @@
 #include "core/event_loop.h"
 #include "ops/serial_session.h"
 #include "serial/comm.h"
+#include "serial/comm_threads.h"
 #include "serial/linux/baud.h"
 #include "serial_test_support.h"
 
@@ -329,6 +330,7 @@ TEST(CommLineRestore, HangUpPutsTheSettingsBackAtOnce) {
 class StuckDispatcher : public IDispatcher {
   public:
     bool Post(std::function<void()>) override {
+        ++calls;
         std::unique_lock lk(mu_);
         ++waiting_;
         cv_.notify_all();
@@ -341,6 +343,7 @@ class StuckDispatcher : public IDispatcher {
         std::unique_lock lk(mu_);
         return cv_.wait_for(lk, std::chrono::milliseconds(ms), [this] { return waiting_ > 0; });
     }
+    std::atomic<int> calls{0};
     void ReleaseAndWait() {
         std::unique_lock lk(mu_);
         released_ = true;
@@ -381,6 +384,44 @@ TEST(CommClose, AThreadThatDoesNotEndIsLeftBehindAndThePortReleased) {
     EXPECT_NO_THROW(next.OpenPort());
     next.ClosePort();
     stuck.ReleaseAndWait();
+}
+
+// Counts the tasks that reach it.
+class CountingDispatcher : public IDispatcher {
+  public:
+    bool Post(std::function<void()>) override {
+        ++posts;
+        return true;
+    }
+    std::atomic<int> posts{0};
+};
+
+TEST(CommThreads, ThreadsGivenUpPostNothingMore) {
+    // Given up while no thread posts: nothing after that reaches the dispatcher.
+    CountingDispatcher counting;
+    detail::CommThreads quiet;
+    quiet.dispatcher = &counting;
+    EXPECT_TRUE(quiet.Notify([](TComm&) {}));
+    EXPECT_TRUE(quiet.LeaveDispatcher(1000));
+    EXPECT_FALSE(quiet.Notify([](TComm&) {}));
+    EXPECT_FALSE(quiet.NotifyData({1, 2}));
+    EXPECT_EQ(counting.posts.load(), 1);
+    EXPECT_EQ(quiet.pendingBlocks->load(), 0);
+
+    // Given up while a thread is inside a post that does not return: the owner waits only the
+    // limit, and the thread's later posts are refused.
+    static StuckDispatcher& stuck = *new StuckDispatcher;
+    detail::CommThreads busy;
+    busy.dispatcher = &stuck;
+    std::thread poster([&] {
+        busy.Notify([](TComm&) {});
+        EXPECT_FALSE(busy.Notify([](TComm&) {})) << "a post after the owner gave it up";
+    });
+    ASSERT_TRUE(stuck.WaitStuck(3000));
+    EXPECT_FALSE(busy.LeaveDispatcher(100));
+    stuck.ReleaseAndWait();
+    poster.join();
+    EXPECT_EQ(stuck.calls.load(), 1);
 }
 
 }  // namespace

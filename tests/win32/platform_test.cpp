@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <functional>
@@ -15,6 +16,7 @@
 #include "core/files_folder.h"
 #include "core/gbk.h"
 #include "core/paths.h"
+#include "core/win32/thread_priority.h"
 #include "core/win32/wide.h"
 #include "lang/lang.h"
 #include "net/udp_endpoint.h"
@@ -274,6 +276,51 @@ TEST(ErrorsWin32, KindWindowsCodeAndSubject) {
             second.Open();
         },
         ErrorKind::Busy, WSAEADDRINUSE, "127.0.0.1:" + std::to_string(port));
+}
+
+TEST(EnvironmentWin32, ValuesOfAnyLengthComeWhole) {
+    struct Row {
+        const char* name;
+        std::size_t length;  // 0: not set
+    } rows[] = {
+        {"not set", 0},         {"one character", 1},           {"MAX_PATH - 1", MAX_PATH - 1},
+        {"MAX_PATH", MAX_PATH}, {"MAX_PATH + 1", MAX_PATH + 1}, {"long", 5000},
+    };
+    for (const Row& r : rows) {
+        std::wstring value;
+        for (std::size_t i = 0; i < r.length; ++i) value += static_cast<wchar_t>(L'a' + i % 26);
+        SetEnvironmentVariableW(L"BRENIK_TEST_VALUE", r.length == 0 ? nullptr : value.c_str());
+        EXPECT_EQ(win32::EnvironmentValue(L"BRENIK_TEST_VALUE"), value) << r.name;
+    }
+    SetEnvironmentVariableW(L"BRENIK_TEST_VALUE", nullptr);
+}
+
+std::atomic<int> g_udpPriority{-100};
+void RecordPriority(win32::ThreadRole role, int priority) {
+    if (role == win32::ThreadRole::UdpReceive) g_udpPriority.store(priority);
+}
+
+TEST(ThreadPriorityWin32, ReceiveThreadsRunRaisedSerialThreadsHigher) {
+    EXPECT_EQ(win32::PriorityOf(win32::ThreadRole::UdpReceive), THREAD_PRIORITY_ABOVE_NORMAL);
+    EXPECT_EQ(win32::PriorityOf(win32::ThreadRole::SerialRead), THREAD_PRIORITY_HIGHEST);
+    EXPECT_EQ(win32::PriorityOf(win32::ThreadRole::SerialWrite), THREAD_PRIORITY_ABOVE_NORMAL);
+    // A receive thread started by an endpoint takes its priority as it starts.
+    win32::SetPriorityObserver(RecordPriority);
+    EventLoop loop;
+    auto quiet = [](ByteView, const UdpBinding&) {};
+    bool opened = false;
+    for (std::uint16_t p = 41600; p < 41700 && !opened; ++p) {
+        UdpEndpoint ep("127.0.0.1", loop, quiet, p);
+        try {
+            ep.Open();
+            opened = true;
+            for (int i = 0; i < 200 && g_udpPriority.load() == -100; ++i) Sleep(10);
+        } catch (const ESocketError&) {
+        }
+    }
+    win32::SetPriorityObserver(nullptr);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(g_udpPriority.load(), THREAD_PRIORITY_ABOVE_NORMAL);
 }
 
 }  // namespace

@@ -18,6 +18,9 @@
 //   window_driver closing PROGRAM
 //       Esc wherever the focus is; the window closed by WM_CLOSE, taskkill and the end of the
 //       session after the port list was opened
+//   window_driver floods PROGRAM CUES N
+//       a burst of N search replies and a serial read during a flood, sent by the script on
+//       the cue files in the folder CUES; the times are printed as "figure:" lines
 //
 // Exit status 0 when every step did what the window promises, 1 with the step on stderr.
 #include <windows.h>
@@ -1215,6 +1218,140 @@ int Closing(const std::wstring& exe) {
     return 0;
 }
 
+// ---------------------------------------------------------------- floods
+
+// Cue files shared with the script that sends the datagrams (a folder both see).
+void Cue(const std::wstring& folder, const wchar_t* name) {
+    std::ofstream(std::filesystem::path(folder + name)) << "1\n";
+}
+void AwaitCue(const std::wstring& folder, const wchar_t* name, int ms) {
+    const std::wstring path = folder + name;
+    // Looked at every 2 ms: the moment it appears is the moment measured from.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        if (std::chrono::steady_clock::now() > end)
+            Fail("no cue " + Narrow(name) + " from the script");
+        Sleep(2);
+    }
+}
+
+double MsSince(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+}
+
+// A left click of the mouse on the middle of `control`, as the user's hand gives it: input
+// of the system's own queue, not a posted message. Returns how long the window took to show its
+// effect (`done`), or -1 after `ms`.
+double ClickAndTime(HWND control, const std::function<bool()>& done, int ms) {
+    RECT r{};
+    GetWindowRect(control, &r);
+    SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    INPUT in[2] = {};
+    in[0].type = in[1].type = INPUT_MOUSE;
+    in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    const auto start = std::chrono::steady_clock::now();
+    SendInput(2, in, sizeof(INPUT));
+    const auto end = start + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return -1;
+        Sleep(1);
+    }
+    return MsSince(start);
+}
+
+int OuterWidth(HWND h) {
+    RECT r{};
+    GetWindowRect(h, &r);
+    return r.right - r.left;
+}
+
+// "Show Expand functions" clicked: the time until the window's width changed.
+double ClickMore(const Program& p, int ms) {
+    const int before = OuterWidth(p.Main());
+    return ClickAndTime(
+        p.Control("btn_More"), [&] { return OuterWidth(p.Main()) != before; }, ms);
+}
+
+void Figure(const char* what, double ms) {
+    if (ms < 0)
+        std::printf("figure: %-58s no answer\n", what);
+    else
+        std::printf("figure: %-58s %8.0f ms\n", what, ms);
+    std::fflush(stdout);
+}
+
+// The window under floods of datagrams: a burst of N search replies, each from another MAC,
+// then a serial read on a silent port while replies keep coming as fast as one host sends
+// them. The script sends the datagrams on the cues of CUES. Checks that the window lists every
+// module, takes a click and ends the serial wait with its timeout line while flooded, and
+// prints the times as figures.
+int Floods(const std::wstring& exe, std::wstring cues, int n) {
+    if (!cues.empty() && cues.back() != L'\\' && cues.back() != L'/') cues += L'\\';
+    Step("start");
+    Program p(exe);
+    p.WaitMain(Widen("Brenik-Tavrix-Setup V5.0.3.8"));
+    LoadLanguageFile(exe.substr(0, exe.find_last_of(L"\\/") + 1) + L"QeltLang.txt");
+    // The first click once the window takes input (the desktop may still be settling).
+    bool taken = false;
+    for (int attempt = 0; attempt < 5 && !taken; ++attempt) taken = ClickMore(p, 3000) >= 0;
+    Expect(taken, "a click on btn_More without a flood did nothing");
+    Figure("no flood: a click answered", ClickMore(p, 10000));
+    {
+        const auto start = std::chrono::steady_clock::now();
+        p.Press("btn_ComRead");
+        Figure("no flood: the serial read (its wait is 2000 ms) took", MsSince(start));
+    }
+
+    Step("a burst of " + std::to_string(n) + " replies, each from another module");
+    Cue(cues, L"burst.go");
+    AwaitCue(cues, L"burst.done", 120000);
+    const auto burstEnd = std::chrono::steady_clock::now();
+    const double answer = ClickMore(p, 900000);
+    Figure("burst: a click answered, after the burst's end", answer);
+    Expect(answer >= 0, "the click after the burst was never taken");
+    Expect(WaitUntil([&] { return p.Rows() >= n; }, 900000),
+           "rows after the burst: " + std::to_string(p.Rows()));
+    Figure("burst: every module listed, after the burst's end", MsSince(burstEnd));
+    ExpectEq(std::to_string(p.Rows()), std::to_string(n), "rows after the burst");
+    {
+        char mac[16];
+        std::snprintf(mac, sizeof mac, "0200%08X", static_cast<unsigned>(n - 1));
+        ExpectEq(p.Cell(n - 1, 1), mac, "the last module's MAC");
+    }
+    Expect(ClickMore(p, 900000) >= 0, "the window did not collapse again");
+
+    Step("a serial read on a silent module during a flood");
+    Cue(cues, L"flood.go");
+    AwaitCue(cues, L"flood.on", 30000);
+    double command = -1;
+    std::thread reader([&] {
+        const auto start = std::chrono::steady_clock::now();
+        DWORD_PTR r = 0;
+        if (SendMessageTimeoutW(p.Control("btn_ComRead"), BM_CLICK, 0, 0, SMTO_NORMAL, 900000, &r))
+            command = MsSince(start);
+    });
+    Sleep(700);
+    const double during = ClickMore(p, 900000);
+    reader.join();
+    Figure("flood: a click during the serial wait answered", during);
+    Figure("flood: the serial read (its wait is 2000 ms) took", command);
+    Expect(command >= 0, "the serial read did not end");
+    Expect(during >= 0, "the click during the serial wait was never taken");
+    const std::string timeout = Text("lang_Ts_ComRcvTimeOut");
+    Expect(WaitUntil([&] { return p.Get("mmo_Log").find(timeout) != std::string::npos; }, 5000),
+           "no timeout line after the serial read: " + p.Get("mmo_Log"));
+    Cue(cues, L"flood.stop");
+    AwaitCue(cues, L"flood.off", 30000);
+
+    Step("quit");
+    p.Sync();
+    p.Menu("N1", false);
+    Expect(p.Exit(900000) == 0, "the program did not end after Quit");
+    std::puts("window_driver floods: passed");
+    return 0;
+}
+
 // ---------------------------------------------------------------- pictures
 
 // What the screen shows of `r` (screen coordinates): 32-bit pixels, top row first.
@@ -1463,12 +1600,14 @@ int wmain(int argc, wchar_t** argv) {
     if (a.size() == 3 && a[0] == L"shots") return Shots(a[1], a[2]);
     if (a.size() == 3 && a[0] == L"together") return Together(a[1], std::stoi(a[2]));
     if (a.size() == 2 && a[0] == L"closing") return Closing(a[1]);
+    if (a.size() == 4 && a[0] == L"floods") return Floods(a[1], a[2], std::stoi(a[3]));
     std::fputs(
         "usage: window_driver e2e PROGRAM A_STATE C_STATE SERIAL_STATE PORT\n"
         "       window_driver layout PROGRAM DPI\n"
         "       window_driver shots PROGRAM FOLDER\n"
         "       window_driver together PROGRAM ROUNDS\n"
-        "       window_driver closing PROGRAM\n",
+        "       window_driver closing PROGRAM\n"
+        "       window_driver floods PROGRAM CUES N\n",
         stderr);
     return 2;
 }
