@@ -42,6 +42,7 @@ StartOptionsResult ParseStartOptions(const std::vector<std::string>& args) {
     StartOptionsResult r;
     const auto fail = [&r](const std::string& why) {
         r.ok = false;
+        r.options = {};
         r.error = "brenik-setup: " + why + "\n" + kSetupUsage;
         return r;
     };
@@ -62,6 +63,8 @@ StartOptionsResult ParseStartOptions(const std::vector<std::string>& args) {
             return fail("unknown option '" + a + "'");
         }
         if (value.empty()) return fail("--files-folder needs a folder");
+        if (!r.options.filesFolder.empty())
+            return fail("--files-folder given twice; give one folder");
         // Absolute, without "." or ".." steps or a closing separator (a root keeps
         // its own, as in "C:\ "); links stay as named.
         const std::filesystem::path path =

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/args.h"
+#include "core/device_names.h"
 
 namespace brenik {
 namespace {
@@ -46,6 +47,21 @@ TEST(InputText, Utf16WithByteOrderMarkBecomesUtf8) {
         {"plain", "abc", "abc"},
     };
     for (const Row& r : rows) EXPECT_EQ(TextFileToUtf8(r.bytes), r.text) << r.name;
+}
+
+// Paths that Windows opens as devices, whatever the folder or extension.
+TEST(InputText, WindowsDeviceNames) {
+    struct Row {
+        const char* path;
+        const char* device;
+    } rows[] = {
+        {"NUL", "NUL"},           {"con", "CON"},         {"C:\\plans\\Aux.csv", "AUX"},
+        {"prn .txt", "PRN"},      {"COM1", "COM1"},       {"\\\\.\\lpt9", "LPT9"},
+        {"CONIN$", "CONIN$"},     {"x/conout$.log", "CONOUT$"}, {"C:nul", "NUL"},
+        {"plan.csv", ""},         {"COM10", ""},          {"console", ""},
+        {"NUL\\plan.csv", ""},    {"COMX", ""},           {"", ""},
+    };
+    for (const Row& r : rows) EXPECT_EQ(WindowsDeviceName(r.path), r.device) << r.path;
 }
 
 }  // namespace

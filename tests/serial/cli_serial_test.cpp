@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "core/event_loop.h"
+#include "params/param_form.h"
+#include "protocol/frames.h"
 #include "serial/comm.h"
 #include "serial_test_support.h"
 
@@ -119,9 +121,9 @@ TEST(CliSerial, FaultsFailWithTheReason) {
         std::string reason;
     } cases[] = {
         {{"--silent"}, "no answer"},
-        {{"--split-gap", "60"}, "2 block(s) of 16, 16 byte(s)"},
         {{"--bad-checksum"}, "wrong header or checksum"},
-        {{"--garbage"}, "1 block(s) of 33 byte(s)"},
+        // 33 bytes, in one block or more as the machine hands them over.
+        {{"--garbage"}, "the bytes together are not one 32-byte reply"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.faults.front());
@@ -131,6 +133,65 @@ TEST(CliSerial, FaultsFailWithTheReason) {
         EXPECT_EQ(r.rc, 1);
         EXPECT_TRUE(Has(r.err, c.reason)) << r.err;
     }
+}
+
+// A reply that comes in pieces (a busy machine, a USB adapter) is the answer when the pieces
+// together are exactly one valid reply; anything more or less is not.
+TEST(CliSerial, ReplyInPiecesIsTakenWhenTheyMakeExactlyOne) {
+    auto reply = EncodeComReadReply(DefaultModuleParams());
+    const Bytes good(reply.begin(), reply.end());
+    Bytes badSum = good;
+    badSum[31] = static_cast<std::uint8_t>(badSum[31] + 1);
+    Bytes stray = good;
+    stray.push_back(0x00);
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        std::vector<std::size_t> cuts;  // where a 60 ms gap falls
+        int rc;
+        const char* says;
+    } cases[] = {
+        {"16 + 16", good, {16}, 0, "came in 2 pieces (16 + 16 bytes)"},
+        {"2 + 30", good, {2}, 0, "came in 2 pieces (2 + 30 bytes)"},
+        {"three pieces", good, {1, 20}, 0, "came in 3 pieces (1 + 19 + 12 bytes)"},
+        {"wrong checksum", badSum, {16}, 1, "received 2 block(s) of 16, 16 byte(s)"},
+        {"a stray byte after", stray, {16}, 1, "received 2 block(s) of 16, 17 byte(s)"},
+        {"half a reply", Bytes(good.begin(), good.begin() + 20), {10}, 1, "of 10, 10 byte(s)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::PtyPair pty;
+        ASSERT_TRUE(pty.Ok());
+        std::thread module([&] {
+            (void)pty.Read(2, 2000);  // the read request
+            std::size_t from = 0;
+            for (std::size_t cut : c.cuts) {
+                pty.Write(Bytes(c.bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                                c.bytes.begin() + static_cast<std::ptrdiff_t>(cut)));
+                std::this_thread::sleep_for(std::chrono::milliseconds(60));
+                from = cut;
+            }
+            pty.Write(Bytes(c.bytes.begin() + static_cast<std::ptrdiff_t>(from), c.bytes.end()));
+        });
+        CtlResult r = Ctl(
+            {"serial", "read", "--port", pty.SlavePath(), "--timeout", "800", "--verbose"});
+        module.join();
+        EXPECT_EQ(r.rc, c.rc) << r.err;
+        EXPECT_TRUE(Has(r.err, c.says)) << r.err;
+        if (c.rc == 0) {
+            EXPECT_TRUE(Has(r.out, "Dest port:")) << r.out;
+        }
+    }
+}
+
+// A set whose read and read-back replies come in halves: the pieces are taken, the set verified.
+TEST(CliSerial, SetWithRepliesInPiecesIsVerified) {
+    SerialSim sim({"--split-gap", "60"});
+    ASSERT_FALSE(sim.Path().empty()) << sim.Process().Stderr();
+    CtlResult r = Ctl({"serial", "set", "--port", sim.Path(), "--dest-port", "4321", "--verbose"});
+    EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_TRUE(Has(r.out, "done, verified")) << r.out;
+    EXPECT_TRUE(Has(r.err, "the reply read back came in 2 pieces")) << r.err;
 }
 
 // A line that never falls silent: the read ends at its time limit and the error counts the

@@ -46,6 +46,8 @@ TEST(StartSequence, Options) {
         {"root folder", {"--files-folder", "/"}, true, false, "/", ""},
         {"folder missing", {"--files-folder"}, false, false, "", "needs a folder"},
         {"folder empty", {"--files-folder="}, false, false, "", "needs a folder"},
+        {"folder twice", {"--files-folder", "/a", "--files-folder=/b"}, false, false, "",
+         "given twice"},
         {"unknown", {"--frobnicate"}, false, false, "", "unknown option '--frobnicate'"},
     };
     for (const Row& r : rows) {
