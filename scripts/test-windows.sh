@@ -5,6 +5,11 @@
 #   test-windows.sh lan CTL_EXE SIM PREFIX      search on two segments, read, set verified,
 #                                               reset, inside private network namespaces
 #   test-windows.sh paths CTL_EXE PREFIX        run from a folder named 工具 under code page 1252
+#   test-windows.sh console CTL_EXE CTRL_EXE SIM PREFIX
+#                                               brenikctl.exe on a terminal (a console under
+#                                               Wine) as well as through pipes, and Ctrl-C and
+#                                               Ctrl-Break (CTRL_EXE, tests/win32/console_ctrl.cpp)
+#                                               during serial and LAN commands
 #   test-windows.sh installer SETUP_EXE STAGE GUARD_HOLDER RECORDER
 #                                               the installer, silent, in a prefix of its own
 #   test-windows.sh window DRIVER SETUP_EXE SIM CTL
@@ -172,6 +177,79 @@ lan)
     grep -q '"mac":"024254000C01".*"dest_port":4200' "$work/c.json" &&
         grep -q '"mac":"024254000C01".*"module_ip":"10.72.1.42"' "$work/c.json" ||
         fail "apply: C01 not set: $(cat "$work/c.json")"
+    ;;
+console)
+    ctl="$1" ctrl="$2" sim="$3"
+    export WINEPREFIX="$(realpath "$4")"
+    "$root/scripts/wine-run.sh" "$WINEPREFIX" cmd /c exit </dev/null >/dev/null 2>&1
+    # on_terminal RC COMMAND: runs it on a pseudo-terminal of its own (Wine gives the program a
+    # console there); what the terminal showed in $work/out, without the terminal's controls.
+    on_terminal() {
+        local want="$1" rc=0
+        shift
+        LC_ALL=C.UTF-8 script -eqc "$(printf '%q ' "$@")" /dev/null </dev/null >"$work/tty" 2>&1 || rc=$?
+        sed -e 's/\x1b\[[0-9;?]*[a-zA-Z]//g' -e 's/\r//g' "$work/tty" | tr -d '\n' >"$work/out"
+        [[ $rc -eq $want ]] || { cat "$work/tty" >&2; fail "exit $rc, expected $want: $*"; }
+    }
+    shows() { grep -qF -- "$1" "$work/out" || { cat "$work/tty" >&2; fail "the terminal lacks '$1'"; }; }
+    on_terminal 0 wine "$ctl" --version
+    shows "brenikctl 5."
+    on_terminal 2 wine "$ctl" frobnicate
+    shows "unknown command 'frobnicate'"
+    shows "Usage: brenikctl COMMAND"
+    # Chinese on the console (the terminal's UTF-8), from an error that names the port.
+    on_terminal 1 wine "$ctl" serial read --port 模块
+    shows "模块"
+    on_terminal 2 wine "$ctl" lang-file NUL
+    shows "reserved device name"
+    # The same program through pipes.
+    expect 0 wine "$ctl" --version
+    grep -q '^brenikctl 5\.' "$work/out" || fail "--version through a pipe: $(cat "$work/out")"
+    expect 2 wine "$ctl" frobnicate
+    grep -q "unknown command 'frobnicate'" "$work/err" || fail "error through a pipe"
+
+    # Ctrl-C and Ctrl-Break: exit 130, and what was sent.
+    links=()
+    trap 'rm -f "${links[@]}"; cleanup' EXIT
+    start_serial_sim() {
+        : >"$work/sim.log"
+        "$sim" serial --pty --state "$work/state.json" "$@" >"$work/pty" 2>>"$work/sim.log" &
+        pids+=($!)
+        for _ in $(seq 50); do [[ -s "$work/pty" ]] && break; sleep 0.1; done
+        [[ -s "$work/pty" ]] || { cat "$work/sim.log" >&2; fail "the simulator did not start"; }
+        port="COM$((40 + RANDOM % 50))"
+        ln -sfn "$(head -n 1 "$work/pty")" "$WINEPREFIX/dosdevices/${port,,}"
+        links+=("$WINEPREFIX/dosdevices/${port,,}")
+    }
+    stop_serial_sim() { kill -TERM "${pids[-1]}"; wait "${pids[-1]}" 2>/dev/null || true; rm -f "$work/pty"; }
+    # The set frame has reached the module; its "K" is 2 s away.
+    start_serial_sim --late 2000
+    on_terminal 130 wine "$ctrl" c "Z:$work/sim.log" "received set frame" \
+        "$ctl" serial set --port "$port" --dest-port 4111 --timeout 9000
+    shows "interrupted (Ctrl-C): the set frame was being sent on"
+    stop_serial_sim
+    # (Wine 8 sends no Ctrl-Break to a process group: GenerateConsoleCtrlEvent fails with 6.)
+    start_serial_sim --late 3000
+    on_terminal 130 wine "$ctrl" c "Z:$work/sim.log" "received read request" \
+        "$ctl" serial read --port "$port" --timeout 9000
+    shows "interrupted (Ctrl-C): no set was sent"
+    stop_serial_sim
+
+    [[ $(id -u) -eq 0 ]] || { echo "test-windows console: LAN interrupts skipped, needs root"; exit 0; }
+    two_segments "brkk$$"
+    export WINEPREFIX="$work/prefix"
+    prefixes+=("$WINEPREFIX")
+    in_ns "$ns_tool" wineboot -i </dev/null >/dev/null 2>&1
+    in_ns "$ns_tool" bash -c "$(declare -f start_wine); start_wine"
+    # A wrong set code: the module ignores the set, the command verifies for 20 s.
+    on_terminal 130 ip netns exec "$ns_tool" wine "$ctrl" c "Z:$work/sim-a.log" "wrong set code" \
+        "$ctl" set --mac 024254000A01 --dest-port 4222 --set-code 111111 --verify-timeout 20000
+    shows "interrupted (Ctrl-C): the set was sent to module 024254000A01 through 10.71.1.1"
+    : >"$work/sim-a.log"
+    on_terminal 130 ip netns exec "$ns_tool" wine "$ctrl" c "Z:$work/sim-a.log" "answered the search" \
+        "$ctl" search --wait 20000
+    shows "interrupted (Ctrl-C): no set was sent"
+    echo "console output and interrupts as expected"
     ;;
 paths)
     ctl="$1"

@@ -1,7 +1,8 @@
 // Presses Ctrl-C or Ctrl-Break for a program in this console, at a known moment:
 //   console_ctrl.exe c|break FILE TEXT PROGRAM [ARGS...]
 // starts PROGRAM in this console, waits until FILE holds TEXT (a simulator's log line), then
-// sends the console event to every program of the console, and ends with PROGRAM's exit code
+// sends the console event to PROGRAM (Ctrl-C: to every program of the console, this one
+// ignoring it; Ctrl-Break: to PROGRAM's process group), and ends with PROGRAM's exit code
 // (255 when FILE never held TEXT within 60 s: the program is then ended).
 #include <windows.h>
 
@@ -62,8 +63,11 @@ int wmain(int argc, wchar_t** argv) {
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si,
-                        &pi)) {
+    // Ctrl-Break goes to the program's own process group; Ctrl-C to the whole console (a new
+    // group would have Ctrl-C turned off).
+    const DWORD flags = event == CTRL_BREAK_EVENT ? CREATE_NEW_PROCESS_GROUP : 0;
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
+                        &si, &pi)) {
         std::fprintf(stderr, "console_ctrl: cannot start the program (error %lu)\n",
                      GetLastError());
         return 2;
@@ -76,7 +80,7 @@ int wmain(int argc, wchar_t** argv) {
     DWORD code = 255;
     if (seen) {
         Sleep(300);
-        if (!GenerateConsoleCtrlEvent(event, 0))
+        if (!GenerateConsoleCtrlEvent(event, event == CTRL_BREAK_EVENT ? pi.dwProcessId : 0))
             std::fprintf(stderr, "console_ctrl: no console event (error %lu)\n", GetLastError());
         WaitForSingleObject(pi.hProcess, 30000);
         GetExitCodeProcess(pi.hProcess, &code);
