@@ -194,6 +194,35 @@ TEST(CliSerial, SetWithRepliesInPiecesIsVerified) {
     EXPECT_TRUE(Has(r.err, "the reply read back came in 2 pieces")) << r.err;
 }
 
+// Ctrl-C says what was sent and ends the command as an interrupted program (status 130).
+TEST(CliSerial, InterruptSaysWhatWasSent) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> words;
+        const char* simLine;  // the moment of the Ctrl-C
+        const char* says;
+    } cases[] = {
+        {"set, the frame sent", {"set", "--dest-port", "4111"}, "received set frame",
+         "interrupted (Ctrl-C): the set frame was being sent on"},
+        {"read", {"read"}, "received read request", "interrupted (Ctrl-C): no set was sent"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SerialSim sim({"--late", "1500"});
+        ASSERT_FALSE(sim.Path().empty()) << sim.Log();
+        std::vector<std::string> argv = {BinDir() + "cli/brenikctl", "serial"};
+        argv.insert(argv.end(), c.words.begin(), c.words.end());
+        argv.insert(argv.end(), {"--port", sim.Path(), "--timeout", "9000"});
+        Child ctl(argv);
+        for (int i = 0; i < 100 && !Has(sim.Log(), c.simLine); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(Has(sim.Log(), c.simLine)) << sim.Log();
+        ctl.Kill(SIGINT);
+        EXPECT_EQ(ctl.Wait(), -SIGINT);
+        EXPECT_TRUE(Has(ctl.Stderr(), c.says)) << ctl.Stderr();
+    }
+}
+
 // A line that never falls silent: the read ends at its time limit and the error counts the
 // blocks instead of listing each one.
 TEST(CliSerial, EndlessStreamEndsAtTheLimitWithASummary) {
