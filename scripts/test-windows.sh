@@ -115,7 +115,40 @@ serial)
     grep -q '"dest_port":4321' "$work/state.json" || fail "set: the module did not take it"
     expect 0 wine "$ctl" serial read --port "\\\\.\\$port" --json
     grep -q '"dest_port":4321' "$work/out" || fail "read --json through \\\\.\\$port"
+    expect 0 wine "$ctl" serial read --port "\\\\?\\$port" --json
+    grep -q '"port":"\\\\\\\\?\\\\'"$port"'"' "$work/out" || fail "read through \\\\?\\$port: $(cat "$work/out")"
+    # Names that are no file and no serial port: refused as what they are, nothing opened.
+    for name in NUL CON AUX COM1 PRN LPT1 'CONIN$' 'C:\x\nul.txt'; do
+        expect 2 wine "$ctl" lang-file "$name"
+        grep -q "reserved device name" "$work/err" || fail "lang-file $name: $(cat "$work/err")"
+        expect 2 wine "$ctl" serial set --port "$port" --params "$name"
+        grep -q "reserved device name" "$work/err" || fail "--params $name: $(cat "$work/err")"
+    done
+    for name in CON NUL LPT1 'CONIN$' 'C:\windows'; do
+        expect 1 wine "$ctl" serial read --port "$name"
+        grep -q "not a serial device" "$work/err" || fail "--port $name: $(cat "$work/err")"
+    done
     stop_sim
+
+    # The registry's port names as they may be: a repeated name, a name of 300 characters,
+    # one holding a line break (a .reg file can hold it).
+    long="$(printf 'P%.0s' $(seq 300))"
+    odd='"\\Device\\BrenikOdd"=hex(1):43,4f,4d,0a,58,00'
+    printf 'REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\HARDWARE\\DEVICEMAP\\SERIALCOMM]\r\n%s\r\n' \
+        "$odd" >"$work/odd.reg"
+    wine regedit /s "Z:$work/odd.reg" </dev/null >/dev/null 2>&1
+    for v in BrenikTwice1 BrenikTwice2; do
+        wine reg add 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /v "$v" /d COM77 /f </dev/null >/dev/null 2>&1
+    done
+    wine reg add 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /v BrenikLong /d "$long" /f </dev/null >/dev/null 2>&1
+    expect 0 wine "$ctl" serial list
+    for v in BrenikTwice1 BrenikTwice2 BrenikLong '\Device\BrenikOdd'; do
+        wine reg delete 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /v "$v" /f </dev/null >/dev/null 2>&1 || true
+    done
+    [[ $(grep -cx COM77 "$work/out") -eq 1 ]] || fail "serial list: COM77 not once: $(cat "$work/out")"
+    grep -qx "$long" "$work/out" || fail "serial list: the name of 300 characters is missing"
+    ! grep -qx "X" "$work/out" || fail "serial list: a name with a line break became two ports"
+    grep -qF 'control character: "COM\nX"' "$work/err" || fail "serial list: $(cat "$work/err")"
 
     start_sim --silent
     expect 1 wine "$ctl" serial read --port "$port" --timeout 400
