@@ -195,6 +195,7 @@ class SerialModule {
         Clock::time_point due;
         std::uint8_t byte;
         bool ends = false;  // the last byte of an answer
+        milliseconds gap{0};  // first byte of an answer: the silence it keeps after the last
     };
 
     void ParseInput() {
@@ -324,7 +325,7 @@ class SerialModule {
         if (!out_.empty()) start = std::max(start, out_.back().due + gap);
         for (std::size_t i = 0; i < bytes.size(); ++i)
             out_.push_back({start + byteTime_ * static_cast<int>(i + 1), bytes[i],
-                            i + 1 == bytes.size()});
+                            i + 1 == bytes.size(), i == 0 && !out_.empty() ? gap : milliseconds(0)});
         std::string note = what;
         if (o_.garbage && gap == milliseconds(0)) note += ", after a stray byte 00";
         if (o_.lateMs > 0) note += ", " + std::to_string(o_.lateMs) + " ms late";
@@ -346,7 +347,16 @@ class SerialModule {
             for (std::size_t i = 0; i <= AnswerEnd(); ++i) buf.push_back(out_[i].byte);
             ssize_t w = ::write(fd_, buf.data(), buf.size());
             if (w > 0) {
+                const bool whole = static_cast<std::size_t>(w) == buf.size();
                 out_.erase(out_.begin(), out_.begin() + w);
+                // A gap asked for is kept on the line even when this answer went out late.
+                if (whole && !out_.empty() && out_.front().gap > milliseconds(0)) {
+                    const auto earliest = Clock::now() + out_.front().gap + byteTime_;
+                    if (out_.front().due < earliest) {
+                        const auto shift = earliest - out_.front().due;
+                        for (auto& b : out_) b.due += shift;
+                    }
+                }
             } else if (w < 0 && errno == EAGAIN) {
                 writeBlocked_ = true;
             } else if (w < 0 && errno != EINTR) {

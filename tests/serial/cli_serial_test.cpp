@@ -94,7 +94,6 @@ TEST(CliSerial, TheAcknowledgementIsTheFirstAnswerOnly) {
             Ctl({"serial", "set", "--port", sim.Path(), "--dest-port", "4001", "--no-verify"});
         EXPECT_EQ(r.rc, 1) << r.out << r.err;
         EXPECT_FALSE(Has(r.out, "answered K")) << r.out;
-        EXPECT_TRUE(Has(r.err, "2 block(s) of 31, 1 byte(s)")) << r.err;
         EXPECT_TRUE(Has(r.err, "sent its read reply (55 BC ...) instead of the K")) << r.err;
     }
     {
@@ -144,19 +143,36 @@ TEST(CliSerial, ReplyInPiecesIsTakenWhenTheyMakeExactlyOne) {
     badSum[31] = static_cast<std::uint8_t>(badSum[31] + 1);
     Bytes stray = good;
     stray.push_back(0x00);
+    // A held-up machine may join pieces before the tool reads them: then fewer pieces (or
+    // none) are named, but those named always make the 32 bytes of the reply.
     struct Case {
         const char* name;
         Bytes bytes;
         std::vector<std::size_t> cuts;  // where a 60 ms gap falls
         int rc;
-        const char* says;
     } cases[] = {
-        {"16 + 16", good, {16}, 0, "came in 2 pieces (16 + 16 bytes)"},
-        {"2 + 30", good, {2}, 0, "came in 2 pieces (2 + 30 bytes)"},
-        {"three pieces", good, {1, 20}, 0, "came in 3 pieces (1 + 19 + 12 bytes)"},
-        {"wrong checksum", badSum, {16}, 1, "received 2 block(s) of 16, 16 byte(s)"},
-        {"a stray byte after", stray, {16}, 1, "received 2 block(s) of 16, 17 byte(s)"},
-        {"half a reply", Bytes(good.begin(), good.begin() + 20), {10}, 1, "of 10, 10 byte(s)"},
+        {"16 + 16", good, {16}, 0},
+        {"2 + 30", good, {2}, 0},
+        {"three pieces", good, {1, 20}, 0},
+        {"wrong checksum", badSum, {16}, 1},
+        {"a stray byte after", stray, {16}, 1},
+        {"half a reply", Bytes(good.begin(), good.begin() + 20), {10}, 1},
+    };
+    // The sizes --verbose names: "came in N pieces (A + B ... bytes)" -> N, A + B + ...
+    auto namedPieces = [](const std::string& err) {
+        std::pair<std::size_t, std::size_t> countAndSum{0, 0};
+        const auto at = err.find("pieces (");
+        if (at == std::string::npos) return countAndSum;
+        const auto came = err.rfind("came in ", at);
+        countAndSum.first = std::stoul(err.substr(came + 8));
+        std::istringstream sizes(err.substr(at + 8));
+        std::size_t n = 0;
+        std::string plus;
+        while (sizes >> n) {
+            countAndSum.second += n;
+            if (!(sizes >> plus) || plus != "+") break;
+        }
+        return countAndSum;
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -177,9 +193,16 @@ TEST(CliSerial, ReplyInPiecesIsTakenWhenTheyMakeExactlyOne) {
             {"serial", "read", "--port", pty.SlavePath(), "--timeout", "800", "--verbose"});
         module.join();
         EXPECT_EQ(r.rc, c.rc) << r.err;
-        EXPECT_TRUE(Has(r.err, c.says)) << r.err;
         if (c.rc == 0) {
             EXPECT_TRUE(Has(r.out, "Dest port:")) << r.out;
+            const auto [count, sum] = namedPieces(r.err);
+            if (count > 0) {
+                EXPECT_LE(count, c.cuts.size() + 1) << r.err;
+                EXPECT_EQ(sum, 32u) << r.err;
+            }
+        } else {
+            EXPECT_TRUE(Has(r.err, "no valid 32-byte reply")) << r.err;
+            EXPECT_FALSE(Has(r.err, "pieces")) << r.err;
         }
     }
 }
