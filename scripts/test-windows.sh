@@ -274,6 +274,21 @@ console)
     prefixes+=("$WINEPREFIX")
     in_ns "$ns_tool" wineboot -i </dev/null >/dev/null 2>&1
     in_ns "$ns_tool" bash -c "$(declare -f start_wine); start_wine"
+    # The UDP port held by another program: the message names what may hold it on Windows.
+    ip netns exec "$ns_tool" python3 -c 'import socket, time
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+s.bind(("10.71.1.1", 1500))
+print("bound", flush=True)
+time.sleep(120)' >"$work/holder" &
+    pids+=($!)
+    for _ in $(seq 50); do [[ -s "$work/holder" ]] && break; sleep 0.1; done
+    expect 1 in_ns "$ns_tool" wine "$ctl" search --wait 300
+    grep -q "UDP port 1500 is already in use" "$work/err" || fail "port in use: $(cat "$work/err")"
+    grep -q "Brenik-Tavrix-Setup window" "$work/err" || fail "port in use: $(cat "$work/err")"
+    ! grep -q "namespace\|brenik-sim" "$work/err" || fail "port in use speaks of Linux: $(cat "$work/err")"
+    kill "${pids[-1]}"
+    wait "${pids[-1]}" 2>/dev/null || true
+    unset 'pids[-1]'
     # A wrong set code: the module ignores the set, the command verifies for 20 s.
     on_terminal 130 ip netns exec "$ns_tool" wine "$ctrl" c "Z:$work/sim-a.log" "wrong set code" \
         "$ctl" set --mac 024254000A01 --dest-port 4222 --set-code 111111 --verify-timeout 20000

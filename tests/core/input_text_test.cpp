@@ -64,5 +64,26 @@ TEST(InputText, WindowsDeviceNames) {
     for (const Row& r : rows) EXPECT_EQ(WindowsDeviceName(r.path), r.device) << r.path;
 }
 
+// Outside text in a message reaches a terminal without control sequences or bytes that are
+// no UTF-8, as JSON output would escape them.
+TEST(InputText, ExcerptShowsControlsAndBadUtf8AsHex) {
+    struct Row {
+        const char* name;
+        std::string text, shown;
+    } rows[] = {
+        {"plain and Chinese", "mac 模块", "mac 模块"},
+        {"escape sequence", "\x1B[2J\x1B]0;title\x07x", "\\x1B[2J\\x1B]0;title\\x07x"},
+        {"C1 control (CSI)", "a\xC2\x9B" "2Jb", "a\\xC2\\x9B2Jb"},
+        {"NUL and line break", std::string("a\0b\nc", 5), "a\\x00b\\x0Ac"},
+        {"stray continuation byte", "a\x80z", "a\\x80z"},
+        {"GBK bytes", "\xD6\xD0", "\\xD6\\xD0"},
+        {"overlong slash", "\xC0\xAF", "\\xC0\\xAF"},
+        {"surrogate", "\xED\xA0\x80", "\\xED\\xA0\\x80"},
+        {"cut at the end", "ab\xE6\xA8", "ab\\xE6\\xA8"},
+    };
+    for (const Row& r : rows) EXPECT_EQ(ShownText(r.text), r.shown) << r.name;
+    EXPECT_EQ(Excerpt(std::string(100, 'x'), 10), std::string(10, 'x') + "... (100 bytes)");
+}
+
 }  // namespace
 }  // namespace brenik
