@@ -169,7 +169,9 @@ StandardStreams::StandardStreams() {
     RedirectToConsole(_fileno(stderr), errCopy, g_redirects[1]);
 }
 
-StandardStreams::~StandardStreams() { DrainOutput(); }
+StandardStreams::~StandardStreams() {
+    DrainOutput();
+}
 
 bool OutputAndErrorAreOneFile() {
     // Two handles of one console show their lines in the same window.
@@ -182,8 +184,12 @@ bool OutputAndErrorAreOneFile() {
            a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
 }
 
-void HandleInterrupts() { SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
+void HandleInterrupts() {
+    SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
 
-void OnUserInterrupt(void (*handler)(int)) { g_watcher = handler; }
+void OnUserInterrupt(void (*handler)(int)) {
+    g_watcher = handler;
+}
 
 }  // namespace brenik::cli

@@ -84,6 +84,8 @@ bool IsTerminal(StdStream stream) {
     return h != nullptr && h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode) != 0;
 }
 
-std::string ReservedDeviceName(const std::string& path) { return WindowsDeviceName(path); }
+std::string ReservedDeviceName(const std::string& path) {
+    return WindowsDeviceName(path);
+}
 
 }  // namespace brenik

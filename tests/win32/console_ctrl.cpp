@@ -12,11 +12,14 @@
 
 namespace {
 
-BOOL WINAPI IgnoreHere(DWORD) { return TRUE; }  // the event is for the program, not for us
+BOOL WINAPI IgnoreHere(DWORD) {
+    return TRUE;
+}  // the event is for the program, not for us
 
 bool FileHolds(const wchar_t* path, const std::string& text) {
-    HANDLE h = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE h =
+        CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     std::string bytes;
     char buf[4096];
@@ -86,8 +89,8 @@ int wmain(int argc, wchar_t** argv) {
         GetExitCodeProcess(pi.hProcess, &code);
     } else if (WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0) {
         GetExitCodeProcess(pi.hProcess, &code);
-        std::fprintf(stderr, "console_ctrl: the program ended (%lu) before the file held the text\n",
-                     code);
+        std::fprintf(stderr,
+                     "console_ctrl: the program ended (%lu) before the file held the text\n", code);
         code = 255;
     } else {
         TerminateProcess(pi.hProcess, 255);
