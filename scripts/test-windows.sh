@@ -240,6 +240,9 @@ console)
     grep -q '^brenikctl 5\.' "$work/out" || fail "--version through a pipe: $(cat "$work/out")"
     expect 2 wine "$ctl" frobnicate
     grep -q "unknown command 'frobnicate'" "$work/err" || fail "error through a pipe"
+    expect 0 wine "$ctl" serial --help
+    [[ $(grep -c "Every value is checked before the port is opened" "$work/out") -eq 1 ]] ||
+        fail "serial --help: the check before opening not said once"
 
     # Ctrl-C and Ctrl-Break: exit 130, and what was sent.
     links=()

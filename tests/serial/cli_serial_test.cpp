@@ -325,6 +325,10 @@ TEST(CliSerial, UsageAndHelp) {
     CtlResult h = Ctl({"serial", "set", "--help"});
     EXPECT_EQ(h.rc, 0);
     EXPECT_TRUE(Has(h.out, "--module-ip")) << h.out;
+    const std::string checked = "Every value is checked before the port is opened";
+    const auto first = h.out.find(checked);
+    EXPECT_NE(first, std::string::npos) << h.out;
+    EXPECT_EQ(h.out.find(checked, first + 1), std::string::npos) << "said twice:\n" << h.out;
     EXPECT_EQ(Ctl({"serial", "list"}).rc, 0);
 }
 
