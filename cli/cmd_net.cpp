@@ -478,8 +478,7 @@ WriteResult Write(LanSession& lan, const HeardModule& module, const TModuleParam
     InterruptNote("the set was being sent to module " + mac + "; whether it took it is unknown");
     lan.SendSet(chosen, want, w.setCode);
     InterruptNote("the set was sent to module " + mac + " through " + chosen.Last.LocalIp +
-                  (w.verify ? ", not yet verified" : "") +
-                  "; search again to see what it holds");
+                  (w.verify ? ", not yet verified" : "") + "; search again to see what it holds");
     if (!w.verify) {
         std::printf("%s: sent through %s, not confirmed (--no-verify).\n", label.c_str(),
                     chosen.Last.LocalIp.c_str());

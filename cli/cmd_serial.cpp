@@ -30,7 +30,8 @@ std::string Help() {
                "Usage: brenikctl serial list [--json]\n"
                "       brenikctl serial read --port NAME|PATH [--json] [--timeout MS] [--verbose]\n"
                "       brenikctl serial set --port NAME|PATH [parameter options] [--params FILE]\n"
-               "                            [--no-verify] [--any-baud] [--timeout MS] [--json] [--verbose]\n\n"
+               "                            [--no-verify] [--any-baud] [--timeout MS] [--json] "
+               "[--verbose]\n\n"
                "Talks to a module whose CFG pin is tied to ground, at 9600 baud 8N1.\n"
                "  list       the serial ports of this machine (names as the port list shows them)\n"
                "  read       send the read request 55 BC and show the module's parameters\n"
@@ -48,7 +49,8 @@ std::string Help() {
            "  --any-baud        take any baud rate above 0, not only the standard rates\n\n"
            "Every value is checked before the port is opened (a baud rate no serial line uses and\n"
            "a module IP that is no module's address are refused; the network or broadcast address\n"
-           "of the module's subnet is refused once its mask is read, before anything is written).\n" +
+           "of the module's subnet is refused once its mask is read, before anything is "
+           "written).\n" +
            h.portAccess +
            "Exit codes: 0 done, 1 failed (reason on stderr), 2 usage error.\n\nExamples:\n" +
            h.serialExamples;
@@ -124,8 +126,10 @@ int List(const Words& rest) {
     std::vector<std::string> skipped;
     auto ports = ListComPorts("/sys/class/tty", &skipped);
     for (const auto& name : skipped)
-        std::fprintf(stderr, "brenikctl serial list: left out a port name holding a control "
-                     "character: %s\n", JsonEscape(name).c_str());
+        std::fprintf(stderr,
+                     "brenikctl serial list: left out a port name holding a control "
+                     "character: %s\n",
+                     JsonEscape(name).c_str());
     if (args.Has("json")) {
         std::string s = "[";
         for (std::size_t i = 0; i < ports.size(); ++i) s += (i ? "," : "") + JsonEscape(ports[i]);

@@ -22,6 +22,8 @@ void InterruptNote(const std::string& note) {
     gShown.store(next);
 }
 
-const char* CurrentInterruptNote() { return gNotes[gShown.load()]; }
+const char* CurrentInterruptNote() {
+    return gNotes[gShown.load()];
+}
 
 }  // namespace brenik::cli

@@ -195,8 +195,9 @@ std::string Excerpt(std::string_view text, std::size_t most) {
         const auto c = static_cast<unsigned char>(text[i]);
         // Control characters (an escape sequence starts with one; C1 controls are C2 80..9F)
         // and bytes that are no UTF-8 are shown as their hex values.
-        const bool control = c < 0x20 || c == 0x7F ||
-                             (n == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0);
+        const bool control =
+            c < 0x20 || c == 0x7F ||
+            (n == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0);
         if (n == 0 || control) {
             for (std::size_t k = 0; k < std::max<std::size_t>(n, 1); ++k)
                 AppendHexByte(out, static_cast<unsigned char>(text[i + k]));
@@ -210,7 +211,9 @@ std::string Excerpt(std::string_view text, std::size_t most) {
     return out;
 }
 
-std::string ShownText(std::string_view text) { return Excerpt(text, std::string::npos); }
+std::string ShownText(std::string_view text) {
+    return Excerpt(text, std::string::npos);
+}
 
 namespace {
 

@@ -194,7 +194,7 @@ class SerialModule {
     struct OutByte {
         Clock::time_point due;
         std::uint8_t byte;
-        bool ends = false;  // the last byte of an answer
+        bool ends = false;    // the last byte of an answer
         milliseconds gap{0};  // first byte of an answer: the silence it keeps after the last
     };
 
@@ -325,7 +325,8 @@ class SerialModule {
         if (!out_.empty()) start = std::max(start, out_.back().due + gap);
         for (std::size_t i = 0; i < bytes.size(); ++i)
             out_.push_back({start + byteTime_ * static_cast<int>(i + 1), bytes[i],
-                            i + 1 == bytes.size(), i == 0 && !out_.empty() ? gap : milliseconds(0)});
+                            i + 1 == bytes.size(),
+                            i == 0 && !out_.empty() ? gap : milliseconds(0)});
         std::string note = what;
         if (o_.garbage && gap == milliseconds(0)) note += ", after a stray byte 00";
         if (o_.lateMs > 0) note += ", " + std::to_string(o_.lateMs) + " ms late";

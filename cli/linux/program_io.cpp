@@ -58,6 +58,8 @@ void HandleInterrupts() {
     sigaction(SIGINT, &sa, nullptr);
 }
 
-void OnUserInterrupt(void (*handler)(int)) { gWatcher = handler; }
+void OnUserInterrupt(void (*handler)(int)) {
+    gWatcher = handler;
+}
 
 }  // namespace brenik::cli

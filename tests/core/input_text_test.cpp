@@ -55,11 +55,21 @@ TEST(InputText, WindowsDeviceNames) {
         const char* path;
         const char* device;
     } rows[] = {
-        {"NUL", "NUL"},           {"con", "CON"},         {"C:\\plans\\Aux.csv", "AUX"},
-        {"prn .txt", "PRN"},      {"COM1", "COM1"},       {"\\\\.\\lpt9", "LPT9"},
-        {"CONIN$", "CONIN$"},     {"x/conout$.log", "CONOUT$"}, {"C:nul", "NUL"},
-        {"plan.csv", ""},         {"COM10", ""},          {"console", ""},
-        {"NUL\\plan.csv", ""},    {"COMX", ""},           {"", ""},
+        {"NUL", "NUL"},
+        {"con", "CON"},
+        {"C:\\plans\\Aux.csv", "AUX"},
+        {"prn .txt", "PRN"},
+        {"COM1", "COM1"},
+        {"\\\\.\\lpt9", "LPT9"},
+        {"CONIN$", "CONIN$"},
+        {"x/conout$.log", "CONOUT$"},
+        {"C:nul", "NUL"},
+        {"plan.csv", ""},
+        {"COM10", ""},
+        {"console", ""},
+        {"NUL\\plan.csv", ""},
+        {"COMX", ""},
+        {"", ""},
     };
     for (const Row& r : rows) EXPECT_EQ(WindowsDeviceName(r.path), r.device) << r.path;
 }
@@ -73,7 +83,10 @@ TEST(InputText, ExcerptShowsControlsAndBadUtf8AsHex) {
     } rows[] = {
         {"plain and Chinese", "mac 模块", "mac 模块"},
         {"escape sequence", "\x1B[2J\x1B]0;title\x07x", "\\x1B[2J\\x1B]0;title\\x07x"},
-        {"C1 control (CSI)", "a\xC2\x9B" "2Jb", "a\\xC2\\x9B2Jb"},
+        {"C1 control (CSI)",
+         "a\xC2\x9B"
+         "2Jb",
+         "a\\xC2\\x9B2Jb"},
         {"NUL and line break", std::string("a\0b\nc", 5), "a\\x00b\\x0Ac"},
         {"stray continuation byte", "a\x80z", "a\\x80z"},
         {"GBK bytes", "\xD6\xD0", "\\xD6\\xD0"},

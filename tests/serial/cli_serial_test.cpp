@@ -189,8 +189,8 @@ TEST(CliSerial, ReplyInPiecesIsTakenWhenTheyMakeExactlyOne) {
             }
             pty.Write(Bytes(c.bytes.begin() + static_cast<std::ptrdiff_t>(from), c.bytes.end()));
         });
-        CtlResult r = Ctl(
-            {"serial", "read", "--port", pty.SlavePath(), "--timeout", "800", "--verbose"});
+        CtlResult r =
+            Ctl({"serial", "read", "--port", pty.SlavePath(), "--timeout", "800", "--verbose"});
         module.join();
         EXPECT_EQ(r.rc, c.rc) << r.err;
         if (c.rc == 0) {
@@ -228,7 +228,9 @@ TEST(CliSerial, InterruptSaysWhatWasSent) {
         const char* simLine;  // the moment of the Ctrl-C
         const char* says;
     } cases[] = {
-        {"set, the frame sent", {"set", "--dest-port", "4111"}, "received set frame",
+        {"set, the frame sent",
+         {"set", "--dest-port", "4111"},
+         "received set frame",
          "interrupted (Ctrl-C): the set frame was being sent on"},
         {"read", {"read"}, "received read request", "interrupted (Ctrl-C): no set was sent"},
     };
