@@ -296,6 +296,13 @@ time.sleep(120)' >"$work/holder" &
     on_terminal 130 ip netns exec "$ns_tool" wine "$ctrl" c "Z:$work/sim-a.log" "wrong set code" \
         "$ctl" set --mac 024254000A01 --dest-port 4222 --set-code 111111 --verify-timeout 20000
     shows "interrupted (Ctrl-C): the set was sent to module 024254000A01 through 10.71.1.1"
+    # apply watches for the interrupt itself and names the modules in progress.
+    : >"$work/sim-a.log"
+    printf 'mac,dest_port\n024254000A02,4333\n' >"$work/plan.csv"
+    on_terminal 130 ip netns exec "$ns_tool" wine "$ctrl" c "Z:$work/sim-a.log" "wrong set code" \
+        "$ctl" apply "Z:$work/plan.csv" --set-code 111111 --verify-timeout 20000
+    shows "Interrupted (Ctrl-C)"
+    shows "024254000A02"
     : >"$work/sim-a.log"
     on_terminal 130 ip netns exec "$ns_tool" wine "$ctrl" c "Z:$work/sim-a.log" "answered the search" \
         "$ctl" search --wait 20000
