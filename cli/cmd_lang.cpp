@@ -41,6 +41,9 @@ int CmdLangFile(const Words& words) {
     if (args.Positional().size() != 1)
         throw UsageError(args.Positional().empty() ? "missing PATH" : "give exactly one PATH");
     std::string path = args.Positional().front();
+    if (const std::string device = ReservedDeviceName(path); !device.empty())
+        throw UsageError(path + ": " + device +
+                         " is a reserved device name of Windows, not a file; give another name");
     if (EndsWithSeparator(path) && !IsFolder(path)) {
         // The desktop program makes its folder on its first start; this makes it beforehand.
         if (int err = MakeFolders(path); err != 0)

@@ -10,6 +10,7 @@
 #include "cli/lan_session.h"
 #include "cli/param_options.h"
 #include "cli/param_values.h"
+#include "cli/program_io.h"
 #include "core/args.h"
 #include "core/json.h"
 #include "params/params_json.h"
@@ -480,7 +481,10 @@ WriteResult Write(LanSession& lan, const HeardModule& module, const TModuleParam
         return WriteResult::DryRun;
     }
     const HeardModule chosen = module;  // the list is rebuilt while verifying
+    InterruptNote("the set was being sent to module " + mac + "; whether it took it is unknown");
     lan.SendSet(chosen, want, w.setCode);
+    InterruptNote("the set was sent to module " + mac + " through " + chosen.Last.LocalIp +
+                  (w.verify ? ", not yet verified" : "") + "; search again to see what it holds");
     if (!w.verify) {
         std::printf("%s: sent through %s, not confirmed (--no-verify).\n", label.c_str(),
                     chosen.Last.LocalIp.c_str());

@@ -9,6 +9,7 @@
 #include "cli/help_text.h"
 #include "cli/param_options.h"
 #include "cli/param_values.h"
+#include "cli/program_io.h"
 #include "core/args.h"
 #include "core/event_loop.h"
 #include "core/json.h"
@@ -29,7 +30,8 @@ std::string Help() {
                "Usage: brenikctl serial list [--json]\n"
                "       brenikctl serial read --port NAME|PATH [--json] [--timeout MS] [--verbose]\n"
                "       brenikctl serial set --port NAME|PATH [parameter options] [--params FILE]\n"
-               "                            [--no-verify] [--any-baud] [--timeout MS] [--json] [--verbose]\n\n"
+               "                            [--no-verify] [--any-baud] [--timeout MS] [--json] "
+               "[--verbose]\n\n"
                "Talks to a module whose CFG pin is tied to ground, at 9600 baud 8N1.\n"
                "  list       the serial ports of this machine (names as the port list shows them)\n"
                "  read       send the read request 55 BC and show the module's parameters\n"
@@ -47,7 +49,8 @@ std::string Help() {
            "  --any-baud        take any baud rate above 0, not only the standard rates\n\n"
            "Every value is checked before the port is opened (a baud rate no serial line uses and\n"
            "a module IP that is no module's address are refused; the network or broadcast address\n"
-           "of the module's subnet is refused once its mask is read, before anything is written).\n" +
+           "of the module's subnet is refused once its mask is read, before anything is "
+           "written).\n" +
            h.portAccess +
            "Exit codes: 0 done, 1 failed (reason on stderr), 2 usage error.\n\nExamples:\n" +
            h.serialExamples;
@@ -100,16 +103,33 @@ void ThrowFailure(const SerialResult& r, const std::string& device, int timeoutM
     if (r.Failure == SerialFailure::BadReply)
         msg += "; the 32-byte block has a wrong header or checksum";
     if (!set && r.Failure != SerialFailure::BadReply)
-        msg += "; a reply must arrive as one block of 32 bytes";
+        msg += "; the bytes together are not one 32-byte reply with a good header and checksum";
     if (!r.Note.empty()) msg += "; " + r.Note;
     throw CommandError(msg);
+}
+
+// With --verbose: an answer taken from several blocks says so.
+void SayJoined(const SerialResult& r, bool verbose, const char* what) {
+    if (!verbose || !r.Joined) return;
+    std::string sizes;
+    for (std::size_t n : r.FirstSizes) sizes += (sizes.empty() ? "" : " + ") + std::to_string(n);
+    std::fprintf(stderr,
+                 "brenikctl serial: the %s came in %zu pieces (%s bytes); together they are "
+                 "exactly one valid answer, taken as it\n",
+                 what, r.Blocks, sizes.c_str());
 }
 
 int List(const Words& rest) {
     Args args(rest, {{"json", false}});
     if (!args.Positional().empty())
         throw UsageError("unexpected argument '" + args.Positional().front() + "'");
-    auto ports = ListComPorts();
+    std::vector<std::string> skipped;
+    auto ports = ListComPorts("/sys/class/tty", &skipped);
+    for (const auto& name : skipped)
+        std::fprintf(stderr,
+                     "brenikctl serial list: left out a port name holding a control "
+                     "character: %s\n",
+                     JsonEscape(name).c_str());
     if (args.Has("json")) {
         std::string s = "[";
         for (std::size_t i = 0; i < ports.size(); ++i) s += (i ? "," : "") + JsonEscape(ports[i]);
@@ -117,7 +137,7 @@ int List(const Words& rest) {
         return kExitOk;
     }
     if (ports.empty()) std::fprintf(stderr, "no serial ports found\n");
-    for (const auto& p : ports) std::printf("%s\n", p.c_str());
+    for (const auto& p : ports) std::printf("%s\n", ShownText(p).c_str());
     return kExitOk;
 }
 
@@ -155,6 +175,7 @@ int ReadOrSet(const Words& rest, bool set) {
     std::string device = ComDevicePath(*port);
     SerialResult read = SerialRead(cm1, loop, *port, timeoutMs, trace.Trace());
     if (!read.ok()) ThrowFailure(read, device, timeoutMs, false);
+    SayJoined(read, verbose, "reply");
     if (!set) {
         if (json)
             std::printf("{\"port\":%s,\"params\":%s}\n", JsonEscape(device).c_str(),
@@ -178,9 +199,14 @@ int ReadOrSet(const Words& rest, bool set) {
         return kExitOk;
     }
     // The block as read, changed only in the fields that change.
+    InterruptNote("the set frame was being sent on " + device +
+                  "; whether the module took it is unknown: read it again");
     SerialResult ack =
         SerialWrite(cm1, loop, *port, PatchParamBlock(*read.Block, want), timeoutMs, trace.Trace());
     if (!ack.ok()) ThrowFailure(ack, device, timeoutMs, true);
+    SayJoined(ack, verbose, "acknowledgement");
+    InterruptNote("the module on " + device +
+                  " answered K to the set, not yet read back: read it again");
     std::string result = "answered K, not read back (--no-verify)";
     if (!args.Has("no-verify")) {
         // Read back over the line: only values the module reports count as written.
@@ -190,6 +216,7 @@ int ReadOrSet(const Words& rest, bool set) {
                                std::string(back.Failure == SerialFailure::Timeout
                                                ? "no answer"
                                                : "no valid reply"));
+        SayJoined(back, verbose, "reply read back");
         if (*back.Params != want) {
             std::string diff;
             for (const auto& c : DescribeChanges(want, *back.Params)) diff += "\n    " + c;

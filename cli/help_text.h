@@ -10,6 +10,7 @@ struct PlatformHelp {
     const char* serialExamples;    // the examples of 'serial --help'
     const char* folderPath;        // how lang-file tells a folder PATH
     const char* langFileExamples;  // the examples of 'lang-file --help'
+    const char* udpPortHolders;    // who may hold the UDP port ("most likely ...")
 };
 
 const PlatformHelp& HelpOfThisSystem();

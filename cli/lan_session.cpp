@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "cli/help_text.h"
 #include "core/atomic_file.h"
 #include "core/files_folder.h"
 #include "core/paths.h"
@@ -77,9 +78,8 @@ LanSession::LanSession(bool verbose, bool progress)
         if (e.Kind() == ErrorKind::Busy)
             throw CommandError("UDP port " + std::to_string(net_.Port()) + " is already in use" +
                                (where.empty() ? std::string() : " on " + where) +
-                               ": another program holds it, most likely a running copy of the "
-                               "window (brenik-setup), of brenikctl or a simulator (brenik-sim) "
-                               "in this network namespace; close it and try again");
+                               ": another program holds it, " + HelpOfThisSystem().udpPortHolders +
+                               "; close it and try again");
         throw CommandError(std::string("cannot open the UDP endpoints: ") + e.what());
     }
     if (net_.Endpoints().empty()) throw CommandError("no local IPv4 address to search from");

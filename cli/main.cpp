@@ -50,6 +50,7 @@ void PrintUsage(std::FILE* out) {
 int main(int argc, char** argv) {
     using namespace brenik;
     cli::StandardStreams streams;
+    cli::HandleInterrupts();
     Program program{"brenikctl", BRENIK_VERSION, cli::PrintUsage, cli::kCommands};
     program.answersOptionList = true;
     return RunProgram(program, cli::CommandWords(argc, argv));

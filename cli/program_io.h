@@ -25,8 +25,20 @@ class StandardStreams {
 // redirected to the same file): then a line written to both would be seen twice.
 bool OutputAndErrorAreOneFile();
 
-// Calls `handler` when the user interrupts the program (Ctrl-C); the handler may only set a
-// flag that the program looks at.
+// Ctrl-C and Ctrl-Break (on Windows the console's events, on Linux SIGINT), for every command:
+// unless a command watches for them itself, an interrupt writes "brenikctl: interrupted
+// (Ctrl-C): NOTE" on standard error, NOTE being the last text given to InterruptNote (what the
+// command has sent so far), shows what was already written, and ends the program with exit code
+// 130. Installed once at start.
+void HandleInterrupts();
+// What an interrupt at this point would leave behind ("no set was sent ...", "the set was sent
+// ..."); kept until the next call. Called from the command's own thread.
+void InterruptNote(const std::string& note);
+// For a command that stops by itself: an interrupt then only calls `handler`, which may only set
+// a flag that the command looks at.
 void OnUserInterrupt(void (*handler)(int));
+
+// The note as the interrupt handlers read it (safe inside a signal handler).
+const char* CurrentInterruptNote();
 
 }  // namespace brenik::cli

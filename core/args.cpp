@@ -1,11 +1,13 @@
 #include "core/args.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
 #include "core/atomic_file.h"
+#include "core/paths.h"
 #include "core/text.h"
 #include "core/text_encoding.h"
 
@@ -121,29 +123,92 @@ std::string TextFileToUtf8(std::string_view bytes) {
     return text;
 }
 
+namespace {
+
+// The length of the UTF-8 character at text[i], 0 when the bytes there are no UTF-8 (a stray
+// continuation byte, an overlong form, a surrogate, a cut sequence).
+std::size_t Utf8CharLength(std::string_view text, std::size_t i) {
+    const auto at = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char c = at(i);
+    if (c < 0x80) return 1;
+    std::size_t n = 0;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+        n = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3;
+        if (c == 0xE0) lo = 0xA0;
+        if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4;
+        if (c == 0xF0) lo = 0x90;
+        if (c == 0xF4) hi = 0x8F;
+    } else {
+        return 0;
+    }
+    if (i + n > text.size()) return 0;
+    if (at(i + 1) < lo || at(i + 1) > hi) return 0;
+    for (std::size_t k = 2; k < n; ++k)
+        if ((at(i + k) & 0xC0) != 0x80) return 0;
+    return n;
+}
+
+void AppendHexByte(std::string& out, unsigned char c) {
+    static const char* hex = "0123456789ABCDEF";
+    out += "\\x";
+    out.push_back(hex[c >> 4]);
+    out.push_back(hex[c & 15]);
+}
+
+}  // namespace
+
 std::string Excerpt(std::string_view text, std::size_t most) {
     std::string out;
     std::size_t i = 0;
-    for (; i < text.size() && out.size() < most; ++i) {
+    while (i < text.size() && out.size() < most) {
+        const std::size_t n = Utf8CharLength(text, i);
         const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 || c == 0x7F) {
-            static const char* hex = "0123456789ABCDEF";
-            out += "\\x";
-            out.push_back(hex[c >> 4]);
-            out.push_back(hex[c & 15]);
+        // Control characters (an escape sequence starts with one; C1 controls are C2 80..9F)
+        // and bytes that are no UTF-8 are shown as their hex values.
+        const bool control =
+            c < 0x20 || c == 0x7F ||
+            (n == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0);
+        if (n == 0 || control) {
+            for (std::size_t k = 0; k < std::max<std::size_t>(n, 1); ++k)
+                AppendHexByte(out, static_cast<unsigned char>(text[i + k]));
+            i += std::max<std::size_t>(n, 1);
         } else {
-            out.push_back(static_cast<char>(c));
+            out.append(text.substr(i, n));
+            i += n;
         }
     }
-    if (i < text.size()) {
-        // Not in the middle of a UTF-8 character.
-        while (!out.empty() && (static_cast<unsigned char>(out.back()) & 0xC0) == 0x80)
-            out.pop_back();
-        if (!out.empty() && static_cast<unsigned char>(out.back()) >= 0xC0) out.pop_back();
-        out += "... (" + std::to_string(text.size()) + " bytes)";
-    }
+    if (i < text.size()) out += "... (" + std::to_string(text.size()) + " bytes)";
     return out;
 }
+
+std::string ShownText(std::string_view text) {
+    return Excerpt(text, std::string::npos);
+}
+
+namespace {
+
+// An input text holds no zero byte; where it does, it is most likely UTF-16 saved without its
+// byte-order mark (every other byte zero for Latin text).
+std::string CheckedText(std::string text, const std::string& where) {
+    const std::size_t zero = text.find('\0');
+    if (zero == std::string::npos) return text;
+    std::size_t zeros = 0;
+    const std::size_t probe = std::min<std::size_t>(text.size(), 256);
+    for (std::size_t i = 0; i < probe; ++i) zeros += text[i] == '\0' ? 1 : 0;
+    if (zeros * 4 >= probe)
+        throw UsageError(where +
+                         "looks like UTF-16 text without a byte-order mark (every other byte "
+                         "is zero); save it as UTF-8, or as UTF-16 with its byte-order mark");
+    throw UsageError(where + "holds a zero byte at offset " + std::to_string(zero) +
+                     ": not a text file");
+}
+
+}  // namespace
 
 std::string ReadOptionFile(const std::string& path, const std::string& label, bool stdinAllowed) {
     const std::string where = (label.empty() ? "" : label + " ") + path + ": ";
@@ -160,8 +225,10 @@ std::string ReadOptionFile(const std::string& path, const std::string& label, bo
             if (n < sizeof buf) break;
         }
         if (std::ferror(stdin)) throw UsageError(where + "cannot read standard input");
-        return TextFileToUtf8(text);
+        return CheckedText(TextFileToUtf8(text), where);
     }
+    if (const std::string device = ReservedDeviceName(path); !device.empty())
+        throw UsageError(where + device + " is a reserved device name of Windows, not a file");
     // Regular files only, opened without blocking: a FIFO without a writer or a device such
     // as /dev/zero is refused at once instead of hanging or growing without end.
     const OsCause err = ReadWholeFile(path, text, kMaxOptionFileBytes);
@@ -172,7 +239,7 @@ std::string ReadOptionFile(const std::string& path, const std::string& label, bo
         throw UsageError(where + "cannot read: not a regular file" +
                          (stdinAllowed ? " (give a file, or - for standard input)" : ""));
     if (err) throw UsageError(where + "cannot read: " + err.Text());
-    return TextFileToUtf8(text);
+    return CheckedText(TextFileToUtf8(text), where);
 }
 
 }  // namespace brenik

@@ -93,8 +93,11 @@ inline constexpr std::size_t kMaxOptionFileBytes = 8u << 20;
 std::string ReadOptionFile(const std::string& path, const std::string& label,
                            bool stdinAllowed = false);
 
-// Part of an outside text for a message: control bytes (NUL included) as \xNN, at most about
-// `most` bytes, the length said when it was cut.
+// Part of an outside text for a message: control characters (NUL, ESC and the C1 controls
+// included, so that no escape sequence reaches a terminal) and bytes that are no UTF-8 as
+// \xNN, at most about `most` bytes, the length said when it was cut.
 std::string Excerpt(std::string_view text, std::size_t most = 40);
+// The whole text shown as Excerpt shows it.
+std::string ShownText(std::string_view text);
 
 }  // namespace brenik

@@ -25,6 +25,10 @@ std::string InFolder(const std::string& folder, const std::string& name);
 // Makes the folder and the folders above it that are missing; 0 or an errno value.
 int MakeFolders(const std::string& path);
 
+// The reserved device name a path ends in where the system opens such names as devices
+// (Windows: see core/device_names.h); empty on Linux, where any name is a file.
+std::string ReservedDeviceName(const std::string& path);
+
 enum class StdStream { Out, Err };
 // True when the standard stream is a terminal or a console (not a pipe or a file).
 bool IsTerminal(StdStream stream);

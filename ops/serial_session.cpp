@@ -159,6 +159,9 @@ SerialResult Transact(TComm& port, EventLoop& loop, const std::string& portName,
     Clock::time_point lastChunk{};
     Bytes head;  // the first bytes received, to say what came instead of the "K"
     constexpr std::size_t kHeadBytes = 64;
+    Bytes stream;  // every byte since the send, while it may still be one answer
+    std::size_t streamBytes = 0;
+    constexpr std::size_t kLongestAnswer = 1 + kComReadReplyLen;
 
     // Classifies a block (`finished`: no more bytes will join it); true when it is the answer.
     auto answer = [&](const Bytes& block, bool finished) {
@@ -193,6 +196,35 @@ SerialResult Transact(TComm& port, EventLoop& loop, const std::string& portName,
         }
         return complete;
     };
+    // The whole stream as one answer: the pieces of a reply that a busy machine or a USB
+    // adapter handed over with gaps between them, taken together when they are exactly one
+    // valid answer (header, length and checksum of the reply; the "K" first for a set).
+    auto wholeStreamIsAnswer = [&] {
+        if (streamBytes != stream.size() || stream.empty()) return false;
+        const ByteView all(stream);
+        if (!wantAck)
+            return all.size() == kComReadReplyLen && ParseComReply(all).outcome == FrameOutcome::Ok;
+        if (all[0] != kComAck) return false;
+        return all.size() == 1 || (all.size() == kLongestAnswer &&
+                                   ParseComReply(all.subspan(1)).outcome == FrameOutcome::Ok);
+    };
+    auto takeWholeStream = [&] {
+        if (!pending.empty()) {
+            ++r.Blocks;
+            r.Bytes += pending.size();
+            if (r.FirstSizes.size() < SerialResult::kKeptSizes)
+                r.FirstSizes.push_back(pending.size());
+            if (trace.OnReceived) trace.OnReceived(pending);
+            pending.clear();
+        }
+        r.Joined = true;
+        if (!wantAck) {
+            ComBlock kind = ClassifyComBlock(stream);
+            r.Params = kind.params;
+            r.Block = kind.block;
+        }
+        done = true;
+    };
     auto closeBlock = [&] {
         if (pending.empty() || done) return;
         done = answer(pending, true);
@@ -219,6 +251,11 @@ SerialResult Transact(TComm& port, EventLoop& loop, const std::string& portName,
         if (done) return;
         lastChunk = now;
         pending.insert(pending.end(), chunk.begin(), chunk.end());
+        streamBytes += chunk.size();
+        if (stream.size() < kLongestAnswer)
+            stream.insert(stream.end(), chunk.begin(),
+                          chunk.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                              chunk.size(), kLongestAnswer - stream.size())));
         // A block holds at most kCommReadBlock bytes, as the port's own blocks.
         while (pending.size() >= kCommReadBlock && !done) {
             Bytes block(pending.begin(), pending.begin() + kCommReadBlock);
@@ -229,7 +266,9 @@ SerialResult Transact(TComm& port, EventLoop& loop, const std::string& portName,
         if (answer(pending, false)) {
             done = true;
             pending.clear();
+            return;
         }
+        if (r.Blocks > 0 && wholeStreamIsAnswer()) takeWholeStream();
     };
     if (!session.Open(portName)) {
         r.Open = session.LastOpenFailure();

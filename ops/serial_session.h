@@ -110,18 +110,22 @@ struct SerialResult {
     std::size_t Blocks = 0;               // blocks received
     std::size_t Bytes = 0;                // bytes received
     std::vector<std::size_t> FirstSizes;  // sizes of the first kKeptSizes blocks
+    bool Joined = false;  // the answer came as several blocks that together make exactly one
     static constexpr std::size_t kKeptSizes = 8;
     bool ok() const { return Failure == SerialFailure::None; }
 };
 
 // Opens `portName`, sends the read request and collects blocks until a good 32-byte reply or
-// `waitMs` passed; closes the port. Stops collecting at the deadline however much arrives.
+// `waitMs` passed; closes the port. Stops collecting at the deadline however much arrives. The
+// command line's rule for a reply in pieces: when all the bytes received so far, in several
+// blocks, are together exactly one valid reply, they are the answer (Joined).
 SerialResult SerialRead(TComm& port, EventLoop& loop, const std::string& portName, int waitMs,
                         const SerialTrace& trace = {});
 // Opens `portName`, sends the serial set frame of `params` and waits for the "K" until `waitMs`
 // passed; closes the port. The "K" counts only as the module's first answer: the one byte 4B
 // as the first block, or a first block of 4B followed at once by a good read reply (a module
-// that repeats its reply). A 4B that ends other bytes (a reply cut in two) is not the "K".
+// that repeats its reply). A 4B that ends other bytes (a reply cut in two) is not the "K". The
+// "K" followed by a read reply may come in pieces as well (Joined).
 SerialResult SerialWrite(TComm& port, EventLoop& loop, const std::string& portName,
                          const TModuleParams& params, int waitMs, const SerialTrace& trace = {});
 // The same with a whole parameter block (PatchParamBlock: the block read, changed only where

@@ -8,6 +8,11 @@
 #                                               HOLDER (tests/win32/file_holder.cpp), a set
 #                                               refused while the settings file is held
 #   test-windows.sh paths CTL_EXE PREFIX        run from a folder named 工具 under code page 1252
+#   test-windows.sh console CTL_EXE CTRL_EXE SIM PREFIX
+#                                               brenikctl.exe on a terminal (a console under
+#                                               Wine) as well as through pipes, and Ctrl-C and
+#                                               Ctrl-Break (CTRL_EXE, tests/win32/console_ctrl.cpp)
+#                                               during serial and LAN commands
 #   test-windows.sh installer SETUP_EXE STAGE GUARD_HOLDER RECORDER
 #                                               the installer, silent, in a prefix of its own
 #   test-windows.sh window DRIVER SETUP_EXE SIM CTL
@@ -124,7 +129,40 @@ serial)
     grep -q '"dest_port":4321' "$work/state.json" || fail "set: the module did not take it"
     expect 0 wine "$ctl" serial read --port "\\\\.\\$port" --json
     grep -q '"dest_port":4321' "$work/out" || fail "read --json through \\\\.\\$port"
+    expect 0 wine "$ctl" serial read --port "\\\\?\\$port" --json
+    grep -q '"port":"\\\\\\\\?\\\\'"$port"'"' "$work/out" || fail "read through \\\\?\\$port: $(cat "$work/out")"
+    # Names that are no file and no serial port: refused as what they are, nothing opened.
+    for name in NUL CON AUX COM1 PRN LPT1 'CONIN$' 'C:\x\nul.txt'; do
+        expect 2 wine "$ctl" lang-file "$name"
+        grep -q "reserved device name" "$work/err" || fail "lang-file $name: $(cat "$work/err")"
+        expect 2 wine "$ctl" serial set --port "$port" --params "$name"
+        grep -q "reserved device name" "$work/err" || fail "--params $name: $(cat "$work/err")"
+    done
+    for name in CON NUL LPT1 'CONIN$' 'C:\windows'; do
+        expect 1 wine "$ctl" serial read --port "$name"
+        grep -q "not a serial device" "$work/err" || fail "--port $name: $(cat "$work/err")"
+    done
     stop_sim
+
+    # The registry's port names as they may be: a repeated name, a name of 300 characters,
+    # one holding a line break (a .reg file can hold it).
+    long="$(printf 'P%.0s' $(seq 300))"
+    odd='"\\Device\\BrenikOdd"=hex(1):43,4f,4d,0a,58,00'
+    printf 'REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\HARDWARE\\DEVICEMAP\\SERIALCOMM]\r\n%s\r\n' \
+        "$odd" >"$work/odd.reg"
+    wine regedit /s "Z:$work/odd.reg" </dev/null >/dev/null 2>&1
+    for v in BrenikTwice1 BrenikTwice2; do
+        wine reg add 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /v "$v" /d COM77 /f </dev/null >/dev/null 2>&1
+    done
+    wine reg add 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /v BrenikLong /d "$long" /f </dev/null >/dev/null 2>&1
+    expect 0 wine "$ctl" serial list
+    for v in BrenikTwice1 BrenikTwice2 BrenikLong '\Device\BrenikOdd'; do
+        wine reg delete 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /v "$v" /f </dev/null >/dev/null 2>&1 || true
+    done
+    [[ $(grep -cx COM77 "$work/out") -eq 1 ]] || fail "serial list: COM77 not once: $(cat "$work/out")"
+    grep -qx "$long" "$work/out" || fail "serial list: the name of 300 characters is missing"
+    ! grep -qx "X" "$work/out" || fail "serial list: a name with a line break became two ports"
+    grep -qF 'control character: "COM\nX"' "$work/err" || fail "serial list: $(cat "$work/err")"
 
     start_sim --silent
     expect 1 wine "$ctl" serial read --port "$port" --timeout 400
@@ -224,6 +262,104 @@ lan)
         expect 1 ctl_copy set --mac 024254000A02 --dest-port 4445
         grep -q 'SetCode is not a set code.*"12345"' "$work/err" || fail "UTF-16 settings: $(cat "$work/err")"
     fi
+    ;;
+console)
+    ctl="$1" ctrl="$2" sim="$3"
+    export WINEPREFIX="$(realpath "$4")"
+    "$root/scripts/wine-run.sh" "$WINEPREFIX" cmd /c exit </dev/null >/dev/null 2>&1
+    # on_terminal RC COMMAND: runs it on a pseudo-terminal of its own (Wine gives the program a
+    # console there); what the terminal showed in $work/out, without the terminal's controls.
+    on_terminal() {
+        local want="$1" rc=0
+        shift
+        LC_ALL=C.UTF-8 script -eqc "$(printf '%q ' "$@")" /dev/null </dev/null >"$work/tty" 2>&1 || rc=$?
+        sed -e 's/\x1b\[[0-9;?]*[a-zA-Z]//g' -e 's/\r//g' "$work/tty" | tr -d '\n' >"$work/out"
+        [[ $rc -eq $want ]] || { cat "$work/tty" >&2; fail "exit $rc, expected $want: $*"; }
+    }
+    shows() { grep -qF -- "$1" "$work/out" || { cat "$work/tty" >&2; fail "the terminal lacks '$1'"; }; }
+    on_terminal 0 wine "$ctl" --version
+    shows "brenikctl 5."
+    on_terminal 2 wine "$ctl" frobnicate
+    shows "unknown command 'frobnicate'"
+    shows "Usage: brenikctl COMMAND"
+    # Chinese on the console (the terminal's UTF-8), from an error that names the port.
+    on_terminal 1 wine "$ctl" serial read --port 模块
+    shows "模块"
+    on_terminal 2 wine "$ctl" lang-file NUL
+    shows "reserved device name"
+    # The same program through pipes.
+    expect 0 wine "$ctl" --version
+    grep -q '^brenikctl 5\.' "$work/out" || fail "--version through a pipe: $(cat "$work/out")"
+    expect 2 wine "$ctl" frobnicate
+    grep -q "unknown command 'frobnicate'" "$work/err" || fail "error through a pipe"
+    expect 0 wine "$ctl" serial --help
+    [[ $(grep -c "Every value is checked before the port is opened" "$work/out") -eq 1 ]] ||
+        fail "serial --help: the check before opening not said once"
+
+    # Ctrl-C and Ctrl-Break: exit 130, and what was sent.
+    links=()
+    trap 'rm -f "${links[@]}"; cleanup' EXIT
+    start_serial_sim() {
+        : >"$work/sim.log"
+        "$sim" serial --pty --state "$work/state.json" "$@" >"$work/pty" 2>>"$work/sim.log" &
+        pids+=($!)
+        for _ in $(seq 50); do [[ -s "$work/pty" ]] && break; sleep 0.1; done
+        [[ -s "$work/pty" ]] || { cat "$work/sim.log" >&2; fail "the simulator did not start"; }
+        port="COM$((40 + RANDOM % 50))"
+        ln -sfn "$(head -n 1 "$work/pty")" "$WINEPREFIX/dosdevices/${port,,}"
+        links+=("$WINEPREFIX/dosdevices/${port,,}")
+    }
+    stop_serial_sim() { kill -TERM "${pids[-1]}"; wait "${pids[-1]}" 2>/dev/null || true; rm -f "$work/pty"; }
+    # The set frame has reached the module; its "K" is 2 s away.
+    start_serial_sim --late 2000
+    on_terminal 130 wine "$ctrl" c "Z:$work/sim.log" "received set frame" \
+        "$ctl" serial set --port "$port" --dest-port 4111 --timeout 9000
+    shows "interrupted (Ctrl-C): the set frame was being sent on"
+    stop_serial_sim
+    # (Wine 8 sends no Ctrl-Break to a process group: GenerateConsoleCtrlEvent fails with 6.)
+    start_serial_sim --late 3000
+    on_terminal 130 wine "$ctrl" c "Z:$work/sim.log" "received read request" \
+        "$ctl" serial read --port "$port" --timeout 9000
+    shows "interrupted (Ctrl-C): no set was sent"
+    stop_serial_sim
+
+    [[ $(id -u) -eq 0 ]] || { echo "test-windows console: LAN interrupts skipped, needs root"; exit 0; }
+    two_segments "brkk$$"
+    export WINEPREFIX="$work/prefix"
+    prefixes+=("$WINEPREFIX")
+    in_ns "$ns_tool" wineboot -i </dev/null >/dev/null 2>&1
+    in_ns "$ns_tool" bash -c "$(declare -f start_wine); start_wine"
+    # The UDP port held by another program: the message names what may hold it on Windows.
+    ip netns exec "$ns_tool" python3 -c 'import socket, time
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+s.bind(("10.71.1.1", 1500))
+print("bound", flush=True)
+time.sleep(120)' >"$work/holder" &
+    pids+=($!)
+    for _ in $(seq 50); do [[ -s "$work/holder" ]] && break; sleep 0.1; done
+    expect 1 in_ns "$ns_tool" wine "$ctl" search --wait 300
+    grep -q "UDP port 1500 is already in use" "$work/err" || fail "port in use: $(cat "$work/err")"
+    grep -q "Brenik-Tavrix-Setup window" "$work/err" || fail "port in use: $(cat "$work/err")"
+    ! grep -q "namespace\|brenik-sim" "$work/err" || fail "port in use speaks of Linux: $(cat "$work/err")"
+    kill "${pids[-1]}"
+    wait "${pids[-1]}" 2>/dev/null || true
+    unset 'pids[-1]'
+    # A wrong set code: the module ignores the set, the command verifies for 20 s.
+    on_terminal 130 ip netns exec "$ns_tool" wine "$ctrl" c "Z:$work/sim-a.log" "wrong set code" \
+        "$ctl" set --mac 024254000A01 --dest-port 4222 --set-code 111111 --verify-timeout 20000
+    shows "interrupted (Ctrl-C): the set was sent to module 024254000A01 through 10.71.1.1"
+    # apply watches for the interrupt itself and names the modules in progress.
+    : >"$work/sim-a.log"
+    printf 'mac,dest_port\n024254000A02,4333\n' >"$work/plan.csv"
+    on_terminal 130 ip netns exec "$ns_tool" wine "$ctrl" c "Z:$work/sim-a.log" "wrong set code" \
+        "$ctl" apply "Z:$work/plan.csv" --set-code 111111 --verify-timeout 20000
+    shows "Interrupted (Ctrl-C)"
+    shows "024254000A02"
+    : >"$work/sim-a.log"
+    on_terminal 130 ip netns exec "$ns_tool" wine "$ctrl" c "Z:$work/sim-a.log" "answered the search" \
+        "$ctl" search --wait 20000
+    shows "interrupted (Ctrl-C): no set was sent"
+    echo "console output and interrupts as expected"
     ;;
 paths)
     ctl="$1"

@@ -146,7 +146,7 @@ class SerialModule {
             auto earliest = [&wake](Clock::time_point t) {
                 if (!wake || t < *wake) wake = t;
             };
-            if (!out_.empty() && !writeBlocked_) earliest(out_.front().due);
+            if (!out_.empty() && !writeBlocked_) earliest(out_[AnswerEnd()].due);
             if (!in_.empty()) earliest(lastInput_ + kStaleFrame);
             int timeout = -1;
             if (wake) {
@@ -194,6 +194,8 @@ class SerialModule {
     struct OutByte {
         Clock::time_point due;
         std::uint8_t byte;
+        bool ends = false;    // the last byte of an answer
+        milliseconds gap{0};  // first byte of an answer: the silence it keeps after the last
     };
 
     void ParseInput() {
@@ -312,7 +314,9 @@ class SerialModule {
     }
 
     // Queues bytes for the line: after the request has fully arrived (plus --late, plus
-    // `gap` after what is queued already), one byte time each.
+    // `gap` after what is queued already), one byte time each. An answer leaves in one write
+    // when its last byte is due, so that a simulator held up by a busy machine delays an
+    // answer but never cuts it; the fault options that cut answers queue each piece apart.
     void Send(Bytes bytes, const std::string& what, milliseconds gap) {
         if (o_.garbage && gap == milliseconds(0)) {
             bytes.insert(bytes.begin(), 0x00);
@@ -320,27 +324,40 @@ class SerialModule {
         auto start = std::max(Clock::now(), inputDone_) + milliseconds(o_.lateMs);
         if (!out_.empty()) start = std::max(start, out_.back().due + gap);
         for (std::size_t i = 0; i < bytes.size(); ++i)
-            out_.push_back({start + byteTime_ * static_cast<int>(i + 1), bytes[i]});
+            out_.push_back({start + byteTime_ * static_cast<int>(i + 1), bytes[i],
+                            i + 1 == bytes.size(),
+                            i == 0 && !out_.empty() ? gap : milliseconds(0)});
         std::string note = what;
         if (o_.garbage && gap == milliseconds(0)) note += ", after a stray byte 00";
         if (o_.lateMs > 0) note += ", " + std::to_string(o_.lateMs) + " ms late";
         Log(note);
     }
 
-    // Writes every byte whose time has come; false when the line is gone.
+    // The index of the last byte of the first answer queued.
+    std::size_t AnswerEnd() const {
+        std::size_t k = 0;
+        while (k + 1 < out_.size() && !out_[k].ends) ++k;
+        return k;
+    }
+
+    // Writes every answer whose time has come; false when the line is gone.
     bool WriteDue() {
         auto now = Clock::now();
-        while (!out_.empty() && !writeBlocked_ && out_.front().due <= now) {
-            // Bytes that are due together go out in one write.
-            std::uint8_t buf[64];
-            std::size_t n = 0;
-            while (n < out_.size() && n < sizeof buf && out_[n].due <= now) {
-                buf[n] = out_[n].byte;
-                ++n;
-            }
-            ssize_t w = ::write(fd_, buf, n);
+        while (!out_.empty() && !writeBlocked_ && out_[AnswerEnd()].due <= now) {
+            std::vector<std::uint8_t> buf;
+            for (std::size_t i = 0; i <= AnswerEnd(); ++i) buf.push_back(out_[i].byte);
+            ssize_t w = ::write(fd_, buf.data(), buf.size());
             if (w > 0) {
+                const bool whole = static_cast<std::size_t>(w) == buf.size();
                 out_.erase(out_.begin(), out_.begin() + w);
+                // A gap asked for is kept on the line even when this answer went out late.
+                if (whole && !out_.empty() && out_.front().gap > milliseconds(0)) {
+                    const auto earliest = Clock::now() + out_.front().gap + byteTime_;
+                    if (out_.front().due < earliest) {
+                        const auto shift = earliest - out_.front().due;
+                        for (auto& b : out_) b.due += shift;
+                    }
+                }
             } else if (w < 0 && errno == EAGAIN) {
                 writeBlocked_ = true;
             } else if (w < 0 && errno != EINTR) {

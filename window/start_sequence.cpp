@@ -42,6 +42,7 @@ StartOptionsResult ParseStartOptions(const std::vector<std::string>& args, Unkno
     StartOptionsResult r;
     const auto fail = [&r](const std::string& why) {
         r.ok = false;
+        r.options = {};
         r.error = "brenik-setup: " + why + "\n" + kSetupUsage;
         return r;
     };
@@ -65,6 +66,8 @@ StartOptionsResult ParseStartOptions(const std::vector<std::string>& args, Unkno
             return fail("unknown option '" + a + "'");
         }
         if (value.empty()) return fail("--files-folder needs a folder");
+        if (!r.options.filesFolder.empty())
+            return fail("--files-folder given twice; give one folder");
         // Absolute, without "." or ".." steps or a closing separator (a root keeps
         // its own, as in "C:\ "); links stay as named.
         const std::filesystem::path path =

@@ -5,8 +5,7 @@ namespace brenik::cli {
 const PlatformHelp& HelpOfThisSystem() {
     static const PlatformHelp help{
         "  --port NAME|PATH  a name from 'serial list' (ttyUSB0 = /dev/ttyUSB0) or a device path\n",
-        "Every value is checked before the port is opened. Opening a serial port needs membership\n"
-        "of the 'dialout' group.\n",
+        "Opening a serial port needs membership of the 'dialout' group.\n",
         "  brenikctl serial list\n"
         "  brenikctl serial read --port ttyUSB0 --json > module.json\n"
         "  brenikctl serial set --port /dev/ttyUSB0 --baud-rate 9600 --parity even\n\n",
@@ -14,6 +13,8 @@ const PlatformHelp& HelpOfThisSystem() {
         "missing.\n",
         "  brenikctl lang-file /tmp/QeltLang.txt\n"
         "  brenikctl lang-file --force ~/.config/brenik-tavrix-setup/\n",
+        "most likely a running copy of the window (brenik-setup), of brenikctl or a simulator "
+        "(brenik-sim) in this network namespace",
     };
     return help;
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 
 namespace brenik::cli {
 
@@ -21,11 +22,44 @@ bool OutputAndErrorAreOneFile() {
            a.st_ino == b.st_ino;
 }
 
-void OnUserInterrupt(void (*handler)(int)) {
+namespace {
+
+void (*volatile gWatcher)(int) = nullptr;
+
+void Write(const char* text) {
+    std::size_t left = std::strlen(text);
+    while (left > 0) {
+        const ssize_t n = write(STDERR_FILENO, text, left);
+        if (n <= 0) return;
+        text += n;
+        left -= static_cast<std::size_t>(n);
+    }
+}
+
+extern "C" void OnSigint(int sig) {
+    if (gWatcher != nullptr) {
+        gWatcher(sig);
+        return;
+    }
+    Write("brenikctl: interrupted (Ctrl-C): ");
+    Write(CurrentInterruptNote());
+    Write("\n");
+    // Ends as killed by SIGINT, as a shell expects of an interrupted program (status 130).
+    signal(SIGINT, SIG_DFL);
+    raise(SIGINT);
+}
+
+}  // namespace
+
+void HandleInterrupts() {
     struct sigaction sa {};
-    sa.sa_handler = handler;
+    sa.sa_handler = OnSigint;
     sigemptyset(&sa.sa_mask);
     sigaction(SIGINT, &sa, nullptr);
+}
+
+void OnUserInterrupt(void (*handler)(int)) {
+    gWatcher = handler;
 }
 
 }  // namespace brenik::cli

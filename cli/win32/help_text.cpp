@@ -5,8 +5,7 @@ namespace brenik::cli {
 const PlatformHelp& HelpOfThisSystem() {
     static const PlatformHelp help{
         "  --port NAME|PATH  a name from 'serial list' (COM3 = \\\\.\\COM3) or a device path\n",
-        "Every value is checked before the port is opened. A port that another program holds\n"
-        "cannot be opened.\n",
+        "A port that another program holds cannot be opened.\n",
         "  brenikctl serial list\n"
         "  brenikctl serial read --port COM3 --json > module.json\n"
         "  brenikctl serial set --port \\\\.\\COM12 --baud-rate 9600 --parity even\n\n",
@@ -15,6 +14,7 @@ const PlatformHelp& HelpOfThisSystem() {
         "missing.\n",
         "  brenikctl lang-file QeltLang.txt\n"
         "  brenikctl lang-file --force %APPDATA%\\Brenik-Tavrix-Setup\\\n",
+        "most likely an open Brenik-Tavrix-Setup window or another brenikctl",
     };
     return help;
 }

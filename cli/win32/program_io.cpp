@@ -2,7 +2,8 @@
 // library streams are switched to binary mode (no CR added before LF), so that output to a
 // pipe or file is byte for byte that of the Linux build. A stream that is a console is
 // redirected into a pipe whose reader thread turns the UTF-8 text into wide characters for
-// WriteConsoleW: Chinese shows whatever the console's code page is.
+// WriteConsoleW on a duplicate of the console handle: Chinese shows whatever the console's
+// code page is. Ctrl-C and Ctrl-Break come as console events.
 #include "cli/program_io.h"
 
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <mutex>
 #include <thread>
 
 #include "core/win32/wide.h"
@@ -59,28 +61,84 @@ struct ConsoleRedirect {
 };
 
 ConsoleRedirect g_redirects[2];
+// Whether standard output and error were consoles when the program started (their handles
+// are pipes afterwards).
+bool g_console[2] = {false, false};
 
-void RedirectToConsole(int fd, DWORD which, ConsoleRedirect& r) {
-    HANDLE console = GetStdHandle(which);
+bool IsConsole(HANDLE h) {
     DWORD mode = 0;
-    if (console == nullptr || console == INVALID_HANDLE_VALUE || !GetConsoleMode(console, &mode))
-        return;
+    return h != nullptr && h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode) != 0;
+}
+
+// A handle of the program's own to the console: _dup2 closes the handle a descriptor had,
+// which is the console handle itself (standard output and error often share it).
+HANDLE OwnCopy(HANDLE original) {
+    HANDLE copy = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), original, GetCurrentProcess(), &copy, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS))
+        return nullptr;
+    return copy;
+}
+
+// Puts a pipe under descriptor `fd` whose reader writes to `console` (an own copy, which the
+// reader closes at the end).
+void RedirectToConsole(int fd, HANDLE console, ConsoleRedirect& r) {
+    if (console == nullptr) return;
     HANDLE readEnd = nullptr, writeEnd = nullptr;
-    if (!CreatePipe(&readEnd, &writeEnd, nullptr, 0)) return;
+    if (!CreatePipe(&readEnd, &writeEnd, nullptr, 0)) {
+        CloseHandle(console);
+        return;
+    }
     const int pipeFd = _open_osfhandle(reinterpret_cast<intptr_t>(writeEnd), _O_BINARY | _O_WRONLY);
     if (pipeFd < 0) {
         CloseHandle(readEnd);
         CloseHandle(writeEnd);
+        CloseHandle(console);
         return;
     }
     if (_dup2(pipeFd, fd) != 0) {
         _close(pipeFd);
         CloseHandle(readEnd);
+        CloseHandle(console);
         return;
     }
     _close(pipeFd);
     r.fd = fd;
-    r.pump = std::thread(PumpToConsole, readEnd, console);
+    r.pump = std::thread([readEnd, console] {
+        PumpToConsole(readEnd, console);
+        CloseHandle(console);
+    });
+}
+
+// Shows everything written so far and ends the console pumps; once, from whichever thread
+// comes first (the end of main or an interrupt).
+std::mutex g_drainLock;
+void DrainOutput() {
+    std::lock_guard<std::mutex> lock(g_drainLock);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    for (auto& r : g_redirects) {
+        if (r.fd < 0) continue;
+        _close(r.fd);  // the last writer: the pump reads the end of the pipe
+        if (r.pump.joinable()) r.pump.join();
+        r.fd = -1;
+    }
+}
+
+void (*volatile g_watcher)(int) = nullptr;
+
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+    if (g_watcher != nullptr) {
+        g_watcher(SIGINT);
+        return TRUE;
+    }
+    // This runs on a thread of its own while the command waits: say what was sent, show
+    // everything, end.
+    std::fprintf(stderr, "brenikctl: interrupted (%s): %s\n",
+                 event == CTRL_C_EVENT ? "Ctrl-C" : "Ctrl-Break", CurrentInterruptNote());
+    DrainOutput();
+    ExitProcess(130);
 }
 
 }  // namespace
@@ -101,36 +159,37 @@ StandardStreams::StandardStreams() {
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
     _setmode(_fileno(stdin), _O_BINARY);
-    RedirectToConsole(_fileno(stdout), STD_OUTPUT_HANDLE, g_redirects[0]);
-    RedirectToConsole(_fileno(stderr), STD_ERROR_HANDLE, g_redirects[1]);
+    // Both consoles are copied before either descriptor changes.
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE), err = GetStdHandle(STD_ERROR_HANDLE);
+    g_console[0] = IsConsole(out);
+    g_console[1] = IsConsole(err);
+    const HANDLE outCopy = g_console[0] ? OwnCopy(out) : nullptr;
+    const HANDLE errCopy = g_console[1] ? OwnCopy(err) : nullptr;
+    RedirectToConsole(_fileno(stdout), outCopy, g_redirects[0]);
+    RedirectToConsole(_fileno(stderr), errCopy, g_redirects[1]);
 }
 
 StandardStreams::~StandardStreams() {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    for (auto& r : g_redirects) {
-        if (r.fd < 0) continue;
-        _close(r.fd);  // the last writer: the pump reads the end of the pipe
-        if (r.pump.joinable()) r.pump.join();
-        r.fd = -1;
-    }
+    DrainOutput();
 }
 
 bool OutputAndErrorAreOneFile() {
+    // Two handles of one console show their lines in the same window.
+    if (g_console[0] && g_console[1]) return true;
     HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE), err = GetStdHandle(STD_ERROR_HANDLE);
     if (out == err) return true;
-    DWORD mode = 0;
-    // Two handles of one console show their lines in the same window.
-    if (GetConsoleMode(out, &mode) != 0 && GetConsoleMode(err, &mode) != 0) return true;
     BY_HANDLE_FILE_INFORMATION a{}, b{};
     return GetFileInformationByHandle(out, &a) != 0 && GetFileInformationByHandle(err, &b) != 0 &&
            a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
            a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
 }
 
+void HandleInterrupts() {
+    SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
+
 void OnUserInterrupt(void (*handler)(int)) {
-    // The C runtime turns the console's Ctrl-C into SIGINT (on a thread of its own).
-    std::signal(SIGINT, handler);
+    g_watcher = handler;
 }
 
 }  // namespace brenik::cli

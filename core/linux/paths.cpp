@@ -65,4 +65,8 @@ bool IsTerminal(StdStream stream) {
     return ::isatty(stream == StdStream::Out ? STDOUT_FILENO : STDERR_FILENO) == 1;
 }
 
+std::string ReservedDeviceName(const std::string&) {
+    return {};
+}
+
 }  // namespace brenik

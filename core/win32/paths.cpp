@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "core/device_names.h"
 #include "core/win32/wide.h"
 
 namespace brenik {
@@ -81,6 +82,10 @@ bool IsTerminal(StdStream stream) {
     HANDLE h = GetStdHandle(stream == StdStream::Out ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
     DWORD mode = 0;
     return h != nullptr && h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode) != 0;
+}
+
+std::string ReservedDeviceName(const std::string& path) {
+    return WindowsDeviceName(path);
 }
 
 }  // namespace brenik

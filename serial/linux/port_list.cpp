@@ -26,7 +26,8 @@ bool UartAnswers(const std::string& entry) {
 
 }  // namespace
 
-std::vector<std::string> ListComPorts(const std::string& sysClassTty) {
+std::vector<std::string> ListComPorts(const std::string& sysClassTty,
+                                      std::vector<std::string>* skipped) {
     std::vector<std::string> ports;
     DIR* dir = ::opendir(sysClassTty.c_str());
     if (dir == nullptr) return ports;
@@ -39,7 +40,7 @@ std::vector<std::string> ListComPorts(const std::string& sysClassTty) {
         ports.push_back(name);
     }
     ::closedir(dir);
-    return ports;
+    return TidyPortNames(ports, skipped);
 }
 
 std::string ComDevicePath(const std::string& portName) {

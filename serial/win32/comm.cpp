@@ -17,6 +17,7 @@
 #include <optional>
 #include <system_error>
 
+#include "core/device_names.h"
 #include "core/win32/thread_priority.h"
 #include "core/win32/wide.h"
 #include "serial/comm_threads.h"
@@ -300,11 +301,19 @@ TComm::~TComm() {
 
 void TComm::OpenPort() {
     if (device_) throw ECommsError(kCommAlreadyOpen, ErrorKind::Busy, {}, commName_);
+    // CON, NUL, LPT1, CONIN$ ... are devices of another kind: not opened at all.
+    const std::string reserved = WindowsDeviceName(commName_);
+    if (!reserved.empty() && reserved.rfind("COM", 0) != 0)
+        throw ECommsError(kCommNotComm, ErrorKind::BadArgument, {}, commName_);
     HANDLE h = CreateFileW(win32::Widen(commName_).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
                            nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD err = GetLastError();
-        // A port that another program holds answers "access denied".
+        // A port that another program holds answers "access denied"; so does a folder.
+        const DWORD attributes = GetFileAttributesW(win32::Widen(commName_).c_str());
+        if (err == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+            (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+            throw ECommsError(kCommNotComm, ErrorKind::BadArgument, {}, commName_);
         ErrorKind kind = err == ERROR_ACCESS_DENIED ? ErrorKind::Busy : win32::ErrorKindOf(err);
         if (kind != ErrorKind::NotFound && kind != ErrorKind::Busy && kind != ErrorKind::Denied)
             kind = ErrorKind::OsFailure;

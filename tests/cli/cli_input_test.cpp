@@ -489,7 +489,10 @@ TEST(CtlInput, OptionFilesAreBoundedAndNeverBlock) {
                                                 std::string(",40\0"
                                                             "01x\n",
                                                             8))},
-                {"dest_port '40\\x0001x': "}},
+                {"nul.csv: holds a zero byte at offset 29: not a text file"}},
+               {"UTF-16 without a byte-order mark",
+                {"apply", b.File("utf16.csv", std::string("m\0a\0c\0,\0", 8))},
+                {"utf16.csv: looks like UTF-16 text without a byte-order mark"}},
                {"a cell of 100 KB",
                 {"apply", b.File("long.csv", "mac,dest_port\n" + kX + "," + longCell + "\n")},
                 {"dest_port 'zzzzzzzz", "... (100000 bytes)': "}},

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/args.h"
+#include "core/device_names.h"
 
 namespace brenik {
 namespace {
@@ -46,6 +47,55 @@ TEST(InputText, Utf16WithByteOrderMarkBecomesUtf8) {
         {"plain", "abc", "abc"},
     };
     for (const Row& r : rows) EXPECT_EQ(TextFileToUtf8(r.bytes), r.text) << r.name;
+}
+
+// Paths that Windows opens as devices, whatever the folder or extension.
+TEST(InputText, WindowsDeviceNames) {
+    struct Row {
+        const char* path;
+        const char* device;
+    } rows[] = {
+        {"NUL", "NUL"},
+        {"con", "CON"},
+        {"C:\\plans\\Aux.csv", "AUX"},
+        {"prn .txt", "PRN"},
+        {"COM1", "COM1"},
+        {"\\\\.\\lpt9", "LPT9"},
+        {"CONIN$", "CONIN$"},
+        {"x/conout$.log", "CONOUT$"},
+        {"C:nul", "NUL"},
+        {"plan.csv", ""},
+        {"COM10", ""},
+        {"console", ""},
+        {"NUL\\plan.csv", ""},
+        {"COMX", ""},
+        {"", ""},
+    };
+    for (const Row& r : rows) EXPECT_EQ(WindowsDeviceName(r.path), r.device) << r.path;
+}
+
+// Outside text in a message reaches a terminal without control sequences or bytes that are
+// no UTF-8, as JSON output would escape them.
+TEST(InputText, ExcerptShowsControlsAndBadUtf8AsHex) {
+    struct Row {
+        const char* name;
+        std::string text, shown;
+    } rows[] = {
+        {"plain and Chinese", "mac 模块", "mac 模块"},
+        {"escape sequence", "\x1B[2J\x1B]0;title\x07x", "\\x1B[2J\\x1B]0;title\\x07x"},
+        {"C1 control (CSI)",
+         "a\xC2\x9B"
+         "2Jb",
+         "a\\xC2\\x9B2Jb"},
+        {"NUL and line break", std::string("a\0b\nc", 5), "a\\x00b\\x0Ac"},
+        {"stray continuation byte", "a\x80z", "a\\x80z"},
+        {"GBK bytes", "\xD6\xD0", "\\xD6\\xD0"},
+        {"overlong slash", "\xC0\xAF", "\\xC0\\xAF"},
+        {"surrogate", "\xED\xA0\x80", "\\xED\\xA0\\x80"},
+        {"cut at the end", "ab\xE6\xA8", "ab\\xE6\\xA8"},
+    };
+    for (const Row& r : rows) EXPECT_EQ(ShownText(r.text), r.shown) << r.name;
+    EXPECT_EQ(Excerpt(std::string(100, 'x'), 10), std::string(10, 'x') + "... (100 bytes)");
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "core/event_loop.h"
+#include "params/param_form.h"
+#include "protocol/frames.h"
 #include "serial/comm.h"
 #include "serial_test_support.h"
 
@@ -92,7 +94,6 @@ TEST(CliSerial, TheAcknowledgementIsTheFirstAnswerOnly) {
             Ctl({"serial", "set", "--port", sim.Path(), "--dest-port", "4001", "--no-verify"});
         EXPECT_EQ(r.rc, 1) << r.out << r.err;
         EXPECT_FALSE(Has(r.out, "answered K")) << r.out;
-        EXPECT_TRUE(Has(r.err, "2 block(s) of 31, 1 byte(s)")) << r.err;
         EXPECT_TRUE(Has(r.err, "sent its read reply (55 BC ...) instead of the K")) << r.err;
     }
     {
@@ -119,9 +120,9 @@ TEST(CliSerial, FaultsFailWithTheReason) {
         std::string reason;
     } cases[] = {
         {{"--silent"}, "no answer"},
-        {{"--split-gap", "60"}, "2 block(s) of 16, 16 byte(s)"},
         {{"--bad-checksum"}, "wrong header or checksum"},
-        {{"--garbage"}, "1 block(s) of 33 byte(s)"},
+        // 33 bytes, in one block or more as the machine hands them over.
+        {{"--garbage"}, "the bytes together are not one 32-byte reply"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.faults.front());
@@ -130,6 +131,123 @@ TEST(CliSerial, FaultsFailWithTheReason) {
         CtlResult r = Ctl({"serial", "read", "--port", sim.Path(), "--timeout", "400"});
         EXPECT_EQ(r.rc, 1);
         EXPECT_TRUE(Has(r.err, c.reason)) << r.err;
+    }
+}
+
+// A reply that comes in pieces (a busy machine, a USB adapter) is the answer when the pieces
+// together are exactly one valid reply; anything more or less is not.
+TEST(CliSerial, ReplyInPiecesIsTakenWhenTheyMakeExactlyOne) {
+    auto reply = EncodeComReadReply(DefaultModuleParams());
+    const Bytes good(reply.begin(), reply.end());
+    Bytes badSum = good;
+    badSum[31] = static_cast<std::uint8_t>(badSum[31] + 1);
+    Bytes stray = good;
+    stray.push_back(0x00);
+    // A held-up machine may join pieces before the tool reads them: then fewer pieces (or
+    // none) are named, but those named always make the 32 bytes of the reply.
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        std::vector<std::size_t> cuts;  // where a 60 ms gap falls
+        int rc;
+    } cases[] = {
+        {"16 + 16", good, {16}, 0},
+        {"2 + 30", good, {2}, 0},
+        {"three pieces", good, {1, 20}, 0},
+        {"wrong checksum", badSum, {16}, 1},
+        {"a stray byte after", stray, {16}, 1},
+        {"half a reply", Bytes(good.begin(), good.begin() + 20), {10}, 1},
+    };
+    // The sizes --verbose names: "came in N pieces (A + B ... bytes)" -> N, A + B + ...
+    auto namedPieces = [](const std::string& err) {
+        std::pair<std::size_t, std::size_t> countAndSum{0, 0};
+        const auto at = err.find("pieces (");
+        if (at == std::string::npos) return countAndSum;
+        const auto came = err.rfind("came in ", at);
+        countAndSum.first = std::stoul(err.substr(came + 8));
+        std::istringstream sizes(err.substr(at + 8));
+        std::size_t n = 0;
+        std::string plus;
+        while (sizes >> n) {
+            countAndSum.second += n;
+            if (!(sizes >> plus) || plus != "+") break;
+        }
+        return countAndSum;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::PtyPair pty;
+        ASSERT_TRUE(pty.Ok());
+        std::thread module([&] {
+            (void)pty.Read(2, 2000);  // the read request
+            std::size_t from = 0;
+            for (std::size_t cut : c.cuts) {
+                pty.Write(Bytes(c.bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                                c.bytes.begin() + static_cast<std::ptrdiff_t>(cut)));
+                std::this_thread::sleep_for(std::chrono::milliseconds(60));
+                from = cut;
+            }
+            pty.Write(Bytes(c.bytes.begin() + static_cast<std::ptrdiff_t>(from), c.bytes.end()));
+        });
+        CtlResult r =
+            Ctl({"serial", "read", "--port", pty.SlavePath(), "--timeout", "800", "--verbose"});
+        module.join();
+        EXPECT_EQ(r.rc, c.rc) << r.err;
+        if (c.rc == 0) {
+            EXPECT_TRUE(Has(r.out, "Dest port:")) << r.out;
+            const auto [count, sum] = namedPieces(r.err);
+            if (count > 0) {
+                EXPECT_LE(count, c.cuts.size() + 1) << r.err;
+                EXPECT_EQ(sum, 32u) << r.err;
+            }
+        } else {
+            EXPECT_TRUE(Has(r.err, "no valid 32-byte reply")) << r.err;
+            EXPECT_FALSE(Has(r.err, "pieces")) << r.err;
+        }
+    }
+}
+
+// A set whose read and read-back replies come in halves: the pieces are taken, the set verified.
+TEST(CliSerial, SetWithRepliesInPiecesIsVerified) {
+    SerialSim sim({"--split-gap", "250"});
+    ASSERT_FALSE(sim.Path().empty()) << sim.Process().Stderr();
+    CtlResult r = Ctl({"serial", "set", "--port", sim.Path(), "--dest-port", "4321", "--verbose"});
+    EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_TRUE(Has(r.out, "done, verified")) << r.out;
+    // Unless a busy machine joined them first, the halves are named.
+    if (Has(r.err, "came in")) {
+        EXPECT_TRUE(Has(r.err, "the reply read back came in 2 pieces (16 + 16 bytes)")) << r.err;
+    }
+}
+
+// Ctrl-C says what was sent and ends the command as an interrupted program (status 130).
+TEST(CliSerial, InterruptSaysWhatWasSent) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> words;
+        const char* simLine;  // the moment of the Ctrl-C
+        const char* says;
+    } cases[] = {
+        {"set, the frame sent",
+         {"set", "--dest-port", "4111"},
+         "received set frame",
+         "interrupted (Ctrl-C): the set frame was being sent on"},
+        {"read", {"read"}, "received read request", "interrupted (Ctrl-C): no set was sent"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SerialSim sim({"--late", "1500"});
+        ASSERT_FALSE(sim.Path().empty()) << sim.Log();
+        std::vector<std::string> argv = {BinDir() + "cli/brenikctl", "serial"};
+        argv.insert(argv.end(), c.words.begin(), c.words.end());
+        argv.insert(argv.end(), {"--port", sim.Path(), "--timeout", "9000"});
+        Child ctl(argv);
+        for (int i = 0; i < 100 && !Has(sim.Log(), c.simLine); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(Has(sim.Log(), c.simLine)) << sim.Log();
+        ctl.Kill(SIGINT);
+        EXPECT_EQ(ctl.Wait(), -SIGINT);
+        EXPECT_TRUE(Has(ctl.Stderr(), c.says)) << ctl.Stderr();
     }
 }
 
@@ -212,6 +330,10 @@ TEST(CliSerial, UsageAndHelp) {
     CtlResult h = Ctl({"serial", "set", "--help"});
     EXPECT_EQ(h.rc, 0);
     EXPECT_TRUE(Has(h.out, "--module-ip")) << h.out;
+    const std::string checked = "Every value is checked before the port is opened";
+    const auto first = h.out.find(checked);
+    EXPECT_NE(first, std::string::npos) << h.out;
+    EXPECT_EQ(h.out.find(checked, first + 1), std::string::npos) << "said twice:\n" << h.out;
     EXPECT_EQ(Ctl({"serial", "list"}).rc, 0);
 }
 

@@ -56,6 +56,16 @@ TEST(ListComPorts, KeepsRealDevicesWithAnsweringUartsInDirectoryOrder) {
     fs::remove_all(root);
 }
 
+// Every port list, the window's and the command line's, passes through one rule.
+TEST(TidyPortNames, OnceEachAndNoneWithAControlCharacter) {
+    const std::string longName(300, 'P');
+    std::vector<std::string> skipped;
+    EXPECT_EQ(TidyPortNames({"COM3", "COM5\nX", "com3", "COM4", "COM3", "\x1B[31mCOM9", longName},
+                            &skipped),
+              (std::vector<std::string>{"COM3", "COM4", longName}));
+    EXPECT_EQ(skipped, (std::vector<std::string>{"COM5\nX", "\x1B[31mCOM9"}));
+}
+
 TEST(ComDevicePath, NameOrAbsolutePath) {
     EXPECT_EQ(ComDevicePath("ttyUSB0"), "/dev/ttyUSB0");
     EXPECT_EQ(ComDevicePath("/dev/pts/7"), "/dev/pts/7");

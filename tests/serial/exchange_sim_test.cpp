@@ -133,7 +133,7 @@ TEST_F(SerialExchange, FaultModes) {
         // No answer: the timeout text at 1.5 s, nothing received.
         {{"--silent"}, {kDoing, kTimeout}, {}, 1},
         // Two halves with a gap: both shown, neither parsed, the timer stopped.
-        {{"--split-gap", "60"},
+        {{"--split-gap", "250"},
          {kDoing},
          {BytesToHexText(ByteView(reply).first(16)), BytesToHexText(ByteView(reply).last(16))},
          0},

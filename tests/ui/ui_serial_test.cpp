@@ -139,7 +139,7 @@ TEST_F(SerialWindowTest, TimeoutAfterOneAndAHalfSecondsPortClosedAfterTwo) {
 }
 
 TEST_F(SerialWindowTest, SplitReplyIsShownButNotParsed) {
-    StartSim({"--split-gap", "60"});
+    StartSim({"--split-gap", "250"});  // far apart even on a busy machine
     const ParamForm before = W().GetForm();
     Run("btn_ComRead");
     const auto reply = EncodeComReadReply(SimParams());

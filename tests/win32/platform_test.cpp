@@ -191,6 +191,8 @@ TEST(ComDevicePathWin32, PortNamesBecomeDevicePaths) {
     EXPECT_EQ(ComDevicePath("COM3"), "\\\\.\\COM3");
     EXPECT_EQ(ComDevicePath("\\\\.\\COM12"), "\\\\.\\COM12");
     EXPECT_EQ(ComDevicePath("//./COM12"), "//./COM12");
+    EXPECT_EQ(ComDevicePath("\\\\?\\COM40"), "\\\\?\\COM40");
+    EXPECT_EQ(ComDevicePath("C:\\t"), "C:\\t");
     EXPECT_EQ(ComDevicePath(""), "");
     for (const std::string& port : ListComPorts()) EXPECT_EQ(port.rfind("COM", 0), 0u) << port;
 }

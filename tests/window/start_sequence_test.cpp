@@ -46,6 +46,12 @@ TEST(StartSequence, Options) {
         {"root folder", {"--files-folder", "/"}, true, false, "/", ""},
         {"folder missing", {"--files-folder"}, false, false, "", "needs a folder"},
         {"folder empty", {"--files-folder="}, false, false, "", "needs a folder"},
+        {"folder twice",
+         {"--files-folder", "/a", "--files-folder=/b"},
+         false,
+         false,
+         "",
+         "given twice"},
         {"unknown", {"--frobnicate"}, false, false, "", "unknown option '--frobnicate'"},
         {"a dropped file", {"C:\\plan.csv"}, false, false, "", "unknown option 'C:\\plan.csv'"},
     };
