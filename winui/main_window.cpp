@@ -22,6 +22,7 @@
 #include "window/web_address.h"
 #include "window/win32/desktop_open.h"
 #include "winui/about_window.h"
+#include "winui/control_class.h"
 #include "winui/control_ids.h"
 #include "winui/font_spec.h"
 
@@ -300,62 +301,14 @@ int TWinMainWindow::GroupOf(int rowIndex) const {
 }
 
 HWND TWinMainWindow::NewControl(const ControlRow& row, const Rect& r, bool visible) {
-    DWORD style = WS_CHILD | (visible ? WS_VISIBLE : 0), exStyle = 0;
-    const wchar_t* cls = L"STATIC";
-    int height = r.height;
+    const ControlClass kind = ControlClassOf(row, r, visible, dpi_);
     std::wstring caption = row.extra.caption != nullptr ? Wide(row.extra.caption) : L"";
-    switch (row.kind) {
-        case ControlKind::Group:
-            cls = L"BUTTON";
-            style |= BS_GROUPBOX | WS_CLIPSIBLINGS;
-            break;
-        case ControlKind::Label:
-            style |= SS_NOPREFIX | SS_CENTERIMAGE |
-                     (row.extra.align == Align::Right    ? SS_RIGHT
-                      : row.extra.align == Align::Center ? SS_CENTER
-                                                         : SS_LEFT);
-            break;
-        case ControlKind::ClickLabel:
-            style |= SS_NOTIFY | SS_NOPREFIX | SS_LEFT;
-            break;
-        case ControlKind::Edit:
-            cls = L"EDIT";
-            style |= WS_TABSTOP | ES_AUTOHSCROLL;
-            exStyle |= WS_EX_CLIENTEDGE;
-            break;
-        case ControlKind::Combo:
-        case ControlKind::PortCombo:
-            cls = L"COMBOBOX";
-            style |= WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
-            height = r.height + ScalePixels(200, dpi_);  // with its drop-down list
-            break;
-        case ControlKind::Check:
-            cls = L"BUTTON";
-            style |= WS_TABSTOP | BS_AUTOCHECKBOX;
-            break;
-        case ControlKind::Button:
-            cls = L"BUTTON";
-            style |= WS_TABSTOP | BS_PUSHBUTTON;
-            break;
-        case ControlKind::TextView:
-            cls = L"EDIT";
-            // Written by the program, but the user may type into it too (as in every window).
-            style |= WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN;
-            exStyle |= WS_EX_CLIENTEDGE;
-            break;
-        case ControlKind::DeviceList:
-            cls = WC_LISTVIEWW;
-            // A virtual list: the rows live in TDeviceListView (winui/view_adapters.h).
-            style |= WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS |
-                     LVS_NOSORTHEADER | LVS_OWNERDATA;
-            exStyle |= WS_EX_CLIENTEDGE;
-            break;
-    }
     HFONT font = fonts_.Of(row);
     const Rect at = FitLabel(row, r, hwnd_, font, caption);
-    HWND c = CreateWindowExW(
-        exStyle, cls, caption.c_str(), style, at.x, at.y, at.width, height, hwnd_,
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(MainControlId(row.name))), instance_, nullptr);
+    HWND c = CreateWindowExW(kind.exStyle, kind.className, caption.c_str(), kind.style, at.x, at.y,
+                             at.width, kind.height, hwnd_,
+                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(MainControlId(row.name))),
+                             instance_, nullptr);
     if (c == nullptr) throw std::runtime_error(std::string("cannot create ") + row.name);
     SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     switch (row.kind) {

@@ -5,10 +5,9 @@
 // log text. Between the minimal window and this one lies what the system takes for the
 // controls themselves; between this one and brenik-setup.exe, what the program does at start-up.
 //
-// The controls are made as the window makes them (winui/main_window.cpp: the same classes,
-// styles, fonts, places, label widths, list columns and frame order); that creation is a
-// member of the window itself, which this program must not start, so its table of kinds is
-// repeated here. It runs until its window is closed.
+// The controls are made as the window makes them: the same classes and styles (the window's own
+// table, winui/control_class.h), fonts, places, label widths, list columns and frame order. It
+// runs until its window is closed.
 #include <windows.h>
 // (after windows.h)
 #include <commctrl.h>
@@ -24,6 +23,7 @@
 #include "window/description.h"
 #include "window/dpi_scale.h"
 #include "window/main_control.h"
+#include "winui/control_class.h"
 #include "winui/control_ids.h"
 #include "winui/font_spec.h"
 
@@ -173,55 +173,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
         const int group = groupOf(static_cast<int>(i));
         const bool visible = !(group >= 0 && rows[static_cast<std::size_t>(group)].extra.hidden) &&
                              std::find(expanded.begin(), expanded.end(), group) == expanded.end();
-        DWORD style = WS_CHILD | (visible ? WS_VISIBLE : 0), ex = 0;
-        const wchar_t* cls = L"STATIC";
+        const winui::ControlClass kind = winui::ControlClassOf(row, placed[i], visible, dpi);
         Rect r = placed[i];
-        int height = r.height;
-        switch (row.kind) {
-            case ControlKind::Group:
-                cls = L"BUTTON";
-                style |= BS_GROUPBOX | WS_CLIPSIBLINGS;
-                break;
-            case ControlKind::Label:
-                style |= SS_NOPREFIX | SS_CENTERIMAGE |
-                         (row.extra.align == Align::Right    ? SS_RIGHT
-                          : row.extra.align == Align::Center ? SS_CENTER
-                                                             : SS_LEFT);
-                break;
-            case ControlKind::ClickLabel:
-                style |= SS_NOTIFY | SS_NOPREFIX | SS_LEFT;
-                break;
-            case ControlKind::Edit:
-                cls = L"EDIT";
-                style |= WS_TABSTOP | ES_AUTOHSCROLL;
-                ex |= WS_EX_CLIENTEDGE;
-                break;
-            case ControlKind::Combo:
-            case ControlKind::PortCombo:
-                cls = L"COMBOBOX";
-                style |= WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
-                height = r.height + ScalePixels(200, dpi);
-                break;
-            case ControlKind::Check:
-                cls = L"BUTTON";
-                style |= WS_TABSTOP | BS_AUTOCHECKBOX;
-                break;
-            case ControlKind::Button:
-                cls = L"BUTTON";
-                style |= WS_TABSTOP | BS_PUSHBUTTON;
-                break;
-            case ControlKind::TextView:
-                cls = L"EDIT";
-                style |= WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN;
-                ex |= WS_EX_CLIENTEDGE;
-                break;
-            case ControlKind::DeviceList:
-                cls = WC_LISTVIEWW;
-                style |=
-                    WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER;
-                ex |= WS_EX_CLIENTEDGE;
-                break;
-        }
+        int height = kind.height;
         HFONT font = row.extra.bold ? bold : main;
         const std::wstring caption = captionOf(row);
         if (row.kind == ControlKind::Label && !caption.empty())
@@ -231,7 +185,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
             height = r.height;
         }
         HWND c = CreateWindowExW(
-            ex, cls, caption.c_str(), style, r.x, r.y, r.width, height, w,
+            kind.exStyle, kind.className, caption.c_str(), kind.style, r.x, r.y, r.width, height, w,
             reinterpret_cast<HMENU>(static_cast<INT_PTR>(winui::MainControlId(row.name))), instance,
             nullptr);
         SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
