@@ -64,6 +64,17 @@ expect() {
     [[ $rc -eq $want ]] || { cat "$work/out" "$work/err" >&2; fail "exit $rc, expected $want: ${*: -6}"; }
 }
 source "$root/scripts/lib/wine_window.sh"
+# serial_sim [SIM_OPTION...]: a simulated module ($sim) whose pseudo-terminal becomes the COM
+# port $port of $WINEPREFIX (its link kept in the array links).
+serial_sim() {
+    "$sim" serial --pty --state "$work/state.json" "$@" >"$work/pty" 2>>"$work/sim.log" &
+    pids+=($!)
+    for _ in $(seq 50); do [[ -s "$work/pty" ]] && break; sleep 0.1; done
+    [[ -s "$work/pty" ]] || { cat "$work/sim.log" >&2; fail "the simulator did not start"; }
+    port="COM$((40 + RANDOM % 50))"
+    ln -sfn "$(head -n 1 "$work/pty")" "$WINEPREFIX/dosdevices/${port,,}"
+    links+=("$WINEPREFIX/dosdevices/${port,,}")
+}
 # two_segments TAG [SIM_OPTION...]: private namespaces TAGt (the tool, 10.71.1.1 on segment 0
 # and 10.72.1.1 on segment 1), TAGa (two modules from 10.71.1.100, state $work/a.json) and TAGc
 # (one module at 10.72.1.100, state $work/c.json), joined by TAGs; $sim, the simulator.
@@ -101,16 +112,6 @@ serial)
     ctl="$1" sim="$2"
     export WINEPREFIX="$(realpath "$3")"
     "$root/scripts/wine-run.sh" "$WINEPREFIX" cmd /c exit </dev/null >/dev/null 2>&1
-    # A simulated module; its pseudo-terminal becomes a COM port of the prefix.
-    start_sim() {
-        "$sim" serial --pty --state "$work/state.json" "$@" >"$work/pty" 2>>"$work/sim.log" &
-        pids+=($!)
-        for _ in $(seq 50); do [[ -s "$work/pty" ]] && break; sleep 0.1; done
-        [[ -s "$work/pty" ]] || { cat "$work/sim.log" >&2; fail "the simulator did not start"; }
-        port="COM$((40 + RANDOM % 50))"
-        ln -sfn "$(head -n 1 "$work/pty")" "$WINEPREFIX/dosdevices/${port,,}"
-        links+=("$WINEPREFIX/dosdevices/${port,,}")
-    }
     links=()
     trap 'rm -f "${links[@]}"; cleanup' EXIT
     stop_sim() { kill -TERM "${pids[-1]}"; wait "${pids[-1]}" 2>/dev/null || true; rm -f "$work/pty"; }
@@ -121,7 +122,7 @@ serial)
             grep -o 'COM[0-9][0-9]*' | head -n 1 || true)"
     [[ -z "$want" ]] || grep -qx "$want" "$work/out" || fail "serial list lacks $want"
 
-    start_sim
+    serial_sim
     expect 0 wine "$ctl" serial read --port "$port"
     grep -q '^Dest port: *8234$' "$work/out" || fail "read: no default parameters"
     expect 0 wine "$ctl" serial set --port "$port" --dest-port 4321 --rs422 on
@@ -164,13 +165,13 @@ serial)
     ! grep -qx "X" "$work/out" || fail "serial list: a name with a line break became two ports"
     grep -qF 'control character: "COM\nX"' "$work/err" || fail "serial list: $(cat "$work/err")"
 
-    start_sim --silent
+    serial_sim --silent
     expect 1 wine "$ctl" serial read --port "$port" --timeout 400
     grep -q 'no answer' "$work/err" || fail "silent module: $(cat "$work/err")"
     stop_sim
 
     # The other end goes away while the command waits for the answer.
-    start_sim --late 3000
+    serial_sim --late 3000
     ( sleep 1; kill -KILL "${pids[-1]}" ) &
     expect 1 wine "$ctl" serial read --port "$port" --timeout 5000
     echo "hang-up: $(cat "$work/err")"
@@ -299,16 +300,7 @@ console)
     # Ctrl-C and Ctrl-Break: exit 130, and what was sent.
     links=()
     trap 'rm -f "${links[@]}"; cleanup' EXIT
-    start_serial_sim() {
-        : >"$work/sim.log"
-        "$sim" serial --pty --state "$work/state.json" "$@" >"$work/pty" 2>>"$work/sim.log" &
-        pids+=($!)
-        for _ in $(seq 50); do [[ -s "$work/pty" ]] && break; sleep 0.1; done
-        [[ -s "$work/pty" ]] || { cat "$work/sim.log" >&2; fail "the simulator did not start"; }
-        port="COM$((40 + RANDOM % 50))"
-        ln -sfn "$(head -n 1 "$work/pty")" "$WINEPREFIX/dosdevices/${port,,}"
-        links+=("$WINEPREFIX/dosdevices/${port,,}")
-    }
+    start_serial_sim() { : >"$work/sim.log"; serial_sim "$@"; }
     stop_serial_sim() { kill -TERM "${pids[-1]}"; wait "${pids[-1]}" 2>/dev/null || true; rm -f "$work/pty"; }
     # The set frame has reached the module; its "K" is 2 s away.
     start_serial_sim --late 2000
