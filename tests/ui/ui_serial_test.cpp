@@ -202,24 +202,35 @@ TEST_F(SerialWindowTest, NothingSentNothingAwaited) {
 
 TEST_F(SerialWindowTest, CommandStartedDuringTheWaitRunsNestedInside) {
     StartSim({"--silent"});
-    // A second read started 300 ms into the first: it reopens the port and runs its own wait
-    // and close; the first command's close then finds the port closed. The reply timer keeps
-    // running from the first send: it fires once, 1.5 s after that send, not after the second.
+    // A second read started 1 s into the first: it reopens the port and runs its own wait and
+    // close; the first command's close then finds the port closed. The reply timer keeps
+    // running from the first send: it fires once, 1.5 s after that send, not 1.5 s after the
+    // second. The times are taken as they happen, so a busy machine that runs the timers late
+    // moves both and the verdict stays (a restarted timer could not fire before 2.5 s).
     bool nestedRan = false;
     std::uint32_t handleAfterNested = 1;
-    QString logAt1650;
-    QTimer::singleShot(300, [&] {
+    QElapsedTimer clock;
+    qint64 nestedAt = -1, timeoutAt = -1;
+    QTimer::singleShot(1000, [&] {
+        nestedAt = clock.elapsed();
         Button("btn_ComRead")->click();
         nestedRan = true;
         handleAfterNested = W().Cm1().ComHandle();
     });
-    QTimer::singleShot(1650, [&] { logAt1650 = W().LogText(); });
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (timeoutAt < 0 && W().LogText().contains(kTimeout)) timeoutAt = clock.elapsed();
+    });
+    watch.start(10);
+    clock.start();
     const qint64 ms = Run("btn_ComRead");
+    watch.stop();
     EXPECT_TRUE(nestedRan);
     EXPECT_EQ(handleAfterNested, 0U);
-    EXPECT_GE(ms, 2300);
-    EXPECT_LT(ms, 4000);
-    EXPECT_EQ(logAt1650, Lines({kDoing, kTimeout}));
+    EXPECT_GE(ms, 3000);
+    EXPECT_LT(ms, 10000);  // no hang
+    ASSERT_GE(timeoutAt, 0);
+    EXPECT_LT(timeoutAt, nestedAt + 1500) << "the reply timer was started again by the second send";
     EXPECT_EQ(W().LogText(), Lines({kDoing, kTimeout}));
     EXPECT_EQ(W().Cm1().ComHandle(), 0U);
     EXPECT_FALSE(W().Presenter().ComOpened());
