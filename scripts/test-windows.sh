@@ -206,6 +206,11 @@ lan)
     expect 0 ctl_tool reset --mac 024254000A02 --verify
     grep -q '"mac":"024254000A02".*"baud_rate":115200,.*"dest_port":8234' "$work/a.json" \
         || fail "reset: not back to the factory defaults"
+    # Device names given as the settings file: refused as what they are, before any search.
+    for name in CON NUL 'CONIN$' 'C:\x\lpt1.ini'; do
+        expect 2 ctl_tool reset --mac 024254000A02 --settings "$name"
+        grep -q "reserved device name" "$work/err" || fail "--settings $name: $(cat "$work/err")"
+    done
 
     # A plan on both segments, saved as PowerShell 5 saves it: a dry run, then the real run.
     printf '%s\r\n' "mac,dest_port,module_ip" "02:42:54:00:0a:01,4100," \
