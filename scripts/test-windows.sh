@@ -164,6 +164,19 @@ serial)
     ! grep -qx "X" "$work/out" || fail "serial list: a name with a line break became two ports"
     grep -qF 'control character: "COM\nX"' "$work/err" || fail "serial list: $(cat "$work/err")"
 
+    # A reply in two halves 250 ms apart (a busy PC, a USB adapter): taken when the pieces
+    # together are one valid reply, for a read and for the set's read back; --verbose names the
+    # pieces unless a busy machine joined them first.
+    start_sim --split-gap 250
+    expect 0 wine "$ctl" serial read --port "$port" --verbose
+    grep -q '^Dest port: ' "$work/out" || fail "reply in pieces: $(cat "$work/out" "$work/err")"
+    ! grep -q 'came in' "$work/err" || grep -q 'the reply came in 2 pieces (16 + 16 bytes)' "$work/err" ||
+        fail "reply in pieces: $(cat "$work/err")"
+    expect 0 wine "$ctl" serial set --port "$port" --dest-port 4322
+    grep -q 'verified' "$work/out" || fail "set with replies in pieces: $(cat "$work/out" "$work/err")"
+    grep -q '"dest_port":4322' "$work/state.json" || fail "set with replies in pieces: not taken"
+    stop_sim
+
     start_sim --silent
     expect 1 wine "$ctl" serial read --port "$port" --timeout 400
     grep -q 'no answer' "$work/err" || fail "silent module: $(cat "$work/err")"
