@@ -346,6 +346,7 @@ console)
     export WINEPREFIX="$work/prefix"
     prefixes+=("$WINEPREFIX")
     in_ns "$ns_tool" wineboot -i </dev/null >/dev/null 2>&1
+    wine_ports_block "$WINEPREFIX"
     in_ns "$ns_tool" bash -c "$(declare -f start_wine); start_wine"
     # The UDP port held by another program: the message names what may hold it on Windows.
     ip netns exec "$ns_tool" python3 -c 'import socket, time
@@ -377,6 +378,12 @@ time.sleep(120)' >"$work/holder" &
     on_terminal 130 ip netns exec "$ns_tool" wine "$ctrl" c "Z:$work/sim-a.log" "answered the search" \
         "$ctl" search --wait 20000
     shows "interrupted (Ctrl-C): no set was sent"
+    # A plan carried out on the console: its result line shown once, the summary, exit 0.
+    printf 'mac,dest_port\n024254000A01,4335\n' >"$work/plan2.csv"
+    on_terminal 0 ip netns exec "$ns_tool" wine "$ctl" apply "Z:$work/plan2.csv"
+    shows "1 done, 0 with nothing to change, 0 failed."
+    [[ $(grep -o "024254000A01 (10.71.1.100): done" "$work/out" | wc -l) -eq 1 ]] ||
+        { cat "$work/tty" >&2; fail "apply on the console: the result line not shown once"; }
     echo "console output and interrupts as expected"
     ;;
 paths)
