@@ -384,6 +384,13 @@ time.sleep(120)' >"$work/holder" &
     shows "1 done, 0 with nothing to change, 0 failed."
     [[ $(grep -o "024254000A01 (10.71.1.100): done" "$work/out" | wc -l) -eq 1 ]] ||
         { cat "$work/tty" >&2; fail "apply on the console: the result line not shown once"; }
+    # Its output on the console and its errors in a file: the file takes no result line.
+    printf 'mac,dest_port\n024254000A01,4336\n' >"$work/plan3.csv"
+    on_terminal 0 ip netns exec "$ns_tool" bash -c 'wine "$0" apply "$1" 2>"$2"' \
+        "$ctl" "Z:$work/plan3.csv" "$work/apply-err"
+    shows "1 done, 0 with nothing to change, 0 failed."
+    ! grep -q "024254000A01 (10.71.1.100): done" "$work/apply-err" ||
+        fail "apply with its output on the console put the result line in the error file too"
     echo "console output and interrupts as expected"
     ;;
 paths)
