@@ -85,7 +85,7 @@ extern "C" void OnInterrupt(int) {
 class Report {
   public:
     Report() {
-        mirror_ = !IsTerminal(StdStream::Out) && !OutputAndErrorAreOneFile();
+        mirror_ = !OutputIsTerminal() && !OutputAndErrorAreOneFile();
         progress_ = IsTerminal(StdStream::Err);
     }
     void Line(const std::string& text) {

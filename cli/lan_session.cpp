@@ -418,6 +418,8 @@ std::string ResolveSetCode(const Args& args) {
         // Read as the window reads its own file (a byte-order mark and all), so that one file
         // gives one set code whichever way it is named.
         const std::string where = "--settings " + *file + ": ";
+        if (const std::string device = ReservedDeviceName(*file); !device.empty())
+            throw UsageError(where + device + " is a reserved device name of Windows, not a file");
         IniDocument ini;
         if (OsCause err = TIniFile(*file).Read(ini))
             throw UsageError(where + "cannot read: " + FileReadErrorText(err));

@@ -274,7 +274,8 @@ ParamEdits ParamEditsFromArgs(const Args& args) {
 void RefuseRepeatedKeys(const JsonObject& object, const std::string& where) {
     std::set<std::string_view> seen;
     for (const auto& [key, value] : object)
-        if (!seen.insert(key).second) throw UsageError(where + ": \"" + key + "\" is given twice");
+        if (!seen.insert(key).second)
+            throw UsageError(where + ": \"" + Excerpt(key) + "\" is given twice");
 }
 
 ParamEdits ParamEditsFromJson(std::string_view json, const std::string& where) {
@@ -309,7 +310,7 @@ ParamEdits ParamEditsFromObject(const JsonObject& object, const std::string& whe
     for (const auto& [key, value] : object) {
         if (!skip.empty() && key == skip) continue;
         const ParamField* f = FindFieldByJsonKey(key);
-        if (f == nullptr) throw UsageError(where + ": unknown parameter \"" + key + "\"");
+        if (f == nullptr) throw UsageError(where + ": unknown parameter \"" + Excerpt(key) + "\"");
         // The types the JSON writer writes, no others (params/params_json.h).
         TModuleParams read = DefaultModuleParams();
         std::string why;

@@ -21,6 +21,10 @@ class StandardStreams {
     StandardStreams& operator=(const StandardStreams&) = delete;
 };
 
+// True when standard output shows on a terminal (on Windows a console, which the text reaches
+// through StandardStreams' pipe).
+bool OutputIsTerminal();
+
 // True when standard output and standard error lead to one file (one terminal, or both
 // redirected to the same file): then a line written to both would be seen twice.
 bool OutputAndErrorAreOneFile();

@@ -165,6 +165,19 @@ serial)
     ! grep -qx "X" "$work/out" || fail "serial list: a name with a line break became two ports"
     grep -qF 'control character: "COM\nX"' "$work/err" || fail "serial list: $(cat "$work/err")"
 
+    # A reply in two halves 250 ms apart (a busy PC, a USB adapter): taken when the pieces
+    # together are one valid reply, for a read and for the set's read back; --verbose names the
+    # pieces unless a busy machine joined them first.
+    serial_sim --split-gap 250
+    expect 0 wine "$ctl" serial read --port "$port" --verbose
+    grep -q '^Dest port: ' "$work/out" || fail "reply in pieces: $(cat "$work/out" "$work/err")"
+    ! grep -q 'came in' "$work/err" || grep -q 'the reply came in 2 pieces (16 + 16 bytes)' "$work/err" ||
+        fail "reply in pieces: $(cat "$work/err")"
+    expect 0 wine "$ctl" serial set --port "$port" --dest-port 4322
+    grep -q 'verified' "$work/out" || fail "set with replies in pieces: $(cat "$work/out" "$work/err")"
+    grep -q '"dest_port":4322' "$work/state.json" || fail "set with replies in pieces: not taken"
+    stop_sim
+
     serial_sim --silent
     expect 1 wine "$ctl" serial read --port "$port" --timeout 400
     grep -q 'no answer' "$work/err" || fail "silent module: $(cat "$work/err")"
@@ -207,6 +220,11 @@ lan)
     expect 0 ctl_tool reset --mac 024254000A02 --verify
     grep -q '"mac":"024254000A02".*"baud_rate":115200,.*"dest_port":8234' "$work/a.json" \
         || fail "reset: not back to the factory defaults"
+    # Device names given as the settings file: refused as what they are, before any search.
+    for name in CON NUL 'CONIN$' 'C:\x\lpt1.ini'; do
+        expect 2 ctl_tool reset --mac 024254000A02 --settings "$name"
+        grep -q "reserved device name" "$work/err" || fail "--settings $name: $(cat "$work/err")"
+    done
 
     # A plan on both segments, saved as PowerShell 5 saves it: a dry run, then the real run.
     printf '%s\r\n' "mac,dest_port,module_ip" "02:42:54:00:0a:01,4100," \
@@ -320,6 +338,7 @@ console)
     export WINEPREFIX="$work/prefix"
     prefixes+=("$WINEPREFIX")
     in_ns "$ns_tool" wineboot -i </dev/null >/dev/null 2>&1
+    wine_ports_block "$WINEPREFIX"
     in_ns "$ns_tool" bash -c "$(declare -f start_wine); start_wine"
     # The UDP port held by another program: the message names what may hold it on Windows.
     ip netns exec "$ns_tool" python3 -c 'import socket, time
@@ -351,6 +370,19 @@ time.sleep(120)' >"$work/holder" &
     on_terminal 130 ip netns exec "$ns_tool" wine "$ctrl" c "Z:$work/sim-a.log" "answered the search" \
         "$ctl" search --wait 20000
     shows "interrupted (Ctrl-C): no set was sent"
+    # A plan carried out on the console: its result line shown once, the summary, exit 0.
+    printf 'mac,dest_port\n024254000A01,4335\n' >"$work/plan2.csv"
+    on_terminal 0 ip netns exec "$ns_tool" wine "$ctl" apply "Z:$work/plan2.csv"
+    shows "1 done, 0 with nothing to change, 0 failed."
+    [[ $(grep -o "024254000A01 (10.71.1.100): done" "$work/out" | wc -l) -eq 1 ]] ||
+        { cat "$work/tty" >&2; fail "apply on the console: the result line not shown once"; }
+    # Its output on the console and its errors in a file: the file takes no result line.
+    printf 'mac,dest_port\n024254000A01,4336\n' >"$work/plan3.csv"
+    on_terminal 0 ip netns exec "$ns_tool" bash -c 'wine "$0" apply "$1" 2>"$2"' \
+        "$ctl" "Z:$work/plan3.csv" "$work/apply-err"
+    shows "1 done, 0 with nothing to change, 0 failed."
+    ! grep -q "024254000A01 (10.71.1.100): done" "$work/apply-err" ||
+        fail "apply with its output on the console put the result line in the error file too"
     echo "console output and interrupts as expected"
     ;;
 paths)

@@ -6,6 +6,8 @@
 #include <csignal>
 #include <cstring>
 
+#include "core/paths.h"
+
 namespace brenik::cli {
 
 std::vector<std::string> CommandWords(int argc, char** argv) {
@@ -14,6 +16,10 @@ std::vector<std::string> CommandWords(int argc, char** argv) {
 
 StandardStreams::StandardStreams() = default;
 StandardStreams::~StandardStreams() = default;
+
+bool OutputIsTerminal() {
+    return IsTerminal(StdStream::Out);
+}
 
 bool OutputAndErrorAreOneFile() {
     struct stat a {};

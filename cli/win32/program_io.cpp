@@ -173,6 +173,10 @@ StandardStreams::~StandardStreams() {
     DrainOutput();
 }
 
+bool OutputIsTerminal() {
+    return g_console[0];
+}
+
 bool OutputAndErrorAreOneFile() {
     // Two handles of one console show their lines in the same window.
     if (g_console[0] && g_console[1]) return true;

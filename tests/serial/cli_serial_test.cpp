@@ -321,6 +321,36 @@ TEST(CliSerial, PortsThatCannotBeOpenedSayWhy) {
     }
 }
 
+// Keys of a parameter file (and of a JSON plan row, read the same way) reach the message with
+// their control characters and bytes that are no UTF-8 escaped, never raw on the terminal.
+TEST(CliSerial, ParameterFileKeysAreShownEscaped) {
+    struct Row {
+        const char* name;
+        std::string json, says;
+    } rows[] = {
+        {"unknown key with an escape sequence", "{\"dest_\\u001b[2Jport\":1}",
+         "unknown parameter \"dest_\\x1B[2Jport\""},
+        {"unknown key with a byte that is no UTF-8", "{\"a\xFF\":1}",
+         "unknown parameter \"a\\xFF\""},
+        {"a repeated key with a control character", "{\"x\\u0007\":1,\"x\\u0007\":2}",
+         "\"x\\x07\" is given twice"},
+    };
+    const std::string file = TempPath("params");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << row.json;
+        // The file is refused before any port is opened.
+        CtlResult r = Ctl({"serial", "set", "--port", "/nonexistent/tty", "--params", file});
+        EXPECT_EQ(r.rc, 2) << r.err;
+        EXPECT_TRUE(Has(r.err, row.says)) << r.err;
+        for (char c : r.err) {
+            const auto u = static_cast<unsigned char>(c);
+            EXPECT_TRUE(u == '\n' || (u >= 0x20 && u < 0x7F)) << "byte " << +u << ": " << r.err;
+        }
+    }
+    ::unlink(file.c_str());
+}
+
 TEST(CliSerial, UsageAndHelp) {
     EXPECT_EQ(Ctl({"serial", "read"}).rc, 2);                            // no --port
     EXPECT_EQ(Ctl({"serial", "read", "--port", "x", "--bogus"}).rc, 2);  // unknown option

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "core/event_loop.h"
 #include "ops/serial_session.h"
@@ -358,9 +359,16 @@ class StuckDispatcher : public IDispatcher {
     bool released_ = false;
 };
 
+// A fresh dispatcher for each run of a test (a repeated run needs one that holds again) that
+// outlives the threads left behind: never destroyed, since nothing joins them.
+StuckDispatcher& LastingStuckDispatcher() {
+    static auto* kept = new std::vector<StuckDispatcher*>;
+    kept->push_back(new StuckDispatcher);
+    return *kept->back();
+}
+
 TEST(CommClose, AThreadThatDoesNotEndIsLeftBehindAndThePortReleased) {
-    // Outlives the threads left behind: never destroyed, since nothing joins them.
-    static StuckDispatcher& stuck = *new StuckDispatcher;
+    StuckDispatcher& stuck = LastingStuckDispatcher();
     PtyPair pty;
     ASSERT_TRUE(pty.Ok());
     auto comm = std::make_unique<TComm>(stuck);
@@ -410,7 +418,7 @@ TEST(CommThreads, ThreadsGivenUpPostNothingMore) {
 
     // Given up while a thread is inside a post that does not return: the owner waits only the
     // limit, and the thread's later posts are refused.
-    static StuckDispatcher& stuck = *new StuckDispatcher;
+    StuckDispatcher& stuck = LastingStuckDispatcher();
     detail::CommThreads busy;
     busy.dispatcher = &stuck;
     std::thread poster([&] {
