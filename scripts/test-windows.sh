@@ -328,6 +328,7 @@ console)
     export WINEPREFIX="$work/prefix"
     prefixes+=("$WINEPREFIX")
     in_ns "$ns_tool" wineboot -i </dev/null >/dev/null 2>&1
+    wine_ports_block "$WINEPREFIX"
     in_ns "$ns_tool" bash -c "$(declare -f start_wine); start_wine"
     # The UDP port held by another program: the message names what may hold it on Windows.
     ip netns exec "$ns_tool" python3 -c 'import socket, time
