@@ -30,7 +30,7 @@ struct CommThreads {
     std::mutex queueMu;
     std::deque<Bytes> queue;
 
-    std::timed_mutex postMu;
+    std::mutex postMu;
     std::atomic<bool> dispatcherLeft{false};
 
     std::shared_ptr<std::atomic<bool>> sendDataEmpty;
@@ -51,11 +51,23 @@ struct CommThreads {
     }
     // The owner gives the threads up: no notice reaches the dispatcher after this returns,
     // unless a thread was inside a post for the whole of `ms` (false; it is refused later).
+    // (Polled with try_lock rather than a timed lock: ThreadSanitizer does not see the clock
+    // lock a timed mutex takes and reports its unlock as one of an unlocked mutex.)
     bool LeaveDispatcher(int ms) {
-        std::unique_lock lk(postMu, std::defer_lock);
-        const bool quiet = lk.try_lock_for(std::chrono::milliseconds(ms < 0 ? 0 : ms));
-        dispatcherLeft = true;
-        return quiet;
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(ms < 0 ? 0 : ms);
+        for (;;) {
+            if (postMu.try_lock()) {
+                dispatcherLeft = true;
+                postMu.unlock();
+                return true;
+            }
+            if (std::chrono::steady_clock::now() >= deadline) {
+                dispatcherLeft = true;
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
 
     void ThreadEnded() {
