@@ -718,7 +718,13 @@ window)
         >"$work/out" 2>"$work/err" || rc=$?
     tr -d '\r' <"$work/out"
     [[ $rc -eq 0 ]] || { tr -d '\r' <"$work/err" >&2; fail "five starts at once"; }
-    # Esc wherever the focus is, and the closes from outside, which save the port chosen.
+    # Esc wherever the focus is, and the closes from outside, which save the port chosen. The
+    # port list comes from the system's device map, where the serial module's port is entered
+    # as Windows enters a port that is plugged in (no COM port of the prefix leads elsewhere).
+    listed="$port"
+    [[ "$listed" == COM77 ]] && listed=COM88  # COM77 is the stored port the driver moves from
+    in_ns "$ns_tool" wine reg add 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /v '\Device\BrenikSerial0' \
+        /d "$listed" /f </dev/null >/dev/null 2>&1
     rc=0
     in_ns "$ns_tool" wine "$drv" closing 'C:\Brenik\brenik-setup.exe' </dev/null \
         >"$work/out" 2>"$work/err" || rc=$?

@@ -376,6 +376,11 @@ class Program {
         Sync();
         if (!WaitUntil([&] { return SelectedRow() == row; }, 3000))
             Fail("clicking row " + std::to_string(row) + " did not select it");
+        // The list view selects on the button's press and tells the click (which reads the row)
+        // after its own wait for the release: a command sent before that would run first.
+        if (!WaitUntil([&] { return Get("mmo_Log").rfind(Text("lang_Ts_ParamHasShew"), 0) == 0; },
+                       3000))
+            Fail("clicking row " + std::to_string(row) + " did not read it: " + Get("mmo_Log"));
         Sync();
     }
 
@@ -1105,7 +1110,10 @@ void CheckEsc(const std::wstring& exe) {
          "Edit"},
         {"on the device list",
          [&] {
+             // A click on the empty list: it takes the focus on the button's press.
              PostMessageW(p.List(), WM_MOUSEMOVE, 0, MAKELPARAM(20, 40));
+             PostMessageW(p.List(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 40));
+             PostMessageW(p.List(), WM_LBUTTONUP, 0, MAKELPARAM(20, 40));
              p.Sync();
          },
          "SysListView32"},
@@ -1122,6 +1130,7 @@ void CheckEsc(const std::wstring& exe) {
         Step(std::string("Esc with the focus ") + r.where);
         inFront(main);
         r.focus();
+        WaitUntil([&] { return ClassOf(FocusOf(p)) == r.focusClass; }, 2000);
         ExpectEq(ClassOf(FocusOf(p)), r.focusClass, "the control with the focus");
         Keys({VK_ESCAPE});
         stillThere(r.where);
