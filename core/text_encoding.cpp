@@ -36,30 +36,6 @@ void PutUnit16(std::string& out, std::uint32_t unit, TextEncoding e) {
     }
 }
 
-// The code point of the UTF-8 sequence at s[i] and its length; false (length 1) when the
-// byte does not start a valid, shortest-form sequence of a code point outside the surrogates.
-bool NextUtf8(std::string_view s, std::size_t i, std::uint32_t& cp, std::size_t& len) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    len = 1;
-    if (b < 0x80) {
-        cp = b;
-        return true;
-    }
-    const std::size_t n = (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-    if (n == 0 || i + n > s.size()) return false;
-    std::uint32_t v = b & (n == 2 ? 0x1F : n == 3 ? 0x0F : 0x07);
-    for (std::size_t k = 1; k < n; ++k) {
-        const auto c = static_cast<unsigned char>(s[i + k]);
-        if ((c & 0xC0) != 0x80) return false;
-        v = (v << 6) | (c & 0x3F);
-    }
-    static constexpr std::uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (v < kMin[n] || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return false;
-    cp = v;
-    len = n;
-    return true;
-}
-
 bool DecodeUtf8(std::string_view in, std::string& out) {
     bool clean = true;
     for (std::size_t i = 0; i < in.size();) {

@@ -75,6 +75,15 @@ serial_sim() {
     ln -sfn "$(head -n 1 "$work/pty")" "$WINEPREFIX/dosdevices/${port,,}"
     links+=("$WINEPREFIX/dosdevices/${port,,}")
 }
+# tool_prefix: a prefix of the tool's namespace, made and served inside it, with no COM port
+# leading to a device of the machine.
+tool_prefix() {
+    export WINEPREFIX="$work/prefix"
+    prefixes+=("$WINEPREFIX")
+    in_ns "$ns_tool" wineboot -i </dev/null >/dev/null 2>&1
+    wine_ports_block "$WINEPREFIX"
+    in_ns "$ns_tool" bash -c "$(declare -f start_wine); start_wine"
+}
 # two_segments TAG [SIM_OPTION...]: private namespaces TAGt (the tool, 10.71.1.1 on segment 0
 # and 10.72.1.1 on segment 1), TAGa (two modules from 10.71.1.100, state $work/a.json) and TAGc
 # (one module at 10.72.1.100, state $work/c.json), joined by TAGs; $sim, the simulator.
@@ -193,12 +202,7 @@ lan)
     ctl="$1" sim="$2"
     [[ $(id -u) -eq 0 ]] || { echo "test-windows lan: skipped, needs root"; exit 0; }
     two_segments "brkw$$"
-    # A prefix of this namespace, made and served inside it.
-    export WINEPREFIX="$work/prefix"
-    prefixes+=("$WINEPREFIX")
-    in_ns "$ns_tool" wineboot -i </dev/null >/dev/null 2>&1
-    wine_ports_block "$WINEPREFIX"
-    in_ns "$ns_tool" bash -c "$(declare -f start_wine); start_wine"
+    tool_prefix
     ctl_tool() { in_ns "$ns_tool" wine "$ctl" "$@"; }
 
     expect 0 ctl_tool search --wait 1500 --json
@@ -335,11 +339,7 @@ console)
 
     [[ $(id -u) -eq 0 ]] || { echo "test-windows console: LAN interrupts skipped, needs root"; exit 0; }
     two_segments "brkk$$"
-    export WINEPREFIX="$work/prefix"
-    prefixes+=("$WINEPREFIX")
-    in_ns "$ns_tool" wineboot -i </dev/null >/dev/null 2>&1
-    wine_ports_block "$WINEPREFIX"
-    in_ns "$ns_tool" bash -c "$(declare -f start_wine); start_wine"
+    tool_prefix
     # The UDP port held by another program: the message names what may hold it on Windows.
     ip netns exec "$ns_tool" python3 -c 'import socket, time
 s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)

@@ -24,28 +24,6 @@ bool DecodeOne(const char* p, int n, wchar_t& out) {
     return true;
 }
 
-// The next code point of UTF-8 text and its length; false (length 1) for invalid UTF-8.
-bool NextCodePoint(std::string_view s, std::size_t i, std::uint32_t& cp, std::size_t& len) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    len = 1;
-    if (b < 0x80) {
-        cp = b;
-        return true;
-    }
-    std::size_t n = (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-    if (n == 0 || i + n > s.size()) return false;
-    cp = b & (n == 2 ? 0x1F : n == 3 ? 0x0F : 0x07);
-    for (std::size_t k = 1; k < n; ++k) {
-        const auto c = static_cast<unsigned char>(s[i + k]);
-        if ((c & 0xC0) != 0x80) return false;
-        cp = (cp << 6) | (c & 0x3F);
-    }
-    static constexpr std::uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    len = n;
-    return true;
-}
-
 // GBK bytes of one code point; false when GBK has no form for it.
 bool EncodeOne(std::uint32_t cp, std::string& out) {
     if (cp < 0x80) {
@@ -107,7 +85,7 @@ std::string Utf8ToGbk(std::string_view utf8) {
     for (std::size_t i = 0; i < utf8.size();) {
         std::uint32_t cp = 0;
         std::size_t len = 1;
-        if (!NextCodePoint(utf8, i, cp, len) || !EncodeOne(cp, out)) out.push_back('?');
+        if (!NextUtf8(utf8, i, cp, len) || !EncodeOne(cp, out)) out.push_back('?');
         i += len;
     }
     return out;
@@ -118,7 +96,7 @@ bool FitsGbk(std::string_view utf8) {
     for (std::size_t i = 0; i < utf8.size();) {
         std::uint32_t cp = 0;
         std::size_t len = 1;
-        if (!NextCodePoint(utf8, i, cp, len) || !EncodeOne(cp, scratch)) return false;
+        if (!NextUtf8(utf8, i, cp, len) || !EncodeOne(cp, scratch)) return false;
         i += len;
     }
     return true;
