@@ -68,31 +68,33 @@ ComBlock ClassifyComBlock(ByteView block) {
 
 void SerialSession::ConfigurePort(TComm& cm1) {
     cm1.SetCommName("COM2");
-    cm1.SetBaudRate(kComLinkBaud);
-    cm1.SetParityCheck(false);
-    cm1.SetOutx_CtsFlow(false);
-    cm1.SetOutx_DsrFlow(false);
-    cm1.SetDtrControl(TDtrControl::DtrEnable);
-    cm1.SetDsrSensitivity(false);
-    cm1.SetTxContinueOnXoff(false);
-    cm1.SetOutx_XonXoffFlow(false);
-    cm1.SetInx_XonXoffFlow(false);
-    cm1.SetReplaceWhenParityError(false);
-    cm1.SetIgnoreNullChar(false);
-    cm1.SetRtsControl(TRtsControl::RtsEnable);
-    cm1.SetXonLimit(10);
-    cm1.SetXoffLimit(10);
-    cm1.SetByteSize(TByteSize::_8);
-    cm1.SetParity(TParity::None);
-    cm1.SetStopBits(TStopBits::_1);
-    cm1.SetXonChar(0x11);
-    cm1.SetXoffChar(0x13);
-    cm1.SetReplacedChar(0x00);
-    cm1.SetReadIntervalTimeout(kCm1ReadIntervalMs);
-    cm1.SetReadTotalTimeoutMultiplier(0);
-    cm1.SetReadTotalTimeoutConstant(0);
-    cm1.SetWriteTotalTimeoutMultiplier(0);
-    cm1.SetWriteTotalTimeoutConstant(0);
+    CommLineSettings line;
+    line.BaudRate = kComLinkBaud;
+    line.ParityCheck = false;
+    line.Outx_CtsFlow = false;
+    line.Outx_DsrFlow = false;
+    line.DtrControl = TDtrControl::DtrEnable;
+    line.DsrSensitivity = false;
+    line.TxContinueOnXoff = false;
+    line.Outx_XonXoffFlow = false;
+    line.Inx_XonXoffFlow = false;
+    line.ReplaceWhenParityError = false;
+    line.IgnoreNullChar = false;
+    line.RtsControl = TRtsControl::RtsEnable;
+    line.XonLimit = 10;
+    line.XoffLimit = 10;
+    line.ByteSize = TByteSize::_8;
+    line.Parity = TParity::None;
+    line.StopBits = TStopBits::_1;
+    line.XonChar = 0x11;
+    line.XoffChar = 0x13;
+    line.ReplacedChar = 0x00;
+    cm1.SetLine(line);
+    cm1.SetTimeouts({.ReadIntervalTimeout = kCm1ReadIntervalMs,
+                     .ReadTotalTimeoutMultiplier = 0,
+                     .ReadTotalTimeoutConstant = 0,
+                     .WriteTotalTimeoutMultiplier = 0,
+                     .WriteTotalTimeoutConstant = 0});
 }
 
 bool SerialSession::Open(const std::string& portName) {
@@ -101,11 +103,13 @@ bool SerialSession::Open(const std::string& portName) {
         port_.ClosePort();
         failure.device = ComDevicePath(portName);
         port_.SetCommName(failure.device);
-        port_.SetBaudRate(kComLinkBaud);
-        port_.SetParityCheck(false);
-        port_.SetParity(TParity::None);
-        port_.SetByteSize(TByteSize::_8);
-        port_.SetStopBits(TStopBits::_1);
+        CommLineSettings line = port_.Line();
+        line.BaudRate = kComLinkBaud;
+        line.ParityCheck = false;
+        line.Parity = TParity::None;
+        line.ByteSize = TByteSize::_8;
+        line.StopBits = TStopBits::_1;
+        port_.SetLine(line);
         port_.OpenPort();
         opened_ = true;
         lastOpenFailure_.reset();
@@ -231,17 +235,17 @@ SerialResult Transact(TComm& port, EventLoop& loop, const std::string& portName,
         pending.clear();
     };
     auto previous = std::move(port.OnReceiveData);
-    const std::uint32_t interval = port.ReadIntervalTimeout();
-    const std::uint32_t totalMul = port.ReadTotalTimeoutMultiplier();
-    const std::uint32_t totalConst = port.ReadTotalTimeoutConstant();
-    port.SetReadIntervalTimeout(kTransactReadIntervalMs);
-    port.SetReadTotalTimeoutMultiplier(0);
-    port.SetReadTotalTimeoutConstant(0);
+    const CommTimeouts before = port.Timeouts();
+    CommTimeouts during = before;
+    during.ReadIntervalTimeout = kTransactReadIntervalMs;
+    during.ReadTotalTimeoutMultiplier = 0;
+    during.ReadTotalTimeoutConstant = 0;
+    port.SetTimeouts(during);
     // The time a byte takes on the line (start, data and stop bits): a chunk of n bytes began
     // to arrive about n byte times before it was handed over, so a read thread that was held
     // up does not make a gap out of bytes that came without one.
     const auto byteTime =
-        std::chrono::microseconds(10'000'000 / std::max<std::uint32_t>(1, port.BaudRate()));
+        std::chrono::microseconds(10'000'000 / std::max<std::uint32_t>(1, port.Line().BaudRate));
     port.OnReceiveData = [&](TComm&, const Bytes& chunk) {
         if (done) return;  // the answer is complete; what follows is not ours
         const auto now = Clock::now();
@@ -294,9 +298,7 @@ SerialResult Transact(TComm& port, EventLoop& loop, const std::string& portName,
         }
     }
     port.OnReceiveData = std::move(previous);
-    port.SetReadIntervalTimeout(interval);
-    port.SetReadTotalTimeoutMultiplier(totalMul);
-    port.SetReadTotalTimeoutConstant(totalConst);
+    port.SetTimeouts(before);
     return r;
 }
 

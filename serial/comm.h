@@ -35,6 +35,43 @@ enum class TByteSize { _5, _6, _7, _8 };
 enum class TParity { None, Odd, Even, Mark, Space };
 enum class TStopBits { _1, _1_5, _2 };
 
+// The line settings of a port, set and read whole (TComm::SetLine). The defaults are the
+// component's own; a serial command sets its own values (8N1 at 9600 baud).
+struct CommLineSettings {
+    std::uint32_t BaudRate = 9600;
+    bool ParityCheck = false;
+    bool Outx_CtsFlow = true;
+    bool Outx_DsrFlow = true;
+    TDtrControl DtrControl = TDtrControl::DtrEnable;
+    bool DsrSensitivity = false;
+    bool TxContinueOnXoff = true;
+    bool Outx_XonXoffFlow = false;
+    bool Inx_XonXoffFlow = false;
+    bool ReplaceWhenParityError = false;
+    bool IgnoreNullChar = false;
+    TRtsControl RtsControl = TRtsControl::RtsEnable;
+    std::uint16_t XonLimit = 10;
+    std::uint16_t XoffLimit = 10;
+    TByteSize ByteSize = TByteSize::_8;
+    TParity Parity = TParity::None;
+    TStopBits StopBits = TStopBits::_1;
+    std::uint8_t XonChar = 0x11;
+    std::uint8_t XoffChar = 0x13;
+    std::uint8_t ReplacedChar = 0x00;
+    bool operator==(const CommLineSettings&) const = default;
+};
+
+// The five timeouts of a port in milliseconds, set and read whole (TComm::SetTimeouts). On
+// Linux the read thread cuts a block after ReadIntervalTimeout ms of idle line.
+struct CommTimeouts {
+    std::uint32_t ReadIntervalTimeout = 10;
+    std::uint32_t ReadTotalTimeoutMultiplier = 0;
+    std::uint32_t ReadTotalTimeoutConstant = 0;
+    std::uint32_t WriteTotalTimeoutMultiplier = 0;
+    std::uint32_t WriteTotalTimeoutConstant = 0;
+    bool operator==(const CommTimeouts&) const = default;
+};
+
 // An opening error with one of the fixed texts below. Kind() says "missing", "busy", "no
 // permission" or "not a serial device" (bad argument); the subject is the device's name.
 class ECommsError : public Error {
@@ -123,68 +160,27 @@ class TComm {
     // True at construction, false from SendData until the write thread has written the block.
     bool SendDataEmpty() const { return sendDataEmpty_->load(); }
 
-    // Properties. CommName and Parity are only stored (they reach the port at the next open or
-    // the next re-application of the line settings). The others ignore an equal value; a new
-    // value is applied at once while open: line settings all together, timeouts all together.
+    // Properties. CommName is only stored (it reaches the port at the next open). The line
+    // settings and the timeouts are each set and read as one value: an equal value changes
+    // nothing, a new one is applied at once while open (the whole record). A new Parity alone
+    // is only stored: it reaches the port at the next open or with the next change of another
+    // line setting.
     const std::string& CommName() const { return commName_; }
     void SetCommName(const std::string& v) { commName_ = v; }
-    std::uint32_t BaudRate() const { return line_.BaudRate; }
-    void SetBaudRate(std::uint32_t v) { SetLine(line_.BaudRate, v); }
-    bool ParityCheck() const { return line_.ParityCheck; }
-    void SetParityCheck(bool v) { SetLine(line_.ParityCheck, v); }
-    bool Outx_CtsFlow() const { return line_.Outx_CtsFlow; }
-    void SetOutx_CtsFlow(bool v) { SetLine(line_.Outx_CtsFlow, v); }
-    bool Outx_DsrFlow() const { return line_.Outx_DsrFlow; }
-    void SetOutx_DsrFlow(bool v) { SetLine(line_.Outx_DsrFlow, v); }
-    TDtrControl DtrControl() const { return line_.DtrControl; }
-    void SetDtrControl(TDtrControl v) { SetLine(line_.DtrControl, v); }
-    bool DsrSensitivity() const { return line_.DsrSensitivity; }
-    void SetDsrSensitivity(bool v) { SetLine(line_.DsrSensitivity, v); }
-    bool TxContinueOnXoff() const { return line_.TxContinueOnXoff; }
-    void SetTxContinueOnXoff(bool v) { SetLine(line_.TxContinueOnXoff, v); }
-    bool Outx_XonXoffFlow() const { return line_.Outx_XonXoffFlow; }
-    void SetOutx_XonXoffFlow(bool v) { SetLine(line_.Outx_XonXoffFlow, v); }
-    bool Inx_XonXoffFlow() const { return line_.Inx_XonXoffFlow; }
-    void SetInx_XonXoffFlow(bool v) { SetLine(line_.Inx_XonXoffFlow, v); }
-    bool ReplaceWhenParityError() const { return line_.ReplaceWhenParityError; }
-    void SetReplaceWhenParityError(bool v) { SetLine(line_.ReplaceWhenParityError, v); }
-    bool IgnoreNullChar() const { return line_.IgnoreNullChar; }
-    void SetIgnoreNullChar(bool v) { SetLine(line_.IgnoreNullChar, v); }
-    TRtsControl RtsControl() const { return line_.RtsControl; }
-    void SetRtsControl(TRtsControl v) { SetLine(line_.RtsControl, v); }
-    std::uint16_t XonLimit() const { return line_.XonLimit; }
-    void SetXonLimit(std::uint16_t v) { SetLine(line_.XonLimit, v); }
-    std::uint16_t XoffLimit() const { return line_.XoffLimit; }
-    void SetXoffLimit(std::uint16_t v) { SetLine(line_.XoffLimit, v); }
-    TByteSize ByteSize() const { return line_.ByteSize; }
-    void SetByteSize(TByteSize v) { SetLine(line_.ByteSize, v); }
-    TParity Parity() const { return line_.Parity; }
-    void SetParity(TParity v) { line_.Parity = v; }
-    TStopBits StopBits() const { return line_.StopBits; }
-    void SetStopBits(TStopBits v) { SetLine(line_.StopBits, v); }
-    std::uint8_t XonChar() const { return line_.XonChar; }
-    void SetXonChar(std::uint8_t v) { SetLine(line_.XonChar, v); }
-    std::uint8_t XoffChar() const { return line_.XoffChar; }
-    void SetXoffChar(std::uint8_t v) { SetLine(line_.XoffChar, v); }
-    std::uint8_t ReplacedChar() const { return line_.ReplacedChar; }
-    void SetReplacedChar(std::uint8_t v) { SetLine(line_.ReplacedChar, v); }
-    std::uint32_t ReadIntervalTimeout() const { return timeouts_.ReadInterval; }
-    void SetReadIntervalTimeout(std::uint32_t v) { SetTimeout(timeouts_.ReadInterval, v); }
-    std::uint32_t ReadTotalTimeoutMultiplier() const { return timeouts_.ReadTotalMultiplier; }
-    void SetReadTotalTimeoutMultiplier(std::uint32_t v) {
-        SetTimeout(timeouts_.ReadTotalMultiplier, v);
+    const CommLineSettings& Line() const { return line_; }
+    void SetLine(const CommLineSettings& v) {
+        if (v == line_) return;
+        CommLineSettings sameParity = v;
+        sameParity.Parity = line_.Parity;
+        const bool apply = !(sameParity == line_);
+        line_ = v;
+        if (apply && device_) ApplyLineSettings();
     }
-    std::uint32_t ReadTotalTimeoutConstant() const { return timeouts_.ReadTotalConstant; }
-    void SetReadTotalTimeoutConstant(std::uint32_t v) {
-        SetTimeout(timeouts_.ReadTotalConstant, v);
-    }
-    std::uint32_t WriteTotalTimeoutMultiplier() const { return timeouts_.WriteTotalMultiplier; }
-    void SetWriteTotalTimeoutMultiplier(std::uint32_t v) {
-        SetTimeout(timeouts_.WriteTotalMultiplier, v);
-    }
-    std::uint32_t WriteTotalTimeoutConstant() const { return timeouts_.WriteTotalConstant; }
-    void SetWriteTotalTimeoutConstant(std::uint32_t v) {
-        SetTimeout(timeouts_.WriteTotalConstant, v);
+    const CommTimeouts& Timeouts() const { return timeouts_; }
+    void SetTimeouts(const CommTimeouts& v) {
+        if (v == timeouts_) return;
+        timeouts_ = v;
+        if (device_) ApplyTimeouts();
     }
 
     // The settings the open port actually has, for tests and diagnostics (nullopt-like: false
@@ -202,47 +198,6 @@ class TComm {
     struct Shared;
 
   private:
-    struct Line {
-        std::uint32_t BaudRate = 9600;
-        bool ParityCheck = false;
-        bool Outx_CtsFlow = true;
-        bool Outx_DsrFlow = true;
-        TDtrControl DtrControl = TDtrControl::DtrEnable;
-        bool DsrSensitivity = false;
-        bool TxContinueOnXoff = true;
-        bool Outx_XonXoffFlow = false;
-        bool Inx_XonXoffFlow = false;
-        bool ReplaceWhenParityError = false;
-        bool IgnoreNullChar = false;
-        TRtsControl RtsControl = TRtsControl::RtsEnable;
-        std::uint16_t XonLimit = 10;
-        std::uint16_t XoffLimit = 10;
-        TByteSize ByteSize = TByteSize::_8;
-        TParity Parity = TParity::None;
-        TStopBits StopBits = TStopBits::_1;
-        std::uint8_t XonChar = 0x11;
-        std::uint8_t XoffChar = 0x13;
-        std::uint8_t ReplacedChar = 0x00;
-    };
-    struct Timeouts {
-        std::uint32_t ReadInterval = 10;
-        std::uint32_t ReadTotalMultiplier = 0;
-        std::uint32_t ReadTotalConstant = 0;
-        std::uint32_t WriteTotalMultiplier = 0;
-        std::uint32_t WriteTotalConstant = 0;
-    };
-
-    template <typename T>
-    void SetLine(T& field, T v) {
-        if (field == v) return;
-        field = v;
-        if (device_) ApplyLineSettings();
-    }
-    void SetTimeout(std::uint32_t& field, std::uint32_t v) {
-        if (field == v) return;
-        field = v;
-        if (device_) ApplyTimeouts();
-    }
     void ApplyLineSettings();
     void ApplyTimeouts();
     void StopThreads();
@@ -250,8 +205,8 @@ class TComm {
 
     IDispatcher& dispatcher_;
     std::string commName_ = "COM2";
-    Line line_;
-    Timeouts timeouts_;
+    CommLineSettings line_;
+    CommTimeouts timeouts_;
     // The open device and the line settings to put back; defined per platform, present
     // while open.
     struct Device;

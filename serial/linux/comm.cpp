@@ -399,11 +399,11 @@ void CloseFd(int& fd) {
 
 namespace detail {
 
-void LineToTermios(const TComm& comm, termios& t) {
+void LineToTermios(const CommLineSettings& line, termios& t) {
     ::cfmakeraw(&t);
     t.c_cflag |= CLOCAL | CREAD;
     t.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
-    switch (comm.ByteSize()) {
+    switch (line.ByteSize) {
         case TByteSize::_5:
             t.c_cflag |= CS5;
             break;
@@ -417,7 +417,7 @@ void LineToTermios(const TComm& comm, termios& t) {
             t.c_cflag |= CS8;
             break;
     }
-    switch (comm.Parity()) {
+    switch (line.Parity) {
         case TParity::None:
             break;
         case TParity::Odd:
@@ -434,14 +434,14 @@ void LineToTermios(const TComm& comm, termios& t) {
             break;
     }
     // 1.5 stop bits exist only with 5 data bits, where a UART sends them for "two".
-    if (comm.StopBits() != TStopBits::_1) t.c_cflag |= CSTOPB;
-    if (comm.Outx_CtsFlow() || comm.RtsControl() == TRtsControl::RtsHandshake) t.c_cflag |= CRTSCTS;
+    if (line.StopBits != TStopBits::_1) t.c_cflag |= CSTOPB;
+    if (line.Outx_CtsFlow || line.RtsControl == TRtsControl::RtsHandshake) t.c_cflag |= CRTSCTS;
     t.c_iflag &= ~(INPCK | IGNPAR | PARMRK | ISTRIP | IXON | IXOFF | IXANY);
-    if (comm.ParityCheck()) t.c_iflag |= INPCK;
-    if (comm.Outx_XonXoffFlow()) t.c_iflag |= IXON;
-    if (comm.Inx_XonXoffFlow()) t.c_iflag |= IXOFF;
-    t.c_cc[VSTART] = comm.XonChar();
-    t.c_cc[VSTOP] = comm.XoffChar();
+    if (line.ParityCheck) t.c_iflag |= INPCK;
+    if (line.Outx_XonXoffFlow) t.c_iflag |= IXON;
+    if (line.Inx_XonXoffFlow) t.c_iflag |= IXOFF;
+    t.c_cc[VSTART] = line.XonChar;
+    t.c_cc[VSTOP] = line.XoffChar;
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
 }
@@ -628,11 +628,11 @@ bool TComm::SendData(const std::uint8_t* data, std::uint16_t count) {
 
 void TComm::ApplyTimeouts() {
     if (!shared_) return;
-    shared_->readInterval.store(timeouts_.ReadInterval);
-    shared_->readTotalMul.store(timeouts_.ReadTotalMultiplier);
-    shared_->readTotalConst.store(timeouts_.ReadTotalConstant);
-    shared_->writeTotalMul.store(timeouts_.WriteTotalMultiplier);
-    shared_->writeTotalConst.store(timeouts_.WriteTotalConstant);
+    shared_->readInterval.store(timeouts_.ReadIntervalTimeout);
+    shared_->readTotalMul.store(timeouts_.ReadTotalTimeoutMultiplier);
+    shared_->readTotalConst.store(timeouts_.ReadTotalTimeoutConstant);
+    shared_->writeTotalMul.store(timeouts_.WriteTotalTimeoutMultiplier);
+    shared_->writeTotalConst.store(timeouts_.WriteTotalTimeoutConstant);
     if (shared_->wakeFd >= 0) {
         std::uint64_t one = 1;
         (void)!::write(shared_->wakeFd, &one, sizeof one);
@@ -650,7 +650,7 @@ void TComm::ApplyLineSettings() {
     if (shared_) shared_->ignoreNull.store(line_.IgnoreNullChar);
     termios t{};
     if (::tcgetattr(fd, &t) != 0) return;
-    detail::LineToTermios(*this, t);
+    detail::LineToTermios(line_, t);
     speed_t code = BaudCode(line_.BaudRate);
     bool standard = code != B0 || line_.BaudRate == 0;
     ::cfsetispeed(&t, standard ? code : B38400);

@@ -409,11 +409,11 @@ void TComm::ApplyTimeouts() {
     if (!device_) return;
     COMMTIMEOUTS t{};
     GetCommTimeouts(device_->handle, &t);
-    t.ReadIntervalTimeout = timeouts_.ReadInterval;
-    t.ReadTotalTimeoutMultiplier = timeouts_.ReadTotalMultiplier;
-    t.ReadTotalTimeoutConstant = timeouts_.ReadTotalConstant;
-    t.WriteTotalTimeoutMultiplier = timeouts_.WriteTotalMultiplier;
-    t.WriteTotalTimeoutConstant = timeouts_.WriteTotalConstant;
+    t.ReadIntervalTimeout = timeouts_.ReadIntervalTimeout;
+    t.ReadTotalTimeoutMultiplier = timeouts_.ReadTotalTimeoutMultiplier;
+    t.ReadTotalTimeoutConstant = timeouts_.ReadTotalTimeoutConstant;
+    t.WriteTotalTimeoutMultiplier = timeouts_.WriteTotalTimeoutMultiplier;
+    t.WriteTotalTimeoutConstant = timeouts_.WriteTotalTimeoutConstant;
     SetCommTimeouts(device_->handle, &t);
 }
 

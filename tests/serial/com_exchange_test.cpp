@@ -96,8 +96,8 @@ TEST(TCommClosed, OpenFailuresSendAndClose) {
     EventLoop loop;
     TComm comm(loop);
     EXPECT_EQ(comm.CommName(), "COM2");
-    EXPECT_EQ(comm.ReadIntervalTimeout(), 10u);
-    EXPECT_TRUE(comm.Outx_CtsFlow());
+    EXPECT_EQ(comm.Timeouts().ReadIntervalTimeout, 10u);
+    EXPECT_TRUE(comm.Line().Outx_CtsFlow);
     const std::uint8_t byte = 0x55;
     EXPECT_FALSE(comm.SendData(&byte, 1));  // closed
     comm.ClosePort();                       // nothing to do
@@ -132,8 +132,9 @@ TEST(LineToTermios, DataBitsParityStopBitsAndFlowControl) {
     EventLoop loop;
     TComm comm(loop);
     SerialSession::ConfigurePort(comm);
+    CommLineSettings line = comm.Line();
     termios t{};
-    detail::LineToTermios(comm, t);  // 8N1, no flow control: what every serial command uses
+    detail::LineToTermios(line, t);  // 8N1, no flow control: what every serial command uses
     EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
     EXPECT_EQ(t.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
     EXPECT_EQ(t.c_iflag & (INPCK | IXON | IXOFF), 0u);
@@ -149,22 +150,22 @@ TEST(LineToTermios, DataBitsParityStopBitsAndFlowControl) {
                     {TParity::Mark, PARENB | PARODD | CMSPAR},
                     {TParity::Space, PARENB | CMSPAR}};
     for (const auto& c : parities) {
-        comm.SetParity(c.parity);
-        detail::LineToTermios(comm, t);
+        line.Parity = c.parity;
+        detail::LineToTermios(line, t);
         EXPECT_EQ(t.c_cflag & (PARENB | PARODD | CMSPAR), c.flags);
     }
     const tcflag_t sizes[] = {CS5, CS6, CS7, CS8};
     for (int i = 0; i < 4; ++i) {
-        comm.SetByteSize(static_cast<TByteSize>(i));
-        detail::LineToTermios(comm, t);
+        line.ByteSize = static_cast<TByteSize>(i);
+        detail::LineToTermios(line, t);
         EXPECT_EQ(t.c_cflag & CSIZE, sizes[i]);
     }
-    comm.SetStopBits(TStopBits::_2);
-    comm.SetRtsControl(TRtsControl::RtsHandshake);
-    comm.SetInx_XonXoffFlow(true);
-    comm.SetParityCheck(true);
-    comm.SetXonChar(0x21);
-    detail::LineToTermios(comm, t);
+    line.StopBits = TStopBits::_2;
+    line.RtsControl = TRtsControl::RtsHandshake;
+    line.Inx_XonXoffFlow = true;
+    line.ParityCheck = true;
+    line.XonChar = 0x21;
+    detail::LineToTermios(line, t);
     EXPECT_NE(t.c_cflag & CSTOPB, 0u);
     EXPECT_NE(t.c_cflag & CRTSCTS, 0u);
     EXPECT_EQ(t.c_iflag & (INPCK | IXON | IXOFF), static_cast<tcflag_t>(INPCK | IXOFF));

@@ -119,7 +119,9 @@ TEST_F(CommPty, BlocksEndAtIdleGapOrAtFullBuffer) {
 
     // A longer interval set while open applies at once: the same gap no longer cuts.
     blocks.clear();
-    comm.SetReadIntervalTimeout(400);
+    CommTimeouts longer = comm.Timeouts();
+    longer.ReadIntervalTimeout = 400;
+    comm.SetTimeouts(longer);
     pty.Write({1, 2});
     std::this_thread::sleep_for(80ms);
     pty.Write({3});
@@ -151,22 +153,29 @@ TEST_F(CommPty, LineSettingsFollowTheProperties) {
     EXPECT_FALSE(s.parityOn || s.twoStopBits || s.rtsCts || s.ixon || s.ixoff || s.inputCheck);
 
     // A line setting changed while open is applied at once; an equal value changes nothing.
-    comm.SetBaudRate(19200);
+    CommLineSettings line = comm.Line();
+    auto change = [&](auto edit) {
+        edit(line);
+        comm.SetLine(line);
+    };
+    change([](CommLineSettings& l) { l.BaudRate = 19200; });
     ASSERT_TRUE(comm.ReadLineState(s));
     EXPECT_EQ(s.baud, 19200u);
-    comm.SetBaudRate(250000);  // no standard rate
+    change([](CommLineSettings& l) { l.BaudRate = 250000; });  // no standard rate
     ASSERT_TRUE(comm.ReadLineState(s));
     EXPECT_EQ(s.baud, 250000u);
 
     // A pseudo-terminal keeps the stop bits and the flow control flags (not data bits or
     // parity, which it forces to 8N); every other setting re-applies the whole record.
-    comm.SetStopBits(TStopBits::_2);
+    change([](CommLineSettings& l) { l.StopBits = TStopBits::_2; });
     ASSERT_TRUE(comm.ReadLineState(s));
     EXPECT_TRUE(s.twoStopBits);
-    comm.SetOutx_CtsFlow(true);
-    comm.SetOutx_XonXoffFlow(true);
-    comm.SetInx_XonXoffFlow(true);
-    comm.SetParityCheck(true);
+    change([](CommLineSettings& l) {
+        l.Outx_CtsFlow = true;
+        l.Outx_XonXoffFlow = true;
+        l.Inx_XonXoffFlow = true;
+        l.ParityCheck = true;
+    });
     ASSERT_TRUE(comm.ReadLineState(s));
     EXPECT_TRUE(s.twoStopBits && s.rtsCts && s.ixon && s.ixoff && s.inputCheck);
     EXPECT_EQ(s.baud, 250000u);
