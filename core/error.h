@@ -7,20 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/error_kind.h"
+
 namespace brenik {
-
-enum class ErrorKind : std::uint8_t {
-    BadArgument,  // the caller named something that cannot be used so (not a port, bad address)
-    NotFound,     // no such file, folder, device or address
-    Busy,         // held by another program or already in use
-    Denied,       // no permission
-    Timeout,      // no answer in time
-    OsFailure,    // the system failed for another reason
-    BadData,      // what was read is not what it should be
-};
-
-// "bad argument", "not found", ... (for messages and test output).
-std::string_view ErrorKindName(ErrorKind kind);
 
 // The operating system's reason: an errno value, or a Windows error code.
 struct OsCause {

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "params/param_form.h"
+#include "params/param_controls.h"
 #include "protocol/params.h"
 
 namespace brenik {

@@ -1,41 +1,18 @@
-// The parameter form: the parameter controls as they hold the values (texts as typed, item
-// indices, check marks), and its conversions to and from the parameter set.
+// The parameter form's conversions to and from the parameter set (the form itself, the
+// controls as they hold the values, is in param_controls.h).
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 
+#include "params/param_controls.h"
 #include "protocol/params.h"
 
 namespace brenik {
 
 struct ParamField;
-
-// Item lists of the combo boxes, the same in both languages.
-inline constexpr std::array<std::string_view, 4> kWorkModeItems = {"UDP Mode", "TCP Client",
-                                                                   "UDP Server", "TCP Server"};
-inline constexpr std::array<std::string_view, 5> kParityItems = {"NONE", "ODD", "EVEN", "MARK",
-                                                                 "SPACE"};
-inline constexpr std::array<std::string_view, 4> kDataBitsItems = {"5", "6", "7", "8"};
-inline constexpr std::array<std::string_view, 2> kStopBitsItems = {"1", "2"};
-
-inline constexpr int kNoItem = -1;
-
-// The parameter controls exactly as they hold the values: edit texts (as typed, UTF-8),
-// combo box item indices (kNoItem when nothing is selected) and the eight check marks.
-struct ParamForm {
-    int ModuleWork = kNoItem;
-    std::string ModuleIP, Mask, Gateway, BaudRate;
-    int P = kNoItem, D = kNoItem, S = kNoItem;
-    std::string ModulePort, DeIP, DePort, ID;
-    bool ConnSendId = false, DataWithId = false, RS485 = false, RS422 = false;
-    bool Reset = false, Link = false, Index = false, RFC2217 = false;
-    bool operator==(const ParamForm&) const = default;
-};
 
 // An index outside 0..count-1 becomes kNoItem, as a combo box without that item would show it.
 int ItemIndexOrNone(long long index, std::size_t count);

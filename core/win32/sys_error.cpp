@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/error.h"
 #include "core/win32/wide.h"
 
 namespace brenik {

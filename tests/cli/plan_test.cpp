@@ -10,6 +10,7 @@
 #include "cli/param_values.h"
 #include "cli/plan.h"
 #include "core/args.h"
+#include "params/param_form.h"
 
 namespace brenik::cli {
 namespace {
