@@ -12,12 +12,15 @@
 #include "protocol/frames.h"
 #include "serial/comm.h"
 #include "serial_test_support.h"
+#include "tests/support/serial_module.h"
+#include "tests/support/text_checks.h"
 
 namespace brenik {
 namespace {
 
 using test::BinDir;
 using test::Child;
+using test::Has;
 using test::SerialSim;
 
 struct CtlResult {
@@ -34,10 +37,6 @@ CtlResult Ctl(std::vector<std::string> args, int uid = -1) {
     return r;
 }
 
-bool Has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
 std::string TempPath(const std::string& stem) {
     return "/tmp/brenik-cli-" + stem + "-" + std::to_string(::getpid()) + "-" +
            ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -45,7 +44,7 @@ std::string TempPath(const std::string& stem) {
 
 TEST(CliSerial, ReadAndSetAgainstTheSimulator) {
     std::string params = TempPath("params"), state = TempPath("state");
-    std::ofstream(params) << "{\"module_ip\":\"10.1.2.3\",\"baud_rate\":9600}";
+    std::ofstream(params) << test::kSimParamsJson;
     SerialSim sim({"--params", params, "--state", state});
     ASSERT_FALSE(sim.Path().empty()) << sim.Process().Stderr();
 

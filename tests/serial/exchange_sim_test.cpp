@@ -15,21 +15,12 @@
 #include "serial_test_support.h"
 #include "tests/support/memory_controls.h"
 #include "tests/support/presenter_rig.h"
+#include "tests/support/serial_module.h"
 
 namespace brenik {
 namespace {
 
-using test::BuiltinLanguage;
-using test::PresenterRig;
-using test::SerialSim;
-
-const std::string kDoing = "Operating, please wait a moment...";
-const std::string kTimeout =
-    "Time out when wait COM port answer, please check cable, CFG jumper, COM port, or click the "
-    "question mark near operation Through the serial port for more information.";
-const std::string kShown =
-    "Parameters has updated to left form.After change Param,click 【Setup via COM】.";
-const std::string kHeadErr = "Packet Header error or check sum is not correct";
+using namespace test;
 
 std::string TempPath(const std::string& stem) {
     return "/tmp/brenik-" + stem + "-" + std::to_string(::getpid()) + "-" +
@@ -43,15 +34,6 @@ std::string ReadFile(const std::string& path) {
     return s.str();
 }
 
-// The module's parameters: the defaults with a few values changed so that a read shows.
-TModuleParams SimParams() {
-    TModuleParams p = DefaultModuleParams();
-    p.ModuleIP = {3, 2, 1, 10};  // 10.1.2.3
-    p.BaudRate = 9600;
-    p.ID = 258;
-    return p;
-}
-
 struct SerialExchange : ::testing::Test, BuiltinLanguage, PresenterRig {
     MainPresenter& ex = presenter;
     int textsSet = (ex.SetTexts(LanguageTable()), 0);
@@ -61,7 +43,7 @@ struct SerialExchange : ::testing::Test, BuiltinLanguage, PresenterRig {
     void SetUp() override {
         paramsFile = TempPath("params");
         stateFile = TempPath("state");
-        std::ofstream(paramsFile) << "{\"module_ip\":\"10.1.2.3\",\"baud_rate\":9600,\"id\":258}";
+        std::ofstream(paramsFile) << test::kSimParamsJson;
     }
     void TearDown() override {
         ::unlink(paramsFile.c_str());
@@ -96,7 +78,7 @@ TEST_F(SerialExchange, ReadFillsTheFormAndShowsBothFrames) {
     StartSim({"--byte30", "7"});
     Command(false);
     auto reply = EncodeComReadReply(SimParams(), 7);
-    EXPECT_EQ(views.LogLines(), std::vector<std::string>{kShown});
+    EXPECT_EQ(views.LogLines(), std::vector<std::string>{kComShown});
     EXPECT_EQ(views.HexLines(),
               (std::vector<std::string>{"【COM Send】", "55 BC ", "【COM Receive】",
                                         BytesToHexText(reply)}));
@@ -131,7 +113,7 @@ TEST_F(SerialExchange, FaultModes) {
         int timeouts;
     } cases[] = {
         // No answer: the timeout text at 1.5 s, nothing received.
-        {{"--silent"}, {kDoing, kTimeout}, {}, 1},
+        {{"--silent"}, {kDoing, kComTimeout}, {}, 1},
         // Two halves with a gap: both shown, neither parsed, the timer stopped.
         {{"--split-gap", "250"},
          {kDoing},
@@ -141,7 +123,7 @@ TEST_F(SerialExchange, FaultModes) {
         // 33 bytes: shown only.
         {{"--garbage"}, {kDoing}, {BytesToHexText(stray)}, 0},
         // After the timer but before the close: the timeout text is replaced by the success.
-        {{"--late", "1650"}, {kShown}, {BytesToHexText(reply)}, 1},
+        {{"--late", "1650"}, {kComShown}, {BytesToHexText(reply)}, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.faults.front());
@@ -153,7 +135,7 @@ TEST_F(SerialExchange, FaultModes) {
         EXPECT_EQ(views.LogLines(), c.log);
         EXPECT_EQ(ReceivedHex(), c.received);
         EXPECT_EQ(timeouts, c.timeouts);
-        EXPECT_EQ(form.Form == ShowParams(SimParams()), c.log.front() == kShown);
+        EXPECT_EQ(form.Form == ShowParams(SimParams()), c.log.front() == kComShown);
         sim.reset();
     }
 }
@@ -170,7 +152,7 @@ TEST_F(SerialExchange, SecondCommandWhileTheFirstWaitsReopensThePort) {
     ex.CloseComCommand();
     ex.CloseComCommand();
     EXPECT_EQ(cm1.ComHandle(), 0u);
-    EXPECT_EQ(views.LogLines(), std::vector<std::string>{kShown});
+    EXPECT_EQ(views.LogLines(), std::vector<std::string>{kComShown});
 }
 
 }  // namespace
