@@ -68,28 +68,26 @@ ComBlock ClassifyComBlock(ByteView block) {
 
 void SerialSession::ConfigurePort(TComm& cm1) {
     cm1.SetCommName("COM2");
-    CommLineSettings line;
-    line.BaudRate = kComLinkBaud;
-    line.ParityCheck = false;
-    line.Outx_CtsFlow = false;
-    line.Outx_DsrFlow = false;
-    line.DtrControl = TDtrControl::DtrEnable;
-    line.DsrSensitivity = false;
-    line.TxContinueOnXoff = false;
-    line.Outx_XonXoffFlow = false;
-    line.Inx_XonXoffFlow = false;
-    line.ReplaceWhenParityError = false;
-    line.IgnoreNullChar = false;
-    line.RtsControl = TRtsControl::RtsEnable;
-    line.XonLimit = 10;
-    line.XoffLimit = 10;
-    line.ByteSize = TByteSize::_8;
-    line.Parity = TParity::None;
-    line.StopBits = TStopBits::_1;
-    line.XonChar = 0x11;
-    line.XoffChar = 0x13;
-    line.ReplacedChar = 0x00;
-    cm1.SetLine(line);
+    cm1.SetLine({.BaudRate = kComLinkBaud,
+                 .ParityCheck = false,
+                 .Outx_CtsFlow = false,
+                 .Outx_DsrFlow = false,
+                 .DtrControl = TDtrControl::DtrEnable,
+                 .DsrSensitivity = false,
+                 .TxContinueOnXoff = false,
+                 .Outx_XonXoffFlow = false,
+                 .Inx_XonXoffFlow = false,
+                 .ReplaceWhenParityError = false,
+                 .IgnoreNullChar = false,
+                 .RtsControl = TRtsControl::RtsEnable,
+                 .XonLimit = 10,
+                 .XoffLimit = 10,
+                 .ByteSize = TByteSize::_8,
+                 .Parity = TParity::None,
+                 .StopBits = TStopBits::_1,
+                 .XonChar = 0x11,
+                 .XoffChar = 0x13,
+                 .ReplacedChar = 0x00});
     cm1.SetTimeouts({.ReadIntervalTimeout = kCm1ReadIntervalMs,
                      .ReadTotalTimeoutMultiplier = 0,
                      .ReadTotalTimeoutConstant = 0,
