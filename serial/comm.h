@@ -136,7 +136,7 @@ class TComm {
 
     // Opens the device named by CommName and starts both threads; ECommsError on failure.
     // A path that is no terminal of its own (a file, /dev/null, /dev/tty, /dev/ptmx) fails with
-    // kCommNotComm and ENOTTY before anything else, without being opened.
+    // kCommNotComm (a bad argument, no system reason) before anything else, without being opened.
     // A port that another program holds (a lock of its own, a UUCP lock file naming a live
     // process, or another process with the device open) fails with EBUSY, the holder named
     // in Detail(); such a port is not opened at all, so its modem lines stay as they are.

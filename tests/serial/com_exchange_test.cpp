@@ -90,29 +90,34 @@ TEST(TCommClosed, OpenFailuresSendAndClose) {
     EXPECT_FALSE(comm.SendData(&byte, 1));  // closed
     comm.ClosePort();                       // nothing to do
 
-    comm.SetCommName("/dev/brenik-no-such-port");
-    try {
-        comm.OpenPort();
-        FAIL() << "opened a missing device";
-    } catch (const ECommsError& e) {
-        EXPECT_STREQ(e.what(), "Error opening serial port");
-        EXPECT_EQ(e.Kind(), ErrorKind::NotFound);
-        EXPECT_EQ(e.Cause(), OsCause::Errno(ENOENT));
-    }
-    EXPECT_EQ(comm.ComHandle(), 0u);
-
     char file[] = "/tmp/brenik-not-a-port-XXXXXX";
     int fd = ::mkstemp(file);
     ASSERT_GE(fd, 0);
     ::close(fd);
-    comm.SetCommName(file);
-    try {
-        comm.OpenPort();
-        FAIL() << "opened a regular file";
-    } catch (const ECommsError& e) {
-        EXPECT_STREQ(e.what(), "File handle is not a comm handle ");
+    struct Case {
+        const char* name;
+        std::string path;
+        const char* text;
+        ErrorKind kind;
+        OsCause cause;
+    } cases[] = {
+        {"missing device", "/dev/brenik-no-such-port", kCommOpenError, ErrorKind::NotFound,
+         OsCause::Errno(ENOENT)},
+        {"regular file", file, kCommNotComm, ErrorKind::BadArgument, OsCause{}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        comm.SetCommName(c.path);
+        try {
+            comm.OpenPort();
+            ADD_FAILURE() << "opened it";
+        } catch (const ECommsError& e) {
+            EXPECT_STREQ(e.what(), c.text);
+            EXPECT_EQ(e.Kind(), c.kind);
+            EXPECT_EQ(e.Cause(), c.cause);
+        }
+        EXPECT_EQ(comm.ComHandle(), 0u);
     }
-    EXPECT_EQ(comm.ComHandle(), 0u);
     ::unlink(file);
 }
 
