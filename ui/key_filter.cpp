@@ -5,8 +5,6 @@
 #include <QLineEdit>
 #include <utility>
 
-#include "ui/main_layout.h"
-
 namespace brenik {
 
 namespace {

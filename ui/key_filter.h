@@ -13,6 +13,9 @@ class QLineEdit;
 
 namespace brenik {
 
+// The property of an edit that holds its key rule (window/edit_rules.h).
+inline constexpr const char* kKeyRuleProperty = "keyRule";
+
 // The beep of a refused character. Tests replace it to count beeps; null restores the system
 // beep. Returns the beep used before.
 using BeepFunction = void (*)();

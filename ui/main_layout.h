@@ -16,8 +16,6 @@ class QWidget;
 
 namespace brenik {
 
-// The property of an edit that holds its key rule (window/edit_rules.h).
-inline constexpr const char* kKeyRuleProperty = "keyRule";
 // The number of a click label or menu item as the window's description gives it.
 inline constexpr const char* kTagProperty = "tag";
 

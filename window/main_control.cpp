@@ -2,7 +2,7 @@
 
 #include "core/error.h"
 #include "lang/lang.h"
-#include "present/window_rules.h"
+#include "window/window_rules.h"
 #include "protocol/params.h"
 
 namespace brenik {
