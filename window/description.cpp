@@ -5,7 +5,7 @@
 
 #include "params/field_table.h"
 #include "protocol/params.h"
-#include "window/main_control.h"
+#include "window/expand_place.h"
 
 namespace brenik {
 
