@@ -22,7 +22,7 @@
 #include "window/version.h"
 #include "window/window_rules.h"
 
-namespace brenik {
+namespace brenik::ui {
 
 namespace {
 
@@ -217,4 +217,4 @@ void Tfrm_About::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
 }
 
-}  // namespace brenik
+}  // namespace brenik::ui

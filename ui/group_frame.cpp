@@ -4,7 +4,7 @@
 
 #include "window/window_rules.h"
 
-namespace brenik {
+namespace brenik::ui {
 
 int TGroupFrame::CaptionWidth() const {
     return title().isEmpty() ? 0 : fontMetrics().horizontalAdvance(title());
@@ -30,4 +30,4 @@ void TGroupFrame::paintEvent(QPaintEvent*) {
     }
 }
 
-}  // namespace brenik
+}  // namespace brenik::ui

@@ -4,7 +4,7 @@
 
 #include <QGroupBox>
 
-namespace brenik {
+namespace brenik::ui {
 
 class TGroupFrame : public QGroupBox {
   public:
@@ -17,4 +17,4 @@ class TGroupFrame : public QGroupBox {
     void paintEvent(QPaintEvent* event) override;
 };
 
-}  // namespace brenik
+}  // namespace brenik::ui

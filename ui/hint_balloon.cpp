@@ -11,7 +11,7 @@
 #include "ui/ui_fonts.h"
 #include "window/window_rules.h"
 
-namespace brenik {
+namespace brenik::ui {
 
 namespace {
 constexpr int kPadX = 5;
@@ -159,4 +159,4 @@ bool THintBalloons::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-}  // namespace brenik
+}  // namespace brenik::ui

@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <utility>
 
-namespace brenik {
+namespace brenik::ui {
 
 namespace {
 
@@ -82,4 +82,4 @@ void ApplyEditRules(QLineEdit* edit, KeyRule rule, int typingLimit, QObject* key
     edit->setValidator(new TEditRuleValidator(edit));
 }
 
-}  // namespace brenik
+}  // namespace brenik::ui

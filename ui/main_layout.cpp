@@ -23,7 +23,7 @@
 #include "window/dpi_scale.h"
 #include "window/window_rules.h"
 
-namespace brenik {
+namespace brenik::ui {
 
 namespace {
 
@@ -279,4 +279,4 @@ void PlaceFrameLabels(QObject* root, std::span<const FrameLabel> labels) {
     }
 }
 
-}  // namespace brenik
+}  // namespace brenik::ui

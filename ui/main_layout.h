@@ -14,7 +14,7 @@
 class QMainWindow;
 class QWidget;
 
-namespace brenik {
+namespace brenik::ui {
 
 // The number of a click label or menu item as the window's description gives it.
 inline constexpr const char* kTagProperty = "tag";
@@ -42,4 +42,4 @@ T* Named(const QObject* root, const char* name) {
     return root->findChild<T*>(QLatin1String(name));
 }
 
-}  // namespace brenik
+}  // namespace brenik::ui

@@ -35,7 +35,7 @@
 #include "window/version.h"
 #include "window/window_rules.h"
 
-namespace brenik {
+namespace brenik::ui {
 
 namespace {
 
@@ -361,7 +361,7 @@ void Tfrm_Main::ShowAboutModal() {
 
 void Tfrm_Main::OpenWebAddress(const std::string& address) {
     // Only web addresses are opened.
-    brenik::OpenWebAddress(Q(address), kMainWindowOpensMailto);
+    ui::OpenWebAddress(Q(address), kMainWindowOpensMailto);
 }
 
 void Tfrm_Main::SetClipboard(const std::string& text) {
@@ -374,7 +374,7 @@ std::string Tfrm_Main::HexViewText() const {
 
 bool Tfrm_Main::WaitMs(int ms) {
     QPointer<Tfrm_Main> alive(this);
-    brenik::WaitMs(ms);
+    ui::WaitMs(ms);
     return !alive.isNull();
 }
 
@@ -405,4 +405,4 @@ bool Tfrm_Main::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-}  // namespace brenik
+}  // namespace brenik::ui

@@ -33,7 +33,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QTreeWidget;
 
-namespace brenik {
+namespace brenik::ui {
 
 class TGuiDispatcher;
 class THintBalloons;
@@ -217,4 +217,4 @@ class Tfrm_Main : public QMainWindow, public IParamForm, public IMainWindowShell
 QString AppTitle();
 void SetAppTitle(const QString& title);
 
-}  // namespace brenik
+}  // namespace brenik::ui

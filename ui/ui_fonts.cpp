@@ -11,7 +11,7 @@
 #include "ui/lazy_icon.h"
 #include "window/description.h"
 
-namespace brenik {
+namespace brenik::ui {
 
 namespace {
 
@@ -91,4 +91,4 @@ void InstallAppLook(QApplication& app) {
     app.setFont(MainFont());
 }
 
-}  // namespace brenik
+}  // namespace brenik::ui

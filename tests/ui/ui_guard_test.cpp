@@ -34,6 +34,7 @@
 extern char** environ;
 
 using namespace brenik;
+using namespace brenik::ui;
 using namespace brenik::test;
 
 namespace {
