@@ -13,10 +13,6 @@ using namespace brenik;
 using namespace brenik::winui;
 using namespace brenik::winui::test;
 
-namespace {
-class BoundedTextView : public ControlsTest {};
-}  // namespace
-
 TEST_F(BoundedTextView, KeepsTheLinesItIsGiven) {
     struct Step {
         bool set;

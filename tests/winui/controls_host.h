@@ -1,5 +1,6 @@
-// A hidden parent window for the adapters' tests on real controls (under Wine), and the text
-// of a control in UTF-8 and in lines.
+// Windows for the Win32 window's tests on real controls (under Wine): a window of a class of
+// the test's own, a hidden parent for the controls (the suites of the text views and of the
+// edit rules), and the text of a control in UTF-8 and in lines.
 #pragma once
 
 #include <windows.h>
@@ -12,6 +13,18 @@
 #include "winui/view_adapters.h"
 
 namespace brenik::winui::test {
+
+// A window of class `className` with `proc`; null when no windows can be made here.
+inline HWND MakeWindow(WNDPROC proc, const wchar_t* className, DWORD style, int width, int height,
+                       HWND parent) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = proc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = className;
+    RegisterClassW(&wc);
+    return CreateWindowExW(0, className, L"", style, 0, 0, width, height, parent, nullptr,
+                           wc.hInstance, nullptr);
+}
 
 class ControlsTest : public ::testing::Test {
   protected:
@@ -29,6 +42,9 @@ class ControlsTest : public ::testing::Test {
     }
     HWND parent_ = nullptr;
 };
+
+class BoundedTextView : public ControlsTest {};
+class KeyFilter : public ControlsTest {};
 
 inline std::string Text(HWND h) {
     return Utf8(WindowTextOf(h));

@@ -9,10 +9,12 @@
 #include <thread>
 #include <vector>
 
+#include "tests/winui/controls_host.h"
 #include "winui/gui_dispatcher.h"
 
 using namespace brenik;
 using namespace brenik::winui;
+using namespace brenik::winui::test;
 
 namespace {
 LRESULT CALLBACK DispatchProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -25,13 +27,7 @@ LRESULT CALLBACK DispatchProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 }  // namespace
 
 TEST(GuiDispatcher, RunsEveryTaskOnTheWindowThreadInOrderPastTheQueueLimit) {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = DispatchProc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"BrenikDispatchTest";
-    RegisterClassW(&wc);
-    HWND window = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                  wc.hInstance, nullptr);
+    HWND window = MakeWindow(DispatchProc, L"BrenikDispatchTest", 0, 0, 0, HWND_MESSAGE);
     if (window == nullptr) GTEST_SKIP() << "no windows can be made here";
     TGuiDispatcher dispatcher;
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&dispatcher));
@@ -93,13 +89,7 @@ struct FloodedWindow {
 }  // namespace
 
 TEST(GuiDispatcher, ASliceGivesWayToTheSystemsMessages) {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = FloodedWindow::Proc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"BrenikFloodTest";
-    RegisterClassW(&wc);
-    HWND window = CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 50, 50, nullptr,
-                                  nullptr, wc.hInstance, nullptr);
+    HWND window = MakeWindow(FloodedWindow::Proc, L"BrenikFloodTest", WS_POPUP, 50, 50, nullptr);
     if (window == nullptr) GTEST_SKIP() << "no windows can be made here";
     FloodedWindow state;
     TGuiDispatcher dispatcher;

@@ -11,10 +11,6 @@ using namespace brenik;
 using namespace brenik::winui;
 using namespace brenik::winui::test;
 
-namespace {
-class KeyFilter : public ControlsTest {};
-}  // namespace
-
 TEST_F(KeyFilter, NumberEditTakesOnlyWhatItsRulesAllowFromTheUser) {
     struct Row {
         const char* name;

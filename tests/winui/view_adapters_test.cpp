@@ -5,10 +5,12 @@
 
 #include <string>
 
+#include "tests/winui/controls_host.h"
 #include "winui/view_adapters.h"
 
 using namespace brenik;
 using namespace brenik::winui;
+using namespace brenik::winui::test;
 
 namespace {
 
@@ -34,17 +36,11 @@ std::wstring ControlCell(HWND list, int row, int column) {
 }  // namespace
 
 TEST(DeviceListView, RowsComeFromTheViewAndABatchReachesTheControlAtItsEnd) {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = ListParentProc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"BrenikListParent";
-    RegisterClassW(&wc);
-    HWND parent = CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 300, 200, nullptr,
-                                  nullptr, wc.hInstance, nullptr);
+    HWND parent = MakeWindow(ListParentProc, L"BrenikListParent", WS_POPUP, 300, 200, nullptr);
     if (parent == nullptr) GTEST_SKIP() << "no windows can be made here";
     HWND list =
         CreateWindowExW(0, WC_LISTVIEWW, L"", WS_CHILD | LVS_REPORT | LVS_SINGLESEL | LVS_OWNERDATA,
-                        0, 0, 300, 200, parent, nullptr, wc.hInstance, nullptr);
+                        0, 0, 300, 200, parent, nullptr, GetModuleHandleW(nullptr), nullptr);
     ASSERT_NE(list, nullptr);
     for (int c = 0; c < 3; ++c) {
         LVCOLUMNW col{};
