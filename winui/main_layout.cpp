@@ -154,17 +154,16 @@ void TMainLayout::PlaceControl(std::size_t i) {
     }
 }
 
-HWND TMainLayout::NewControl(std::size_t i, bool visible) {
+void TMainLayout::NewControl(std::size_t i, bool visible) {
     const ControlRow& row = MainControls()[i];
     const ControlClass kind = ControlClassOf(row, placed_[i], visible, dpi_);
     const std::wstring caption = row.extra.caption != nullptr ? Wide(row.extra.caption) : L"";
-    const Rect at = PlaceOf(i, caption);
-    HWND c = CreateWindowExW(kind.exStyle, kind.className, caption.c_str(), kind.style, at.x, at.y,
-                             at.width, at.height, window_,
-                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(MainControlId(row.name))),
-                             instance_, nullptr);
+    // Made without a size: PlaceControl places it once it is set up.
+    HWND c = CreateWindowExW(
+        kind.exStyle, kind.className, caption.c_str(), kind.style, 0, 0, 0, 0, window_,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(MainControlId(row.name))), instance_, nullptr);
     if (c == nullptr) throw std::runtime_error(std::string("cannot create ") + row.name);
-    SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.Of(row)), FALSE);
+    controls_[i] = c;
     switch (row.kind) {
         case ControlKind::Edit:
             if (row.extra.keys != KeyRule::None || row.extra.maxLength > 0)
@@ -174,9 +173,6 @@ HWND TMainLayout::NewControl(std::size_t i, bool visible) {
         case ControlKind::PortCombo: {
             for (std::string_view item : row.extra.items)
                 SendMessageW(c, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(WideView(item).c_str()));
-            // The closed list is as high as the description says (its frame is 6 pixels).
-            SendMessageW(c, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1),
-                         std::max(1, placed_[i].height - 6));
             SendMessageW(c, CB_SETMINVISIBLE, kComboVisibleItems, 0);
             COMBOBOXINFO info{};
             info.cbSize = sizeof info;
@@ -207,7 +203,7 @@ HWND TMainLayout::NewControl(std::size_t i, bool visible) {
         default:
             break;
     }
-    return c;
+    PlaceControl(i);
 }
 
 void TMainLayout::BuildControls(HWND window, HINSTANCE instance) {
@@ -216,7 +212,7 @@ void TMainLayout::BuildControls(HWND window, HINSTANCE instance) {
     dpi_ = WindowDpi(window);
     fonts_.Make(dpi_);
     const auto rows = MainControls();
-    controls_.clear();
+    controls_.assign(rows.size(), nullptr);
     groupOf_.assign(rows.size(), -1);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         int g = static_cast<int>(i);
@@ -236,7 +232,7 @@ void TMainLayout::BuildControls(HWND window, HINSTANCE instance) {
         const bool hidden = group >= 0 && rows[static_cast<std::size_t>(group)].extra.hidden;
         const bool visible = !hidden && std::find(expandedGroups.begin(), expandedGroups.end(),
                                                   group) == expandedGroups.end();
-        controls_.push_back(NewControl(i, visible));
+        NewControl(i, visible);
     }
     // A group frame lies below every other control, and does not paint over them.
     for (std::size_t i = 0; i < rows.size(); ++i) {

@@ -60,7 +60,7 @@ class TMainLayout {
     void ComputePlaces();
     // Where control `row` goes with `text` as its caption.
     Rect PlaceOf(std::size_t row, const std::wstring& text) const;
-    HWND NewControl(std::size_t row, bool visible);
+    void NewControl(std::size_t row, bool visible);
     void SetCaption(std::size_t row, const std::wstring& text);
 
     HWND window_ = nullptr;

@@ -227,6 +227,13 @@ class ProgramGuardTest : public ::testing::Test {
         return -1;
     }
 
+    // A later copy started with `args` raises the running one and ends, saying so.
+    void ExpectRaisesTheRunningCopy(const std::string& err, std::vector<std::string> args) {
+        const pid_t later = Start(err, std::move(args));
+        EXPECT_EQ(WaitExit(later, 15000), 0);
+        EXPECT_NE(ReadAll(err).find("brought to the front"), std::string::npos) << ReadAll(err);
+    }
+
     // Waits up to 5 s for `file`.
     static bool WaitFile(const std::string& file) {
         for (int waited = 0; waited < 5000 && !std::filesystem::exists(file); waited += 20)
@@ -253,10 +260,7 @@ class ProgramGuardTest : public ::testing::Test {
 TEST_F(ProgramGuardTest, SecondStartRaisesTheFirstAndEnds) {
     const pid_t first = Start(root.Slash() + "first.err");
     ASSERT_TRUE(WaitListening(15000)) << ReadAll(root.Slash() + "first.err");
-    const pid_t second = Start(root.Slash() + "second.err");
-    EXPECT_EQ(WaitExit(second, 15000), 0);
-    EXPECT_NE(ReadAll(root.Slash() + "second.err").find("brought to the front"), std::string::npos)
-        << ReadAll(root.Slash() + "second.err");
+    ExpectRaisesTheRunningCopy(root.Slash() + "second.err", {program});
     EXPECT_EQ(WaitExit(first, 0), -1) << "the first copy must still run";
     // Ending the first copy the way a session does closes its window and saves.
     ::kill(first, SIGTERM);
@@ -420,9 +424,7 @@ TEST_F(ProgramGuardTest, FilesFolderOptionKeepsTheFilesAndTheGuardThere) {
     }
     EXPECT_TRUE(std::filesystem::exists(files + "/QeltLang.txt"));
     // A second copy with the same folder raises the first; the user's own copy is not asked.
-    const pid_t second = Start(root.Slash() + "second.err", {program, "--files-folder=" + files});
-    EXPECT_EQ(WaitExit(second, 15000), 0);
-    EXPECT_NE(ReadAll(root.Slash() + "second.err").find("brought to the front"), std::string::npos);
+    ExpectRaisesTheRunningCopy(root.Slash() + "second.err", {program, "--files-folder=" + files});
     EXPECT_FALSE(std::filesystem::exists(root.Slash() + "run/brenik-setup-{C2788084-01D4-4742-"
                                                         "82A1-5756432E5EBE}"));
     EXPECT_FALSE(std::filesystem::exists(GuardSocketFor(root.Slash() + "bin")));
@@ -468,10 +470,7 @@ TEST_F(ProgramGuardTest, OneCopyPerFilesFolderHoweverItIsNamed) {
         const pid_t a = Start(root.Slash() + "a.err", first);
         socketPath = GuardSocketFor(c.folder);
         ASSERT_TRUE(WaitListening(15000)) << ReadAll(root.Slash() + "a.err");
-        const pid_t b = Start(root.Slash() + "b.err", second);
-        EXPECT_EQ(WaitExit(b, 15000), 0);
-        EXPECT_NE(ReadAll(root.Slash() + "b.err").find("brought to the front"), std::string::npos)
-            << ReadAll(root.Slash() + "b.err");
+        ExpectRaisesTheRunningCopy(root.Slash() + "b.err", second);
         EXPECT_EQ(WaitExit(a, 0), -1) << "the first copy must still run";
         ::kill(a, SIGTERM);
         EXPECT_EQ(WaitExit(a, 15000), 0);
@@ -494,10 +493,7 @@ TEST_F(ProgramGuardTest, ReadOnlyFilesFolderKeepsTheGuard) {
             GTEST_SKIP() << "no read-only bind mount here: " << ReadAll(root.Slash() + "ro.err");
         FAIL() << ReadAll(root.Slash() + "ro.err");
     }
-    const pid_t second = Start(root.Slash() + "second.err", {program, "--files-folder", files});
-    EXPECT_EQ(WaitExit(second, 15000), 0);
-    EXPECT_NE(ReadAll(root.Slash() + "second.err").find("brought to the front"), std::string::npos)
-        << ReadAll(root.Slash() + "second.err");
+    ExpectRaisesTheRunningCopy(root.Slash() + "second.err", {program, "--files-folder", files});
     EXPECT_EQ(WaitExit(first, 0), -1);
     ::kill(first, SIGKILL);
     WaitExit(first, 5000);
