@@ -13,9 +13,7 @@ TParamWidgets::TParamWidgets(const TMainLayout& layout) {
 
 ParamForm TParamWidgets::Get() const {
     ParamForm form;
-    for (std::size_t i = 0; i < kParamFields.size(); ++i) {
-        const ParamField& f = kParamFields[i];
-        HWND c = widgets_[i];
+    EachWidget([&form](const ParamField& f, HWND c) {
         switch (f.kind) {
             case FieldKind::Ip:
             case FieldKind::Number:
@@ -28,14 +26,12 @@ ParamForm TParamWidgets::Get() const {
                 form.*f.check = SendMessageW(c, BM_GETCHECK, 0, 0) == BST_CHECKED;
                 break;
         }
-    }
+    });
     return form;
 }
 
 void TParamWidgets::Set(const ParamForm& form) {
-    for (std::size_t i = 0; i < kParamFields.size(); ++i) {
-        const ParamField& f = kParamFields[i];
-        HWND c = widgets_[i];
+    EachWidget([&form](const ParamField& f, HWND c) {
         switch (f.kind) {
             case FieldKind::Ip:
             case FieldKind::Number:
@@ -51,12 +47,13 @@ void TParamWidgets::Set(const ParamForm& form) {
                 SendMessageW(c, BM_SETCHECK, form.*f.check ? BST_CHECKED : BST_UNCHECKED, 0);
                 break;
         }
-    }
+    });
 }
 
 void TParamWidgets::SetText(std::string ParamForm::*member, const std::string& text) {
-    for (std::size_t i = 0; i < kParamFields.size(); ++i)
-        if (kParamFields[i].text == member) SetWindowTextW(widgets_[i], Wide(text).c_str());
+    EachWidget([&](const ParamField& f, HWND c) {
+        if (f.text == member) SetWindowTextW(c, Wide(text).c_str());
+    });
 }
 
 }  // namespace brenik::winui

@@ -24,6 +24,12 @@ class TParamWidgets {
     void SetText(std::string ParamForm::*member, const std::string& text);
 
   private:
+    // `f(field, control)` for each field of the table, in order.
+    template <typename F>
+    void EachWidget(F f) const {
+        for (std::size_t i = 0; i < widgets_.size(); ++i) f(kParamFields[i], widgets_[i]);
+    }
+
     std::array<HWND, kParamFields.size()> widgets_{};
 };
 
