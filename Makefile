@@ -116,7 +116,7 @@ test-windows: windows build
 # and Xvfb: build/windows/shots/*.png, with the BMP files taken (a private network namespace,
 # so root).
 windows-shots: windows
-	scripts/test-windows.sh shots build/windows/tests/win32/window_driver.exe \
+	scripts/test-windows.sh shots build/windows/tests/winui/window_driver.exe \
 		build/windows/bin/brenik-setup.exe build/windows/shots
 
 # The serial round trip of the Windows build under Wine (bench/serial_roundtrip.exe on a COM port

@@ -2,5 +2,5 @@
 #include "ui/startup.h"
 
 int main(int argc, char** argv) {
-    return brenik::RunBrenikSetup(argc, argv);
+    return brenik::ui::RunBrenikSetup(argc, argv);
 }

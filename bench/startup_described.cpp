@@ -22,6 +22,7 @@
 
 int main(int argc, char** argv) {
     using namespace brenik;
+    using namespace brenik::ui;
     QApplication app(argc, argv);
     InstallAppLook(app);
     QMainWindow window;

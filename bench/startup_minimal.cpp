@@ -11,6 +11,6 @@ int main(int argc, char** argv) {
     QLabel window(QStringLiteral("minimal"));
     window.resize(620, 582);
     window.show();
-    new brenik::TShownProbe(&window, [&window] { window.close(); });
+    new brenik::ui::TShownProbe(&window, [&window] { window.close(); });
     return app.exec();
 }

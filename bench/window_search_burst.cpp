@@ -35,7 +35,7 @@ double CpuMs() {
 }
 
 // The window, noting when its last row came and the process CPU time used by then.
-class TimedWindow : public brenik::Tfrm_Main {
+class TimedWindow : public brenik::ui::Tfrm_Main {
   public:
     TimedWindow() {
         auto* list = findChild<QTreeWidget*>(QStringLiteral("lv_NetDev"));
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     if (std::getenv("BRENIK_BIN_DIR") == nullptr)
         setenv("BRENIK_BIN_DIR", (brenik::ProgramFolder() + "..").c_str(), 1);
     QApplication app(argc, argv);
-    brenik::InstallAppLook(app);
+    brenik::ui::InstallAppLook(app);
     std::vector<int> sizes;
     for (const QString& a : QApplication::arguments().mid(1)) sizes.push_back(a.toInt());
     sizes.erase(std::remove_if(sizes.begin(), sizes.end(), [](int n) { return n <= 0; }),

@@ -116,7 +116,7 @@ void Print(const char* what, Figures f) {
 int main(int argc, char** argv) {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
-    brenik::InstallAppLook(app);
+    brenik::ui::InstallAppLook(app);
     int rounds = 5;
     if (QApplication::arguments().size() > 1)
         rounds = std::max(1, QApplication::arguments()[1].toInt());
@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
         "window_serial_cpu: one serial read from the window (2000 ms command), platform %s\n",
         qPrintable(QGuiApplication::platformName()));
     {
-        brenik::Tfrm_Main w;
+        brenik::ui::Tfrm_Main w;
         w.SetMessageSink([](const QString&, bool) {});
         brenik::EndpointSetOptions net;
         net.Port = FreeLoopbackPort();  // nothing is sent

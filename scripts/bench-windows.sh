@@ -94,8 +94,8 @@ else
         tr -d '\r'
 fi
 
-# The window flooded: figures of the window driver (tests/win32/window_driver.cpp floods).
-driver="$win/tests/win32/window_driver.exe"
+# The window flooded: figures of the window driver (tests/winui/window_driver.cpp floods).
+driver="$win/tests/winui/window_driver.exe"
 flood="$linux/bench/reply_flood"
 if [[ ! -f "$setup" || ! -f "$driver" || ! -x "$flood" ]]; then
     echo "floods: skipped, needs $setup, $driver and $flood"

@@ -17,7 +17,7 @@
 #                                               the installer, silent, in a prefix of its own
 #   test-windows.sh window DRIVER SETUP_EXE SIM CTL
 #                                               brenik-setup.exe driven by window messages
-#                                               (DRIVER, tests/win32/window_driver.cpp) under
+#                                               (DRIVER, tests/winui/window_driver.cpp) under
 #                                               Xvfb: the LAN on two segments, a serial module,
 #                                               the guard, five starts at once, the files
 #                                               beside the program, Esc,

@@ -20,8 +20,9 @@
 #include "window/dpi_scale.h"
 #include "window/picture.h"
 #include "window/version.h"
+#include "window/window_rules.h"
 
-namespace brenik {
+namespace brenik::ui {
 
 namespace {
 
@@ -158,7 +159,7 @@ void Tfrm_About::SetPicture(const QImage& image) const {
 }
 
 void Tfrm_About::FormCreate(const QString& folder) {
-    lbl_version->setText(QStringLiteral(" V") + QString::fromStdString(GetVersionText()));
+    lbl_version->setText(QString::fromStdString(AboutVersionText(GetVersionText())));
     ApplyAboutTexts();
     const std::string dir =
         folder.isEmpty() ? FilesFolder() : QFile::encodeName(folder).toStdString();
@@ -204,7 +205,7 @@ void Tfrm_About::FitLabels() {
 }
 
 bool Tfrm_About::OpenWebsite() {
-    return OpenWebAddress(lbl_About_Website->text(), false);
+    return OpenWebAddress(lbl_About_Website->text(), kAboutWebsiteOpensMailto);
 }
 
 void Tfrm_About::showEvent(QShowEvent* event) {
@@ -216,4 +217,4 @@ void Tfrm_About::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
 }
 
-}  // namespace brenik
+}  // namespace brenik::ui

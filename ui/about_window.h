@@ -12,7 +12,7 @@
 class QLabel;
 class QPushButton;
 
-namespace brenik {
+namespace brenik::ui {
 
 class TClickLabel;
 
@@ -63,4 +63,4 @@ class Tfrm_About : public QDialog {
     mutable bool filePicture_ = false;
 };
 
-}  // namespace brenik
+}  // namespace brenik::ui

@@ -7,7 +7,7 @@
 #include "ui/builtin_icon.h"
 #include "ui/lazy_icon.h"
 
-namespace brenik {
+namespace brenik::ui {
 
 namespace {
 
@@ -36,4 +36,4 @@ QIcon AppIcon() {
     return QIcon(new LazyIconEngine(DecodeBuiltinIcon));
 }
 
-}  // namespace brenik
+}  // namespace brenik::ui

@@ -3,8 +3,8 @@
 
 #include <QIcon>
 
-namespace brenik {
+namespace brenik::ui {
 
 QIcon AppIcon();
 
-}  // namespace brenik
+}  // namespace brenik::ui

@@ -5,7 +5,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-namespace brenik {
+namespace brenik::ui {
 
 TBoundedTextView::TBoundedTextView(QPlainTextEdit* edit, int maxBlocks, qsizetype maxChars)
     : edit_(edit), bound_{maxBlocks, static_cast<std::size_t>(maxChars)} {}
@@ -63,4 +63,4 @@ void TBoundedTextView::Trim() {
     cursor.endEditBlock();
 }
 
-}  // namespace brenik
+}  // namespace brenik::ui

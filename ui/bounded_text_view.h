@@ -11,7 +11,7 @@
 
 class QPlainTextEdit;
 
-namespace brenik {
+namespace brenik::ui {
 
 class TBoundedTextView {
   public:
@@ -47,4 +47,4 @@ class TBoundedTextView {
     int emptyLineRevision_ = -1;
 };
 
-}  // namespace brenik
+}  // namespace brenik::ui

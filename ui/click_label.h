@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 
-namespace brenik {
+namespace brenik::ui {
 
 class TClickLabel : public QLabel {
     Q_OBJECT
@@ -26,4 +26,4 @@ class TClickLabel : public QLabel {
     }
 };
 
-}  // namespace brenik
+}  // namespace brenik::ui

@@ -2,16 +2,12 @@
 
 #include <QPainter>
 
-namespace brenik {
+#include "window/window_rules.h"
 
-namespace {
-constexpr int kCaptionLeft = 8;
-constexpr int kCaptionPad = 2;
-}  // namespace
+namespace brenik::ui {
 
-int TGroupFrame::CaptionRight() const {
-    if (title().isEmpty()) return kCaptionLeft;
-    return kCaptionLeft + fontMetrics().horizontalAdvance(title()) + 2 * kCaptionPad;
+int TGroupFrame::CaptionWidth() const {
+    return title().isEmpty() ? 0 : fontMetrics().horizontalAdvance(title());
 }
 
 void TGroupFrame::paintEvent(QPaintEvent*) {
@@ -24,7 +20,9 @@ void TGroupFrame::paintEvent(QPaintEvent*) {
     p.setPen(palette().color(QPalette::Light));
     p.drawRect(frame.translated(1, 1));
     if (!title().isEmpty()) {
-        const QRect caption(kCaptionLeft, 0, CaptionRight() - kCaptionLeft, fm.height());
+        const int width = CaptionWidth();
+        const QRect caption(kGroupCaptionLeft, 0, GroupCaptionRight(width) - kGroupCaptionLeft,
+                            fm.height());
         p.fillRect(caption, palette().color(QPalette::Window));
         p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
                                  QPalette::WindowText));
@@ -32,4 +30,4 @@ void TGroupFrame::paintEvent(QPaintEvent*) {
     }
 }
 
-}  // namespace brenik
+}  // namespace brenik::ui

@@ -4,16 +4,17 @@
 
 #include <QGroupBox>
 
-namespace brenik {
+namespace brenik::ui {
 
 class TGroupFrame : public QGroupBox {
   public:
     using QGroupBox::QGroupBox;
-    // The x just right of the caption (8 when there is none).
-    int CaptionRight() const;
+    // The caption's text width in the frame's font (0 when there is none); the caption's place
+    // and the frame labels after it are window rules (window/window_rules.h).
+    int CaptionWidth() const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
-}  // namespace brenik
+}  // namespace brenik::ui

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace brenik {
+namespace brenik::ui {
 
 TGuiDispatcher::TGuiDispatcher(QObject* parent) : QObject(parent) {
     const QMetaObject* meta = metaObject();
@@ -39,4 +39,4 @@ void TGuiDispatcher::Close() {
     closed_.store(true);
 }
 
-}  // namespace brenik
+}  // namespace brenik::ui

@@ -16,7 +16,7 @@
 
 #include "core/dispatcher.h"
 
-namespace brenik {
+namespace brenik::ui {
 
 class TGuiDispatcher : public QObject, public IDispatcher {
     Q_OBJECT
@@ -37,4 +37,4 @@ class TGuiDispatcher : public QObject, public IDispatcher {
     std::deque<std::function<void()>> tasks_;
 };
 
-}  // namespace brenik
+}  // namespace brenik::ui

@@ -1,5 +1,7 @@
 #include "ui/hint_balloon.h"
 
+#include <optional>
+
 #include <QApplication>
 #include <QEvent>
 #include <QHelpEvent>
@@ -7,8 +9,9 @@
 #include <QScreen>
 
 #include "ui/ui_fonts.h"
+#include "window/window_rules.h"
 
-namespace brenik {
+namespace brenik::ui {
 
 namespace {
 constexpr int kPadX = 5;
@@ -71,7 +74,7 @@ bool THintBalloons::ShowHintFor(QWidget* widget, const QPoint& globalPos) {
     QString text = w->toolTip();
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     balloon_->SetText(text);
-    QPoint pos = globalPos + QPoint(2, 18);
+    QPoint pos = globalPos + QPoint(kHintOffsetX, kHintOffsetY);
     if (QScreen* screen = widget->screen()) {
         QRect avail = screen->availableGeometry();
         if (pos.x() + balloon_->width() > avail.right())
@@ -104,7 +107,33 @@ QString THintBalloons::ShownText() const {
     return IsShowing() ? balloon_->Text() : QString();
 }
 
+namespace {
+
+// The inputs that hide a shown hint (window/window_rules.h), in Qt's events.
+std::optional<HintInput> AsHintInput(QEvent::Type type) {
+    switch (type) {
+        case QEvent::MouseButtonPress:
+            return HintInput::Press;
+        case QEvent::MouseButtonDblClick:
+            return HintInput::DoubleClick;
+        case QEvent::KeyPress:
+            return HintInput::Key;
+        case QEvent::Wheel:
+            return HintInput::Wheel;
+        case QEvent::WindowDeactivate:
+            return HintInput::Deactivate;
+        default:
+            return std::nullopt;
+    }
+}
+
+}  // namespace
+
 bool THintBalloons::eventFilter(QObject* watched, QEvent* event) {
+    if (const auto input = AsHintInput(event->type())) {
+        if (HidesHint(*input) && IsShowing() && watched != balloon_) HideHint();
+        return QObject::eventFilter(watched, event);
+    }
     switch (event->type()) {
         case QEvent::ToolTip: {
             auto* widget = qobject_cast<QWidget*>(watched);
@@ -120,13 +149,6 @@ bool THintBalloons::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::Leave:
             if (target_ != nullptr && watched == target_.data()) HideHint();
             break;
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::KeyPress:
-        case QEvent::Wheel:
-        case QEvent::WindowDeactivate:
-            if (IsShowing() && watched != balloon_) HideHint();
-            break;
         case QEvent::Hide:
         case QEvent::Destroy:
             if (target_ != nullptr && watched == target_.data()) HideHint();
@@ -137,4 +159,4 @@ bool THintBalloons::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-}  // namespace brenik
+}  // namespace brenik::ui

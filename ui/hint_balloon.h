@@ -13,7 +13,7 @@
 #include "settings/settings.h"
 #include "window/description.h"
 
-namespace brenik {
+namespace brenik::ui {
 
 class THintBalloonWidget : public QWidget {
   public:
@@ -64,4 +64,4 @@ class THintBalloons : public QObject {
     int hidePauseMs_ = 2500;
 };
 
-}  // namespace brenik
+}  // namespace brenik::ui

@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-namespace brenik {
+namespace brenik::ui {
 
 namespace {
 
@@ -38,4 +38,4 @@ QImage LoadJpegFile(const QString& path) {
                       static_cast<std::size_t>(bytes.size()));
 }
 
-}  // namespace brenik
+}  // namespace brenik::ui

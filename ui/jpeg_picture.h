@@ -11,7 +11,7 @@
 
 #include "window/picture.h"
 
-namespace brenik {
+namespace brenik::ui {
 
 inline constexpr unsigned kMaxJpegSide = kMaxPictureSide;
 inline constexpr unsigned long kMaxJpegPixels = kMaxPicturePixels;
@@ -27,4 +27,4 @@ QImage LoadJpegFile(const QString& path);
 // The bytes of a JPEG file, empty when it cannot be read or is larger than kMaxJpegFileBytes.
 QByteArray ReadJpegFile(const QString& path);
 
-}  // namespace brenik
+}  // namespace brenik::ui

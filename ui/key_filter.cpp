@@ -5,9 +5,7 @@
 #include <QLineEdit>
 #include <utility>
 
-#include "ui/main_layout.h"
-
-namespace brenik {
+namespace brenik::ui {
 
 namespace {
 
@@ -84,4 +82,4 @@ void ApplyEditRules(QLineEdit* edit, KeyRule rule, int typingLimit, QObject* key
     edit->setValidator(new TEditRuleValidator(edit));
 }
 
-}  // namespace brenik
+}  // namespace brenik::ui

@@ -11,7 +11,10 @@
 
 class QLineEdit;
 
-namespace brenik {
+namespace brenik::ui {
+
+// The property of an edit that holds its key rule (window/edit_rules.h).
+inline constexpr const char* kKeyRuleProperty = "keyRule";
 
 // The beep of a refused character. Tests replace it to count beeps; null restores the system
 // beep. Returns the beep used before.
@@ -42,4 +45,4 @@ class TEditRuleValidator : public QValidator {
 // Gives `edit` its key rule, typing limit and the objects that apply them.
 void ApplyEditRules(QLineEdit* edit, KeyRule rule, int typingLimit, QObject* keyFilter);
 
-}  // namespace brenik
+}  // namespace brenik::ui

@@ -2,7 +2,7 @@
 
 #include <QPixmap>
 
-namespace brenik {
+namespace brenik::ui {
 
 const QIcon& LazyIconEngine::Icon() {
     if (!made_) {
@@ -34,4 +34,4 @@ QList<QSize> LazyIconEngine::availableSizes(QIcon::Mode mode, QIcon::State state
     return Icon().availableSizes(mode, state);
 }
 
-}  // namespace brenik
+}  // namespace brenik::ui

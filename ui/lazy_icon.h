@@ -8,7 +8,7 @@
 
 #include <functional>
 
-namespace brenik {
+namespace brenik::ui {
 
 class LazyIconEngine : public QIconEngine {
   public:
@@ -33,4 +33,4 @@ class LazyIconEngine : public QIconEngine {
     QIcon icon_;
 };
 
-}  // namespace brenik
+}  // namespace brenik::ui

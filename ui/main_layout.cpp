@@ -21,8 +21,9 @@
 #include "ui/port_combo.h"
 #include "ui/ui_fonts.h"
 #include "window/dpi_scale.h"
+#include "window/window_rules.h"
 
-namespace brenik {
+namespace brenik::ui {
 
 namespace {
 
@@ -125,7 +126,7 @@ QWidget* NewControl(const ControlRow& row, QWidget* parent, QObject* keyFilter) 
             c->setObjectName(Latin(row.name));
             c->setGeometry(ToQRect(row.rect));
             if (row.kind == Combo) c->setEditable(false);
-            c->setMaxVisibleItems(12);
+            c->setMaxVisibleItems(kComboVisibleItems);
             for (std::string_view item : row.extra.items) c->addItem(Utf8(item));
             return c;
         }
@@ -274,8 +275,8 @@ void PlaceFrameLabels(QObject* root, std::span<const FrameLabel> labels) {
         auto* frame = static_cast<TGroupFrame*>(Named<QGroupBox>(root, f.group));
         if (label == nullptr || frame == nullptr) continue;
         label->adjustSize();
-        label->move(frame->CaptionRight() + 2, 0);
+        label->move(FrameLabelLeft(frame->CaptionWidth()), 0);
     }
 }
 
-}  // namespace brenik
+}  // namespace brenik::ui

@@ -14,10 +14,8 @@
 class QMainWindow;
 class QWidget;
 
-namespace brenik {
+namespace brenik::ui {
 
-// The property of an edit that holds its key rule (window/edit_rules.h).
-inline constexpr const char* kKeyRuleProperty = "keyRule";
 // The number of a click label or menu item as the window's description gives it.
 inline constexpr const char* kTagProperty = "tag";
 
@@ -44,4 +42,4 @@ T* Named(const QObject* root, const char* name) {
     return root->findChild<T*>(QLatin1String(name));
 }
 
-}  // namespace brenik
+}  // namespace brenik::ui

@@ -19,7 +19,6 @@
 
 #include "core/sys_error.h"
 #include "lang/lang.h"
-#include "present/window_rules.h"
 #include "protocol/params.h"
 #include "ui/about_window.h"
 #include "ui/click_label.h"
@@ -32,9 +31,11 @@
 #include "ui/ui_fonts.h"
 #include "ui/wait_ms.h"
 #include "ui/web_address.h"
+#include "window/user_actions.h"
 #include "window/version.h"
+#include "window/window_rules.h"
 
-namespace brenik {
+namespace brenik::ui {
 
 namespace {
 
@@ -130,7 +131,7 @@ void Tfrm_Main::BindControls() {
     };
     bind(grp_Param, "grp_Param");
     bind(grp_More, "grp_More");
-    bind(cbb_ModuleWork, "cbb_ModuleWork");
+    bind(cbb_ModuleWork, kWorkModeBox);
     bind(edt_ModuleIP, "edt_ModuleIP");
     bind(edt_Mask, "edt_Mask");
     bind(edt_Gateway, "edt_Gateway");
@@ -160,34 +161,21 @@ void Tfrm_Main::BindControls() {
 }
 
 void Tfrm_Main::WireCommands() {
-    // Buttons and the copy label run their command; help labels show their text.
+    // Buttons and click labels (window/user_actions.h).
     for (const ControlRow& row : MainControls()) {
         if (row.kind == ControlKind::Button && row.extra.command) {
-            auto* b = Named<QPushButton>(client_, row.name);
-            const Command c = *row.extra.command;
-            connect(b, &QPushButton::clicked, this,
-                    [this, c] { control_->RunFromUser(c, ErrorPolicy::Box); });
+            connect(Named<QPushButton>(client_, row.name), &QPushButton::clicked, this,
+                    [this, &row] { ControlClicked(*control_, row); });
         } else if (row.kind == ControlKind::ClickLabel) {
-            auto* l = Named<TClickLabel>(client_, row.name);
-            if (row.extra.command) {
-                const Command c = *row.extra.command;
-                connect(l, &TClickLabel::clicked, this,
-                        [this, c] { control_->RunFromUser(c, ErrorPolicy::Box); });
-            } else if (row.extra.helpKey != nullptr) {
-                const char* key = row.extra.helpKey;
-                connect(l, &TClickLabel::clicked, this, [this, key] { control_->ShowHelp(key); });
-            }
+            connect(Named<TClickLabel>(client_, row.name), &TClickLabel::clicked, this,
+                    [this, &row] { ControlClicked(*control_, row); });
         }
     }
     // Menu items: a checkable item has inverted its check mark before.
     for (const MenuRow& row : MainMenus()) {
         if (row.kind != MenuKind::Item || !row.command) continue;
-        QAction* a = Named<QAction>(this, row.name);
-        const Command c = *row.command;
-        const ErrorPolicy policy =
-            row.extra.reportsErrors ? ErrorPolicy::Box : ErrorPolicy::Swallow;
-        connect(a, &QAction::triggered, this,
-                [this, c, policy] { control_->RunFromUser(c, policy); });
+        connect(Named<QAction>(this, row.name), &QAction::triggered, this,
+                [this, &row] { MenuItemChosen(*control_, row); });
     }
 
     // Only a choice of the user (not a value set by the program) runs the work-mode rule.
@@ -209,9 +197,8 @@ void Tfrm_Main::WireCommands() {
     connect(lv_NetDev, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         pm_NetDev->popup(lv_NetDev->viewport()->mapToGlobal(pos));
     });
-    connect(lv_NetDev, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem*, int) {
-        control_->RunFromUser(Command::NetRead, ErrorPolicy::Box);
-    });
+    connect(lv_NetDev, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem*, int) { DeviceRowClicked(*control_); });
     connect(&tmr_ComRcv, &QTimer::timeout, this, [this] {
         if (presenter_) presenter_->ComRcvTimeout();
     });
@@ -272,12 +259,7 @@ void Tfrm_Main::SetHints(bool shown, int hidePauseMs) {
 }
 
 void Tfrm_Main::SetFirstPortEntry(const std::string& name) {
-    if (cbb_SelectCom->count() == 0) {
-        cbb_SelectCom->addItem(Q(name));
-    } else {
-        cbb_SelectCom->setItemText(0, Q(name));
-    }
-    cbb_SelectCom->setCurrentIndex(0);
+    brenik::SetFirstPortEntry(*ports_, name);
 }
 
 std::string Tfrm_Main::PortText() const {
@@ -341,10 +323,6 @@ void Tfrm_Main::ShowExpanded(bool expanded, int outerWidth) {
 // ---------------------------------------------------------------------------------------------
 // What the window layer asks of the window
 
-void Tfrm_Main::TriggerButton(const QString& name) {
-    if (auto command = ButtonCommand(name.toStdString())) Run(*command);
-}
-
 void Tfrm_Main::lv_NetDev_RightClick(QAction* item) {
     if (item == nullptr) return;
     if (auto command = MenuItemCommand(item->objectName().toStdString())) Run(*command);
@@ -383,7 +361,7 @@ void Tfrm_Main::ShowAboutModal() {
 
 void Tfrm_Main::OpenWebAddress(const std::string& address) {
     // Only web addresses are opened.
-    brenik::OpenWebAddress(Q(address), true);
+    ui::OpenWebAddress(Q(address), kMainWindowOpensMailto);
 }
 
 void Tfrm_Main::SetClipboard(const std::string& text) {
@@ -396,7 +374,7 @@ std::string Tfrm_Main::HexViewText() const {
 
 bool Tfrm_Main::WaitMs(int ms) {
     QPointer<Tfrm_Main> alive(this);
-    brenik::WaitMs(ms);
+    ui::WaitMs(ms);
     return !alive.isNull();
 }
 
@@ -427,4 +405,4 @@ bool Tfrm_Main::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-}  // namespace brenik
+}  // namespace brenik::ui

@@ -33,7 +33,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QTreeWidget;
 
-namespace brenik {
+namespace brenik::ui {
 
 class TGuiDispatcher;
 class THintBalloons;
@@ -51,8 +51,6 @@ class Tfrm_Main : public QMainWindow, public IParamForm, public IMainWindowShell
     // width of a window with a single border is 6 pixels more than its client width.
     static constexpr int kClientHeight = brenik::kClientHeight;
     static constexpr int kBorderWidth = brenik::kBorderWidth;
-    static constexpr int kCollapsedOuterWidth = 626;  // left of grp_More + 5
-    static constexpr int kExpandedOuterWidth = 866;   // grp_More right + left of grp_Param + 5
 
     explicit Tfrm_Main(QWidget* parent = nullptr);
     ~Tfrm_Main() override;
@@ -134,9 +132,7 @@ class Tfrm_Main : public QMainWindow, public IParamForm, public IMainWindowShell
     // a menu item swallows it. The serial commands wait 2000 ms with events flowing, so other
     // commands run nested in them.
     void Run(Command command) { control_->Run(command); }
-    // Runs the command of the button with that object name, as if it was clicked (it need not
-    // be visible); of the device list's popup item.
-    void TriggerButton(const QString& name);
+    // Runs the command of the device list's popup item.
     void lv_NetDev_RightClick(QAction* item);
 
     // Restores a minimised window and brings the window, or the dialog it shows, to the front.
@@ -146,12 +142,9 @@ class Tfrm_Main : public QMainWindow, public IParamForm, public IMainWindowShell
     bool LanguageTableCreated() const { return control_->LanguageTableCreated(); }
     bool SettingsLoaded() const { return control_->SettingsLoaded(); }
     bool Closed() const { return control_->Closed(); }
-    MainWindowControl& Control() { return *control_; }
     NetSession* Net() const { return presenter_ ? presenter_->Net() : nullptr; }
     TComm& Cm1() { return *cm1_; }
     MainPresenter& Presenter() { return *presenter_; }
-
-    TGuiDispatcher& Dispatcher() const { return *dispatcher_; }
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -224,4 +217,4 @@ class Tfrm_Main : public QMainWindow, public IParamForm, public IMainWindowShell
 QString AppTitle();
 void SetAppTitle(const QString& title);
 
-}  // namespace brenik
+}  // namespace brenik::ui

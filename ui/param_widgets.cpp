@@ -9,7 +9,7 @@
 
 #include "window/description.h"
 
-namespace brenik {
+namespace brenik::ui {
 
 TParamWidgets::TParamWidgets(QWidget& root) {
     for (std::size_t i = 0; i < kParamFields.size(); ++i) {
@@ -87,4 +87,4 @@ void TParamWidgets::SetText(std::string ParamForm::*member, const std::string& t
     }
 }
 
-}  // namespace brenik
+}  // namespace brenik::ui

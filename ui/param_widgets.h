@@ -9,7 +9,7 @@
 
 class QWidget;
 
-namespace brenik {
+namespace brenik::ui {
 
 class TParamWidgets {
   public:
@@ -29,4 +29,4 @@ class TParamWidgets {
     std::array<QWidget*, kParamFields.size()> widgets_{};
 };
 
-}  // namespace brenik
+}  // namespace brenik::ui

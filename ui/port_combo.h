@@ -4,7 +4,7 @@
 
 #include <QComboBox>
 
-namespace brenik {
+namespace brenik::ui {
 
 class TPortCombo : public QComboBox {
     Q_OBJECT
@@ -34,4 +34,4 @@ class TPortCombo : public QComboBox {
     bool dropped_ = false;
 };
 
-}  // namespace brenik
+}  // namespace brenik::ui

@@ -5,7 +5,7 @@
 
 #include "core/files_folder.h"
 
-namespace brenik {
+namespace brenik::ui {
 
 namespace {
 
@@ -36,4 +36,4 @@ bool TRunOnce::AlreadyRunning(int replyTimeoutMs) {
     return false;
 }
 
-}  // namespace brenik
+}  // namespace brenik::ui

@@ -12,7 +12,7 @@
 
 class QSocketNotifier;
 
-namespace brenik {
+namespace brenik::ui {
 
 inline constexpr const char* kRunOnceGuid = kInstanceGuardGuid;
 
@@ -50,4 +50,4 @@ class TRunOnce : public QObject {
     bool failed_ = false;
 };
 
-}  // namespace brenik
+}  // namespace brenik::ui

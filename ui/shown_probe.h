@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <functional>
 
-namespace brenik {
+namespace brenik::ui {
 
 class TShownProbe : public QObject {
   public:
@@ -43,4 +43,4 @@ class TShownProbe : public QObject {
     bool done_ = false;
 };
 
-}  // namespace brenik
+}  // namespace brenik::ui

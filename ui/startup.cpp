@@ -17,7 +17,7 @@
 #include "window/start_sequence.h"
 #include "window/version.h"
 
-namespace brenik {
+namespace brenik::ui {
 
 namespace {
 
@@ -124,4 +124,4 @@ int RunBrenikSetup(int argc, char** argv) {
     return status;
 }
 
-}  // namespace brenik
+}  // namespace brenik::ui

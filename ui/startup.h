@@ -2,9 +2,9 @@
 // created in order, the event loop, and the closing sequence.
 #pragma once
 
-namespace brenik {
+namespace brenik::ui {
 
 // The whole program; returns its exit status.
 int RunBrenikSetup(int argc, char** argv);
 
-}  // namespace brenik
+}  // namespace brenik::ui

@@ -6,12 +6,12 @@
 #include <QProxyStyle>
 #include <QStringList>
 #include <QStyleFactory>
+#include <QWidget>
 
-#include "ui/hint_balloon.h"
 #include "ui/lazy_icon.h"
 #include "window/description.h"
 
-namespace brenik {
+namespace brenik::ui {
 
 namespace {
 
@@ -61,7 +61,7 @@ class BrenikStyle : public QProxyStyle {
     }
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                   QStyleHintReturn* ret) const override {
-        if (hint == SH_ToolTip_WakeUpDelay) return THintBalloons::kWakeUpDelayMs;
+        if (hint == SH_ToolTip_WakeUpDelay) return kHintWakeUpDelayMs;
         return QProxyStyle::styleHint(hint, option, widget, ret);
     }
 };
@@ -91,4 +91,4 @@ void InstallAppLook(QApplication& app) {
     app.setFont(MainFont());
 }
 
-}  // namespace brenik
+}  // namespace brenik::ui

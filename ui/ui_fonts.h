@@ -6,7 +6,7 @@
 
 class QApplication;
 
-namespace brenik {
+namespace brenik::ui {
 
 QFont MainFont();   // the main window: SimSun 9 pt (12 px) or the nearest CJK font
 QFont AboutFont();  // the About window: MS Sans Serif 8 pt (11 px)
@@ -18,4 +18,4 @@ QFont ListFont();
 // Fusion style with a 50 ms hint wake-up delay, the main font as the application font.
 void InstallAppLook(QApplication& app);
 
-}  // namespace brenik
+}  // namespace brenik::ui

@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-namespace brenik {
+namespace brenik::ui {
 
 namespace {
 
@@ -140,4 +140,4 @@ bool TReplyTimer::IsEnabled() const {
     return timer_->isActive();
 }
 
-}  // namespace brenik
+}  // namespace brenik::ui

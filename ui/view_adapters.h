@@ -15,7 +15,7 @@ class QPlainTextEdit;
 class QTimer;
 class QTreeWidget;
 
-namespace brenik {
+namespace brenik::ui {
 
 // The operation log mmo_Log and the data-stream view mmo_Hex. Texts hold CR LF line breaks;
 // the views show each as one line break. Both are bounded against floods (TBoundedTextView).
@@ -84,4 +84,4 @@ class TReplyTimer : public IComTimer {
     QTimer* timer_;
 };
 
-}  // namespace brenik
+}  // namespace brenik::ui

@@ -5,7 +5,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
-namespace brenik {
+namespace brenik::ui {
 
 void WaitMs(int ms) {
     // QDeadlineTimer runs on the monotonic clock, which never goes backwards.
@@ -33,4 +33,4 @@ void WaitMs(int ms) {
     }
 }
 
-}  // namespace brenik
+}  // namespace brenik::ui

@@ -3,8 +3,8 @@
 // replies are handled during the wait. The loop sleeps until an event or the deadline.
 #pragma once
 
-namespace brenik {
+namespace brenik::ui {
 
 void WaitMs(int ms);
 
-}  // namespace brenik
+}  // namespace brenik::ui

@@ -4,7 +4,7 @@
 
 #include "window/web_address.h"
 
-namespace brenik {
+namespace brenik::ui {
 
 namespace {
 UrlOpener& Opener() {
@@ -36,4 +36,4 @@ bool OpenWebAddress(const QString& text, bool allowMailto) {
     });
 }
 
-}  // namespace brenik
+}  // namespace brenik::ui

@@ -5,7 +5,7 @@
 #include <QUrl>
 #include <functional>
 
-namespace brenik {
+namespace brenik::ui {
 
 // The address to open, or an invalid QUrl when `text` must not be opened.
 QUrl OpenableWebAddress(const QString& text, bool allowMailto);
@@ -16,4 +16,4 @@ void SetUrlOpener(UrlOpener opener);
 // Opens `text` when it is openable; false when refused or the desktop failed.
 bool OpenWebAddress(const QString& text, bool allowMailto);
 
-}  // namespace brenik
+}  // namespace brenik::ui

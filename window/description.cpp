@@ -1,8 +1,11 @@
 #include "window/description.h"
 
+#include <array>
+#include <iterator>
+
 #include "params/field_table.h"
 #include "protocol/params.h"
-#include "window/main_control.h"
+#include "window/expand_place.h"
 
 namespace brenik {
 
@@ -307,6 +310,22 @@ const ControlRow* FindControl(std::string_view name) {
     for (const ControlRow& row : kControls)
         if (name == row.name) return &row;
     return nullptr;
+}
+
+int ControlIndex(std::string_view name) {
+    for (std::size_t i = 0; i < std::size(kControls); ++i)
+        if (name == kControls[i].name) return static_cast<int>(i);
+    return -1;
+}
+
+std::span<const int> ParamControlRows() {
+    static const auto rows = [] {
+        std::array<int, kParamFields.size()> found{};
+        for (std::size_t i = 0; i < kParamFields.size(); ++i)
+            found[i] = ControlIndex(ParamControlName(kParamFields[i]));
+        return found;
+    }();
+    return rows;
 }
 
 ExpandGeometry MainExpandGeometry() {

@@ -181,8 +181,16 @@ inline constexpr const char* kAboutVersionLabel = "lbl_version";
 // The expand switch's geometry from grp_More and grp_Param.
 struct ExpandGeometry;
 ExpandGeometry MainExpandGeometry();
-// The row of the control with that name, or null.
+// The row of the control with that name, or null; its index in MainControls(), or -1.
 const ControlRow* FindControl(std::string_view name);
+int ControlIndex(std::string_view name);
+// The index in MainControls() of each parameter field's control, in the order of the field
+// table (params/field_table.h), found once.
+std::span<const int> ParamControlRows();
+// The work-mode box: a choice of the user there runs the work-mode rule.
+inline constexpr const char* kWorkModeBox = "cbb_ModuleWork";
+// Every drop-down list shows at most 12 items at a time.
+inline constexpr int kComboVisibleItems = 12;
 // The command of the button, or of the menu or popup item, with that name.
 std::optional<Command> ButtonCommand(std::string_view name);
 std::optional<Command> MenuItemCommand(std::string_view name);

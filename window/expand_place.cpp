@@ -4,6 +4,10 @@
 
 namespace brenik {
 
+int OuterWidth(const ExpandGeometry& g, bool expanded) {
+    return expanded ? g.moreLeft + g.moreWidth + g.paramLeft + 5 : g.moreLeft + 5;
+}
+
 namespace {
 
 // The left edge that keeps a window of `width` standing at `left` within the right edge of

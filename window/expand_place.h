@@ -15,6 +15,16 @@ struct Span {
     int right = 0;
 };
 
+// The main window's outer width collapsed and expanded, from the description's geometry: the
+// collapsed window ends 5 pixels right of grp_More's left edge; the expanded one shows grp_More
+// with the same margin grp_Param has on the left, plus 5.
+struct ExpandGeometry {
+    int moreLeft = 0;
+    int moreWidth = 0;
+    int paramLeft = 0;
+};
+int OuterWidth(const ExpandGeometry& g, bool expanded);
+
 class ExpandPlacement {
   public:
     // The window's left edge after it grew to `width` from `left`, on a monitor whose work

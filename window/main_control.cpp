@@ -2,14 +2,10 @@
 
 #include "core/error.h"
 #include "lang/lang.h"
-#include "present/window_rules.h"
 #include "protocol/params.h"
+#include "window/window_rules.h"
 
 namespace brenik {
-
-int OuterWidth(const ExpandGeometry& g, bool expanded) {
-    return expanded ? g.moreLeft + g.moreWidth + g.paramLeft + 5 : g.moreLeft + 5;
-}
 
 std::string ErrorReportText(const std::exception& e) {
     // A language file error carries the system's text only: say which file, in the words the

@@ -17,6 +17,7 @@
 #include "present/views.h"
 #include "settings/settings.h"
 #include "window/commands.h"
+#include "window/expand_place.h"
 
 namespace brenik {
 
@@ -73,16 +74,6 @@ struct StartInputs {
 // Reads them; never throws. Only for this copy of the program: after the single-copy guard
 // let it run and its stale temporaries are gone.
 StartInputs ReadStartInputs(const PortLister& lister);
-
-// The main window's outer width collapsed and expanded, from the description's geometry: the
-// collapsed window ends 5 pixels right of grp_More's left edge; the expanded one shows grp_More
-// with the same margin grp_Param has on the left, plus 5.
-struct ExpandGeometry {
-    int moreLeft = 0;
-    int moreWidth = 0;
-    int paramLeft = 0;
-};
-int OuterWidth(const ExpandGeometry& g, bool expanded);
 
 // The text of an error shown by the window's error report.
 std::string ErrorReportText(const std::exception& e);

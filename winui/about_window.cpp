@@ -9,9 +9,11 @@
 #include "window/dpi_scale.h"
 #include "window/picture.h"
 #include "window/version.h"
+#include "window/window_rules.h"
 #include "winui/control_ids.h"
-#include "winui/main_window.h"
+#include "winui/ui_fonts.h"
 #include "winui/view_adapters.h"
+#include "winui/web_address.h"
 
 namespace brenik::winui {
 
@@ -59,33 +61,26 @@ HBITMAP MakeBitmap(const RgbPicture& picture) {
 
 }  // namespace
 
-TWinAbout::~TWinAbout() {
+Tfrm_About::~Tfrm_About() {
     if (hwnd_ != nullptr && IsWindow(hwnd_)) DestroyWindow(hwnd_);
     if (bitmap_ != nullptr) DeleteObject(bitmap_);
     if (font_ != nullptr) DeleteObject(font_);
     if (linkFont_ != nullptr) DeleteObject(linkFont_);
 }
 
-void TWinAbout::Prepare(HINSTANCE instance, HWND owner) {
+void Tfrm_About::Prepare(HINSTANCE instance, HWND owner) {
     instance_ = instance;
     owner_ = owner;
 }
 
-bool TWinAbout::Make() {
+bool Tfrm_About::Make() {
     if (makeTried_) return hwnd_ != nullptr;
     makeTried_ = true;
     HINSTANCE instance = instance_;
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = WindowProc;
-    wc.hInstance = instance;
-    wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.lpszClassName = kAboutWindowClass;
-    RegisterClassExW(&wc);
-    hwnd_ = CreateWindowExW(kAboutExStyle, kAboutWindowClass, L"", kAboutStyle, CW_USEDEFAULT,
-                            CW_USEDEFAULT, 480, 240, owner_, nullptr, instance, this);
-    if (hwnd_ == nullptr) return false;
+    RegisterWindowClass(instance, kAboutWindowClass, nullptr);
+    if (!CreateBase(kAboutExStyle, kAboutWindowClass, L"", kAboutStyle, 480, 240, owner_, nullptr,
+                    instance))
+        return false;
     dpi_ = WindowDpi(hwnd_);
     font_ = MakeFont(kAboutFont, dpi_);
     linkFont_ = MakeFont(kAboutFont, dpi_, false, true);
@@ -134,7 +129,7 @@ bool TWinAbout::Make() {
     }
 
     // The version label is set once, the same in both languages.
-    SetWindowTextW(Control(kAboutVersionLabel), Wide(" V" + GetVersionText()).c_str());
+    SetWindowTextW(Control(kAboutVersionLabel), Wide(AboutVersionText(GetVersionText())).c_str());
     ApplyAboutTexts();
     const AboutPicture chosen = ChooseAboutPicture(
         FilesFolder(), JpegDecoder(), ByteView(kBuiltinAboutJpeg, kBuiltinAboutJpegSize));
@@ -150,14 +145,14 @@ bool TWinAbout::Make() {
     return true;
 }
 
-HWND TWinAbout::Control(const char* name) const {
+HWND Tfrm_About::Control(const char* name) const {
     const int i = AboutIndex(name);
     return i >= 0 && static_cast<std::size_t>(i) < controls_.size()
                ? controls_[static_cast<std::size_t>(i)]
                : nullptr;
 }
 
-void TWinAbout::ApplyAboutTexts() {
+void Tfrm_About::ApplyAboutTexts() {
     if (hwnd_ == nullptr) return;
     SetWindowTextW(hwnd_, Wide(LangText(kAboutTitleKey)).c_str());
     const auto rows = AboutControls();
@@ -169,7 +164,7 @@ void TWinAbout::ApplyAboutTexts() {
 
 // A one-line text is never cut (FitLabelsOnTheirLines): the labels and the link take the width
 // of their texts in this language and at this density where that is more than described.
-void TWinAbout::FitLabels() {
+void Tfrm_About::FitLabels() {
     const auto rows = AboutControls();
     std::vector<Rect> places;
     std::vector<int> widths;
@@ -188,7 +183,7 @@ void TWinAbout::FitLabels() {
     }
 }
 
-bool TWinAbout::SetPicture(const std::string& jpeg) {
+bool Tfrm_About::SetPicture(const std::string& jpeg) {
     const auto picture = JpegDecoder().Decode(Bytes(jpeg));
     if (!picture) return false;
     HBITMAP bitmap = MakeBitmap(*picture);
@@ -204,7 +199,7 @@ bool TWinAbout::SetPicture(const std::string& jpeg) {
     return true;
 }
 
-void TWinAbout::MakePicture() {
+void Tfrm_About::MakePicture() {
     if (pictureMade_) return;
     pictureMade_ = true;
     const std::string file = std::move(pendingFile_);
@@ -215,18 +210,18 @@ void TWinAbout::MakePicture() {
         std::string(reinterpret_cast<const char*>(kBuiltinAboutJpeg), kBuiltinAboutJpegSize));
 }
 
-void TWinAbout::Raise() {
+void Tfrm_About::Raise() {
     if (Showing()) SetForegroundWindow(hwnd_);
 }
 
-void TWinAbout::Hide() {
+void Tfrm_About::Hide() {
     if (hwnd_ != nullptr && IsWindowVisible(hwnd_)) {
         if (owner_ != nullptr) EnableWindow(owner_, TRUE);
         ShowWindow(hwnd_, SW_HIDE);
     }
 }
 
-void TWinAbout::ShowModal(TWinMainWindow& main) {
+void Tfrm_About::ShowModal(const ModalLoop& loop) {
     if (!Make() || Showing()) return;
     MakePicture();
     // Centred on the screen.
@@ -240,22 +235,12 @@ void TWinAbout::ShowModal(TWinMainWindow& main) {
     ShowWindow(hwnd_, SW_SHOW);
     SetForegroundWindow(hwnd_);
     SetFocus(Control("btn_About_Yes"));
-    main.RunWhile([this] { return Showing(); }, INFINITE);
+    loop([this] { return Showing(); });
     EnableWindow(owner_, TRUE);
     if (IsWindow(owner_)) SetActiveWindow(owner_);
 }
 
-LRESULT CALLBACK TWinAbout::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_NCCREATE) {
-        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    }
-    auto* self = reinterpret_cast<TWinAbout*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (self == nullptr || self->hwnd_ == nullptr) return DefWindowProcW(hwnd, msg, wParam, lParam);
-    return self->Handle(msg, wParam, lParam);
-}
-
-LRESULT TWinAbout::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT Tfrm_About::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
         case WM_COMMAND: {
             const int id = LOWORD(wParam);
@@ -264,16 +249,14 @@ LRESULT TWinAbout::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
                 Hide();
             } else if (id == AboutControlId("lbl_About_Website") && HIWORD(wParam) == STN_CLICKED) {
                 // Nothing happens here when the address cannot be opened.
-                TWinMainWindow::OpenAddress(Utf8(WindowTextOf(Control("lbl_About_Website"))),
-                                            false);
+                OpenWebAddress(Utf8(WindowTextOf(Control("lbl_About_Website"))),
+                               kAboutWebsiteOpensMailto);
             }
             return 0;
         }
         case WM_SETCURSOR:
-            if (reinterpret_cast<HWND>(wParam) == Control("lbl_About_Website")) {
-                SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_HAND)));
-                return TRUE;
-            }
+            if (reinterpret_cast<HWND>(wParam) == Control("lbl_About_Website"))
+                return ShowHandCursor();
             break;
         case WM_CTLCOLORSTATIC:
             if (reinterpret_cast<HWND>(lParam) == Control("lbl_About_Website")) {

@@ -8,19 +8,21 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "winui/window_base.h"
+
 namespace brenik::winui {
 
-class TWinMainWindow;
+// Runs the owner's messages while `going()` says so (the owner's nested loop).
+using ModalLoop = std::function<void(const std::function<bool()>& going)>;
 
-class TWinAbout {
+class Tfrm_About : public TWindowBase {
   public:
-    TWinAbout() = default;
-    ~TWinAbout();
-    TWinAbout(const TWinAbout&) = delete;
-    TWinAbout& operator=(const TWinAbout&) = delete;
+    Tfrm_About() = default;
+    ~Tfrm_About() override;
 
     // Where the window will be made, and its owner; nothing is made yet.
     void Prepare(HINSTANCE instance, HWND owner);
@@ -28,14 +30,12 @@ class TWinAbout {
     void ApplyAboutTexts();
     bool Showing() const { return hwnd_ != nullptr && IsWindowVisible(hwnd_); }
     void Raise();
-    // Shows the window over its disabled owner until it is hidden.
-    void ShowModal(TWinMainWindow& main);
+    // Shows the window over its disabled owner until it is hidden, in the owner's loop.
+    void ShowModal(const ModalLoop& loop);
     void Hide();
-    HWND Handle() const { return hwnd_; }
 
   private:
-    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-    LRESULT Handle(UINT msg, WPARAM wParam, LPARAM lParam);
+    LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
     // Makes the window once: its controls, texts, version label, and which picture (only its
     // size is read then). False when it could not be made.
     bool Make();
@@ -46,7 +46,7 @@ class TWinAbout {
 
     HINSTANCE instance_ = nullptr;
     bool makeTried_ = false;
-    HWND hwnd_ = nullptr, owner_ = nullptr;
+    HWND owner_ = nullptr;
     int dpi_ = 96;
     HFONT font_ = nullptr, linkFont_ = nullptr;
     HBITMAP bitmap_ = nullptr;

@@ -86,8 +86,8 @@ int RunBrenikSetup(HINSTANCE instance) {
     // window does while Qt loads its fonts, made no measurable difference here and added a
     // thread's memory. The guard gets the window's handle as soon as the window exists, so a
     // later start finds it while the controls are still being made.
-    TWinAbout about;
-    auto mainWindow = std::make_unique<TWinMainWindow>();
+    Tfrm_About about;
+    auto mainWindow = std::make_unique<Tfrm_Main>();
     std::string failure;
     try {
         if (!mainWindow->Create(instance, [&guard](HWND made) {

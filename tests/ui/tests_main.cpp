@@ -44,6 +44,6 @@ int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
-    brenik::InstallAppLook(app);
+    brenik::ui::InstallAppLook(app);
     return RUN_ALL_TESTS();
 }

@@ -26,6 +26,7 @@ extern "C" {
 #include "window/version.h"
 
 using namespace brenik;
+using namespace brenik::ui;
 using namespace brenik::test;
 
 namespace {

@@ -8,6 +8,7 @@
 #include "ui/bounded_text_view.h"
 
 using namespace brenik;
+using namespace brenik::ui;
 
 namespace {
 

@@ -34,6 +34,7 @@
 extern char** environ;
 
 using namespace brenik;
+using namespace brenik::ui;
 using namespace brenik::test;
 
 namespace {
@@ -213,6 +214,33 @@ class ProgramGuardTest : public ::testing::Test {
         return false;
     }
 
+    // Starts `script` by a shell in a mount namespace of its own, its standard error in `err`,
+    // and waits until the guard of `guardFolder` listens. The copy, or -1 when it ended first:
+    // `refused` then says whether it ended with a status (the mount was refused here) or never
+    // listened.
+    pid_t StartMounted(const std::string& script, const std::string& err,
+                       const std::string& guardFolder, bool& refused) {
+        const pid_t pid = Start(err, {"/usr/bin/unshare", "--mount", "/bin/sh", "-c", script});
+        socketPath = GuardSocketFor(guardFolder);
+        if (WaitListening(15000)) return pid;
+        refused = WaitExit(pid, 1000) > 0;
+        return -1;
+    }
+
+    // A later copy started with `args` raises the running one and ends, saying so.
+    void ExpectRaisesTheRunningCopy(const std::string& err, std::vector<std::string> args) {
+        const pid_t later = Start(err, std::move(args));
+        EXPECT_EQ(WaitExit(later, 15000), 0);
+        EXPECT_NE(ReadAll(err).find("brought to the front"), std::string::npos) << ReadAll(err);
+    }
+
+    // Waits up to 5 s for `file`.
+    static bool WaitFile(const std::string& file) {
+        for (int waited = 0; waited < 5000 && !std::filesystem::exists(file); waited += 20)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return std::filesystem::exists(file);
+    }
+
     static std::string ReadAll(const std::string& path) {
         std::ifstream f(path);
         std::stringstream s;
@@ -232,10 +260,7 @@ class ProgramGuardTest : public ::testing::Test {
 TEST_F(ProgramGuardTest, SecondStartRaisesTheFirstAndEnds) {
     const pid_t first = Start(root.Slash() + "first.err");
     ASSERT_TRUE(WaitListening(15000)) << ReadAll(root.Slash() + "first.err");
-    const pid_t second = Start(root.Slash() + "second.err");
-    EXPECT_EQ(WaitExit(second, 15000), 0);
-    EXPECT_NE(ReadAll(root.Slash() + "second.err").find("brought to the front"), std::string::npos)
-        << ReadAll(root.Slash() + "second.err");
+    ExpectRaisesTheRunningCopy(root.Slash() + "second.err", {program});
     EXPECT_EQ(WaitExit(first, 0), -1) << "the first copy must still run";
     // Ending the first copy the way a session does closes its window and saves.
     ::kill(first, SIGTERM);
@@ -348,31 +373,42 @@ TEST_F(ProgramGuardTest, SocketLeftByACrashedCopyDoesNotBlock) {
     EXPECT_EQ(WaitExit(next, 15000), 0);
 }
 
-TEST_F(ProgramGuardTest, ReadOnlyProgramFolderKeepsFilesInTheUserConfigFolder) {
-    // The program's folder becomes read-only (for root too) in a mount namespace of its own.
+// A program folder the program cannot write to (read-only, for root too, in a mount namespace
+// of its own), or one of a system installation (the program's folder mounted on
+// /usr/local/bin), even as root: the files go to the user's configuration folder.
+TEST_F(ProgramGuardTest, ProgramFolderThatIsNoPlaceForFilesKeepsThemInTheUserConfigFolder) {
     const std::string bin = root.Slash() + "bin";
-    const std::string script = "mount --bind " + bin + " " + bin + " && mount -o remount,ro,bind " +
-                               bin + " " + bin + " && exec " + program;
-    const pid_t pid =
-        Start(root.Slash() + "ro.err", {"/usr/bin/unshare", "--mount", "/bin/sh", "-c", script});
-    socketPath = GuardSocketFor(root.Slash() + "home/.config/brenik-tavrix-setup");
-    if (!WaitListening(15000)) {
-        const int status = WaitExit(pid, 1000);
-        if (status > 0)
-            GTEST_SKIP() << "no read-only bind mount here: " << ReadAll(root.Slash() + "ro.err");
-        FAIL() << ReadAll(root.Slash() + "ro.err");
-    }
+    struct Row {
+        const char* name;
+        std::string script;
+        const char* refusal;
+    } rows[] = {
+        {"read-only program folder",
+         "mount --bind " + bin + " " + bin + " && mount -o remount,ro,bind " + bin + " " + bin +
+             " && exec " + program,
+         "no read-only bind mount here: "},
+        {"system program folder",
+         "mount --bind " + bin + " /usr/local/bin && exec /usr/local/bin/brenik-setup",
+         "no bind mount here: "},
+    };
     const std::string config = root.Slash() + "home/.config/brenik-tavrix-setup/";
-    for (int waited = 0; waited < 5000 && !std::filesystem::exists(config + "QeltLang.txt");
-         waited += 20) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::string err = root.Slash() + r.name + ".err";
+        bool refused = false;
+        const pid_t pid = StartMounted(r.script, err, config, refused);
+        if (pid < 0) {
+            if (refused) GTEST_SKIP() << r.refusal << ReadAll(err);
+            FAIL() << ReadAll(err);
+        }
+        EXPECT_TRUE(WaitFile(config + "QeltLang.txt"));
+        ::kill(pid, SIGTERM);
+        EXPECT_EQ(WaitExit(pid, 15000), 0) << ReadAll(err);
+        EXPECT_FALSE(std::filesystem::exists(bin + "/QeltLang.txt"));
+        EXPECT_TRUE(std::filesystem::exists(config + "QeltCfg.ini"));
+        EXPECT_FALSE(std::filesystem::exists(bin + "/QeltCfg.ini"));
+        std::filesystem::remove_all(config);
     }
-    EXPECT_TRUE(std::filesystem::exists(config + "QeltLang.txt"));
-    ::kill(pid, SIGTERM);
-    EXPECT_EQ(WaitExit(pid, 15000), 0) << ReadAll(root.Slash() + "ro.err");
-    EXPECT_TRUE(std::filesystem::exists(config + "QeltCfg.ini"));
-    EXPECT_FALSE(std::filesystem::exists(bin + "/QeltLang.txt"));
-    EXPECT_FALSE(std::filesystem::exists(bin + "/QeltCfg.ini"));
 }
 
 TEST_F(ProgramGuardTest, FilesFolderOptionKeepsTheFilesAndTheGuardThere) {
@@ -388,9 +424,7 @@ TEST_F(ProgramGuardTest, FilesFolderOptionKeepsTheFilesAndTheGuardThere) {
     }
     EXPECT_TRUE(std::filesystem::exists(files + "/QeltLang.txt"));
     // A second copy with the same folder raises the first; the user's own copy is not asked.
-    const pid_t second = Start(root.Slash() + "second.err", {program, "--files-folder=" + files});
-    EXPECT_EQ(WaitExit(second, 15000), 0);
-    EXPECT_NE(ReadAll(root.Slash() + "second.err").find("brought to the front"), std::string::npos);
+    ExpectRaisesTheRunningCopy(root.Slash() + "second.err", {program, "--files-folder=" + files});
     EXPECT_FALSE(std::filesystem::exists(root.Slash() + "run/brenik-setup-{C2788084-01D4-4742-"
                                                         "82A1-5756432E5EBE}"));
     EXPECT_FALSE(std::filesystem::exists(GuardSocketFor(root.Slash() + "bin")));
@@ -436,10 +470,7 @@ TEST_F(ProgramGuardTest, OneCopyPerFilesFolderHoweverItIsNamed) {
         const pid_t a = Start(root.Slash() + "a.err", first);
         socketPath = GuardSocketFor(c.folder);
         ASSERT_TRUE(WaitListening(15000)) << ReadAll(root.Slash() + "a.err");
-        const pid_t b = Start(root.Slash() + "b.err", second);
-        EXPECT_EQ(WaitExit(b, 15000), 0);
-        EXPECT_NE(ReadAll(root.Slash() + "b.err").find("brought to the front"), std::string::npos)
-            << ReadAll(root.Slash() + "b.err");
+        ExpectRaisesTheRunningCopy(root.Slash() + "b.err", second);
         EXPECT_EQ(WaitExit(a, 0), -1) << "the first copy must still run";
         ::kill(a, SIGTERM);
         EXPECT_EQ(WaitExit(a, 15000), 0);
@@ -455,19 +486,14 @@ TEST_F(ProgramGuardTest, ReadOnlyFilesFolderKeepsTheGuard) {
     const std::string script = "mount --bind '" + files + "' '" + files +
                                "' && mount -o remount,ro,bind '" + files + "' '" + files +
                                "' && exec " + program + " --files-folder '" + files + "'";
-    const pid_t first =
-        Start(root.Slash() + "ro.err", {"/usr/bin/unshare", "--mount", "/bin/sh", "-c", script});
-    socketPath = GuardSocketFor(files);
-    if (!WaitListening(15000)) {
-        const int status = WaitExit(first, 1000);
-        if (status > 0)
+    bool refused = false;
+    const pid_t first = StartMounted(script, root.Slash() + "ro.err", files, refused);
+    if (first < 0) {
+        if (refused)
             GTEST_SKIP() << "no read-only bind mount here: " << ReadAll(root.Slash() + "ro.err");
         FAIL() << ReadAll(root.Slash() + "ro.err");
     }
-    const pid_t second = Start(root.Slash() + "second.err", {program, "--files-folder", files});
-    EXPECT_EQ(WaitExit(second, 15000), 0);
-    EXPECT_NE(ReadAll(root.Slash() + "second.err").find("brought to the front"), std::string::npos)
-        << ReadAll(root.Slash() + "second.err");
+    ExpectRaisesTheRunningCopy(root.Slash() + "second.err", {program, "--files-folder", files});
     EXPECT_EQ(WaitExit(first, 0), -1);
     ::kill(first, SIGKILL);
     WaitExit(first, 5000);
@@ -483,33 +509,6 @@ TEST_F(ProgramGuardTest, GuardThatCannotBeSetUpLeavesTheProgramRunning) {
     EXPECT_EQ(WaitExit(pid, 15000), 0) << ReadAll(err);
     EXPECT_NE(ReadAll(err).find("running without that check"), std::string::npos) << ReadAll(err);
     EXPECT_TRUE(std::filesystem::exists(root.Slash() + "bin/QeltCfg.ini"));
-}
-
-// Run from a folder of a system installation (here the program's folder mounted on
-// /usr/local/bin in a mount namespace of its own), even as root, the files go to the user's
-// configuration folder.
-TEST_F(ProgramGuardTest, SystemProgramFolderNeverHoldsTheFiles) {
-    const std::string bin = root.Slash() + "bin";
-    const std::string script =
-        "mount --bind " + bin + " /usr/local/bin && exec /usr/local/bin/brenik-setup";
-    const pid_t pid =
-        Start(root.Slash() + "sys.err", {"/usr/bin/unshare", "--mount", "/bin/sh", "-c", script});
-    const std::string config = root.Slash() + "home/.config/brenik-tavrix-setup/";
-    socketPath = GuardSocketFor(config);
-    if (!WaitListening(15000)) {
-        const int status = WaitExit(pid, 1000);
-        if (status > 0) GTEST_SKIP() << "no bind mount here: " << ReadAll(root.Slash() + "sys.err");
-        FAIL() << ReadAll(root.Slash() + "sys.err");
-    }
-    for (int waited = 0; waited < 5000 && !std::filesystem::exists(config + "QeltLang.txt");
-         waited += 20) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    EXPECT_TRUE(std::filesystem::exists(config + "QeltLang.txt"));
-    EXPECT_FALSE(std::filesystem::exists(bin + "/QeltLang.txt"));
-    ::kill(pid, SIGTERM);
-    EXPECT_EQ(WaitExit(pid, 15000), 0) << ReadAll(root.Slash() + "sys.err");
-    EXPECT_FALSE(std::filesystem::exists(bin + "/QeltCfg.ini"));
 }
 
 // The help, and the manual page made from it, names every case in which the files leave the

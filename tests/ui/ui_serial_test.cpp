@@ -17,6 +17,7 @@
 #include "ui_test_support.h"
 
 using namespace brenik;
+using namespace brenik::ui;
 using namespace brenik::test;
 
 namespace {

@@ -31,6 +31,8 @@
 
 namespace brenik::test {
 
+using namespace brenik::ui;
+
 // True when the test process runs in a network namespace of its own (set up in main).
 bool PrivateNetwork();
 

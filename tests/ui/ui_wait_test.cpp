@@ -16,6 +16,7 @@
 #include "ui/wait_ms.h"
 
 using namespace brenik;
+using namespace brenik::ui;
 
 namespace {
 double CpuSeconds() {

@@ -30,6 +30,7 @@
 #include "ui_test_support.h"
 
 using namespace brenik;
+using namespace brenik::ui;
 using namespace brenik::test;
 
 namespace {
@@ -448,41 +449,40 @@ bool MakeEndlessFile(const std::string& path, bool fifo) {
 
 }  // namespace
 
-// A language file that cannot be read as one (a device, a FIFO nobody writes) does not stall
-// the start; the error box names the file.
-TEST_F(WindowTest, LanguageFileErrorAtStartNamesTheFile) {
-    const std::string path = folder.Slash() + "QeltLang.txt";
-    for (const bool fifo : {false, true}) {
-        SCOPED_TRACE(fifo ? "FIFO" : "link to /dev/zero");
-        ASSERT_TRUE(MakeEndlessFile(path, fifo));
-        TestWindow w(folder.Slash());
-        w->FormCreate();
-        ASSERT_EQ(w.messages.size(), 1u);
-        EXPECT_TRUE(w.messages[0].isError);
-        EXPECT_TRUE(w.messages[0].text.startsWith(QString::fromStdString(path + ": ")))
-            << w.messages[0].text.toStdString();
-    }
-}
-
-// The same for the settings file: said with its path, without waiting; the defaults are used
-// and the later steps still run.
-TEST_F(WindowTest, SettingsFileThatCannotBeReadIsNamedAndTheDefaultsUsed) {
-    const std::string path = folder.Slash() + "QeltCfg.ini";
-    for (const bool fifo : {false, true}) {
-        SCOPED_TRACE(fifo ? "FIFO" : "link to /dev/zero");
-        ASSERT_TRUE(MakeEndlessFile(path, fifo));
-        TestWindow w(folder.Slash());
-        w->FormCreate();
-        ASSERT_GE(w.messages.size(), 1u);
-        EXPECT_TRUE(w.messages[0].isError);
-        EXPECT_EQ(w.messages[0].text.toStdString(), path + ": not a regular file");
-        EXPECT_EQ(w->GetForm(), LoadDefaultParams());
-        EXPECT_TRUE(w->SettingsLoaded());
-        // Closing never replaces a file it could not read: the save says so.
-        w->FormClose();
-        ASSERT_EQ(w.messages.size(), 2u);
-        EXPECT_EQ(w.messages[1].text.toStdString(),
-                  "Unable to write to " + path + " (not a regular file)");
+// A language or settings file that cannot be read as one (a device, a FIFO nobody writes) does
+// not stall the start; the error box names the file. For the settings file the defaults are
+// used, the later steps still run, and closing never replaces the file it could not read: the
+// save says so.
+TEST_F(WindowTest, StartFileThatCannotBeReadIsNamedWithoutWaiting) {
+    struct Row {
+        const char* file;
+        bool settings;
+    } rows[] = {{"QeltLang.txt", false}, {"QeltCfg.ini", true}};
+    for (const Row& r : rows) {
+        const std::string path = folder.Slash() + r.file;
+        for (const bool fifo : {false, true}) {
+            SCOPED_TRACE(std::string(r.file) + (fifo ? ": FIFO" : ": link to /dev/zero"));
+            ASSERT_TRUE(MakeEndlessFile(path, fifo));
+            TestWindow w(folder.Slash());
+            w->FormCreate();
+            ASSERT_GE(w.messages.size(), 1u);
+            EXPECT_TRUE(w.messages[0].isError);
+            EXPECT_TRUE(w.messages[0].text.startsWith(QString::fromStdString(path + ": ")))
+                << w.messages[0].text.toStdString();
+            if (!r.settings) {
+                EXPECT_EQ(w.messages.size(), 1u);
+                std::filesystem::remove(path);
+                continue;
+            }
+            EXPECT_EQ(w.messages[0].text.toStdString(), path + ": not a regular file");
+            EXPECT_EQ(w->GetForm(), LoadDefaultParams());
+            EXPECT_TRUE(w->SettingsLoaded());
+            w->FormClose();
+            ASSERT_EQ(w.messages.size(), 2u);
+            EXPECT_EQ(w.messages[1].text.toStdString(),
+                      "Unable to write to " + path + " (not a regular file)");
+            std::filesystem::remove(path);
+        }
     }
 }
 

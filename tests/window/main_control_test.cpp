@@ -16,7 +16,9 @@
 #include "tests/support/memory_views.h"
 #include "tests/support/presenter_rig.h"
 #include "tests/support/temp_dir.h"
+#include "window/description.h"
 #include "window/main_control.h"
+#include "window/user_actions.h"
 
 using namespace brenik;
 using namespace brenik::test;
@@ -133,6 +135,33 @@ TEST(MainWindowControl, ButtonErrorsInABoxMenuErrorsSwallowed) {
     // The failed command ended early: the log did not get the focus.
     EXPECT_EQ(w.shell.focus, 0);
     EXPECT_THROW(w.control.Run(Command::SaveSettings), std::exception);
+}
+
+// What a click or a menu choice runs: a button's errors in a box, a menu item's swallowed
+// unless the description says it reports them (the device list's popup), a "(?)" label's help
+// text in a box.
+TEST(MainWindowControl, UserActionsTakeTheDescriptionsErrorPolicy) {
+    for (const MenuRow& row : MainMenus()) {
+        if (row.kind != MenuKind::Item || !row.command) continue;
+        const bool popup = std::string_view(row.parent) == "pm_NetDev";
+        EXPECT_EQ(MenuErrorPolicy(row), popup ? ErrorPolicy::Box : ErrorPolicy::Swallow)
+            << row.name;
+    }
+    TempDir dir;
+    // A settings file that is a folder: every save fails.
+    ASSERT_TRUE(std::filesystem::create_directory(dir / "QeltCfg.ini"));
+    Window w(dir.path());
+    w.control.FormCreate();
+    ASSERT_EQ(w.shell.errors.size(), 1U);
+    for (const MenuRow& row : MainMenus())
+        if (row.name != nullptr && std::string_view(row.name) == "N43")
+            MenuItemChosen(w.control, row);
+    EXPECT_EQ(w.shell.errors.size(), 1U) << "the menu's save swallows its error";
+    ControlClicked(w.control, *FindControl("btn_Ini"));
+    EXPECT_EQ(w.shell.errors.size(), 2U) << "the button's save says it";
+    ControlClicked(w.control, *FindControl("lbl_Param"));
+    ASSERT_EQ(w.shell.helps.size(), 1U);
+    EXPECT_EQ(w.shell.helps[0], Texts(LanguageTable())("lang_Hint_Param"));
 }
 
 // Files as an editor saves them: a UTF-8 language file with a byte-order mark and a UTF-16

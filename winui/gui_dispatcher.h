@@ -25,7 +25,7 @@
 
 namespace brenik::winui {
 
-class TWinDispatcher : public IDispatcher {
+class TGuiDispatcher : public IDispatcher {
   public:
     // The private message the main window hands to RunPending.
     static constexpr UINT kWakeMessage = WM_APP + 1;

@@ -1,4 +1,4 @@
-#include "winui/win_dispatcher.h"
+#include "winui/gui_dispatcher.h"
 
 #include <chrono>
 #include <utility>
@@ -10,7 +10,7 @@ namespace {
 constexpr UINT kSystemMessages = QS_INPUT | QS_PAINT | QS_TIMER | QS_HOTKEY;
 }  // namespace
 
-void TWinDispatcher::WakeLocked(bool yieldToSystem) {
+void TGuiDispatcher::WakeLocked(bool yieldToSystem) {
     if (wakePending_ || window_ == nullptr) return;
     // Only the window thread can see its own queue: workers always post.
     if (yieldToSystem && HIWORD(GetQueueStatus(kSystemMessages)) != 0) {
@@ -20,7 +20,7 @@ void TWinDispatcher::WakeLocked(bool yieldToSystem) {
     wakePending_ = PostMessageW(window_, kWakeMessage, 0, 0) != 0;
 }
 
-bool TWinDispatcher::Post(std::function<void()> task) {
+bool TGuiDispatcher::Post(std::function<void()> task) {
     if (closed_.load() || !task) return false;
     std::lock_guard lock(mutex_);
     tasks_.push_back(std::move(task));
@@ -28,24 +28,24 @@ bool TWinDispatcher::Post(std::function<void()> task) {
     return true;
 }
 
-void TWinDispatcher::SetWindow(HWND window) {
+void TGuiDispatcher::SetWindow(HWND window) {
     std::lock_guard lock(mutex_);
     window_ = window;
     wakePending_ = timerWake_ = false;
     if (!tasks_.empty()) WakeLocked(false);
 }
 
-void TWinDispatcher::SetSliceHooks(std::function<void()> begin, std::function<void()> end) {
+void TGuiDispatcher::SetSliceHooks(std::function<void()> begin, std::function<void()> end) {
     sliceBegin_ = std::move(begin);
     sliceEnd_ = std::move(end);
 }
 
-std::size_t TWinDispatcher::Waiting() {
+std::size_t TGuiDispatcher::Waiting() {
     std::lock_guard lock(mutex_);
     return tasks_.size();
 }
 
-void TWinDispatcher::RunPending() {
+void TGuiDispatcher::RunPending() {
     {
         std::lock_guard lock(mutex_);
         // The timer repeats until killed.

@@ -1,4 +1,4 @@
-#include "present/window_rules.h"
+#include "window/window_rules.h"
 
 namespace brenik {
 
@@ -49,6 +49,34 @@ void SwitchLanguage(TLangList& table, const std::function<void()>& applyTexts,
     table.IsChinese = !table.IsChinese;
     applyTexts();
     keepChoice();
+}
+
+int GroupCaptionRight(int textWidth, int dpi) {
+    const int left = ScalePixels(kGroupCaptionLeft, dpi);
+    return textWidth > 0 ? left + textWidth + ScalePixels(2 * kGroupCaptionPad, dpi) : left;
+}
+
+int FrameLabelLeft(int captionTextWidth, int dpi) {
+    if (captionTextWidth <= 0)
+        return ScalePixels(kGroupCaptionLeft, dpi) + ScalePixels(kFrameLabelGap, dpi);
+    return ScalePixels(kGroupCaptionLeft, dpi) + captionTextWidth +
+           ScalePixels(2 * kGroupCaptionPad + kFrameLabelGap, dpi);
+}
+
+std::string AboutVersionText(std::string_view version) {
+    return " V" + std::string(version);
+}
+
+void SetFirstPortEntry(IComPortList& ports, const std::string& name) {
+    std::vector<std::string> items = ports.Items();
+    if (items.empty()) {
+        items.push_back(name);
+    } else {
+        items.front() = name;
+    }
+    ports.ClearItems();
+    for (const std::string& item : items) ports.AddItem(item);
+    ports.SelectIndex(0);
 }
 
 }  // namespace brenik
