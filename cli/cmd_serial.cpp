@@ -8,7 +8,7 @@
 #include "cli/commands.h"
 #include "cli/help_text.h"
 #include "cli/param_options.h"
-#include "cli/param_values.h"
+#include "ops/param_values.h"
 #include "cli/program_io.h"
 #include "core/args.h"
 #include "core/event_loop.h"

@@ -5,6 +5,7 @@
 # each program, so both meet the same modules. Nothing is sent outside the namespaces.
 #
 # Usage: scripts/compare-ctl.sh OLD NEW [SIM]   (SIM: brenik-sim, default build/default/sim)
+# COMPARE_ONLY=REGEX runs the rows whose names match; COMPARE_SHOW=1 shows every difference.
 #
 # Before comparing, both outputs go through one normaliser: figures that depend on timing only
 # (reply counts of a search, "sent N ms ago", the order and number of data-stream lines of
@@ -180,7 +181,7 @@ normalise() {
         -e 's/[0-9]+ (module\(s\)), [0-9]+ repl(y|ies)/\1 N replies/' \
         -e 's/"replies":[0-9]+/"replies":N/; s/"count":[0-9]+/"count":N/g' \
         -e 's/sent [0-9]+ ms ago/sent N ms ago/' "$1")
-    sed -n '1,/^--- data stream ---$/p' <<<"$text"
+    sed -n '0,/^--- data stream ---$/p' <<<"$text"
     # Each data-stream entry (a title line and its lines) as one line, then each once.
     sed -n '/^--- data stream ---$/,$p' <<<"$text" | sed 1d |
         awk '/^【/ && entry != "" { print entry; entry = "" } { entry = entry $0 " | " }
@@ -202,6 +203,7 @@ printf '%-40s %-8s %-6s %s\n' "row" "expected" "codes" "result"
 equal=0 differ=0 changed=0 n=0
 for row in "${rows[@]}"; do
     IFS='|' read -r name set expect args <<<"$row"
+    [[ -z ${COMPARE_ONLY:-} || $name =~ $COMPARE_ONLY ]] || continue
     n=$((n + 1))
     for side in old new; do
         setup "$set"

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "cli/param_values.h"
-#include "cli/plan.h"
 #include "core/args.h"
+#include "ops/param_values.h"
+#include "ops/plan.h"
 
-namespace brenik::cli {
+namespace brenik {
 namespace {
 
 std::string Utf16(const std::string& ascii, bool littleEndian) {
@@ -208,4 +208,4 @@ TEST(Plan, ValuesNoModuleShouldBeGiven) {
 }
 
 }  // namespace
-}  // namespace brenik::cli
+}  // namespace brenik
