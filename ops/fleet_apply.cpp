@@ -243,34 +243,42 @@ void PlanRun::Ended() {
     if (events_.ended) events_.ended();
 }
 
+// The batches of the real run when every module takes its set: the same rows in the same
+// batches, none sent.
 void PlanRun::DryRun() {
-    // The batches the real run would send, when every module takes its set.
-    std::size_t inBatch = 0;
-    for (std::size_t i : order_.order) {
-        FleetRow& r = rows_[i];
-        if (!r.ended) {
+    for (bool any = true; any;) {
+        any = false;
+        batchSize_ = NextBatch(batchSize_, options_.parallel);
+        ++batches_;
+        std::size_t taken = 0;
+        for (std::size_t i : order_.order) {
+            if (taken >= batchSize_) break;
+            FleetRow& r = rows_[i];
+            if (r.ended) continue;
             if (const FleetRow* by = FailedDependency(i)) {
                 r.holder = IndexOf(by);
                 r.holderFailed = RowFailed(*by);
                 NotTried(r, RowReason::Blocked);
-            } else {
-                r.reason = RowReason::WouldChange;
-                r.ended = true;
-                // The frame the real run sends: the reported block, the row's fields
-                // written in (bits the parameters do not model stay).
-                if (auto frame = BuildNetSetFrame(
-                        r.module->Last.Decoded.Mac,
-                        PatchParamBlock(r.module->Last.Decoded.Block, r.want), options_.setCode))
-                    r.frame.assign(frame->begin(), frame->end());
-                if (inBatch == batchSize_) {
-                    batchSize_ = NextBatch(batchSize_, options_.parallel);
-                    ++batches_;
-                    inBatch = 0;
-                }
-                ++inBatch;
-                r.batch = batches_;
+                any = true;
+                continue;
             }
+            bool ready = true;
+            for (std::size_t j : order_.waitsFor[i])
+                ready &= rows_[j].ended && rows_[j].batch < batches_;
+            if (!ready) continue;
+            r.reason = RowReason::WouldChange;
+            r.ended = true;
+            r.batch = batches_;
+            // The frame the real run sends: the reported block, the row's fields written in
+            // (bits the parameters do not model stay).
+            if (auto frame = BuildNetSetFrame(r.module->Last.Decoded.Mac,
+                                              PatchParamBlock(r.module->Last.Decoded.Block, r.want),
+                                              options_.setCode))
+                r.frame.assign(frame->begin(), frame->end());
+            ++taken;
+            any = true;
         }
+        if (taken == 0) --batches_;
         Ended();
     }
 }
