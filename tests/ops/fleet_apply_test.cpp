@@ -37,10 +37,13 @@ std::string PortsPlan(const std::string& base, int n, int port = 4001) {
     return text;
 }
 
+// A simulator of `count` modules restarting 300 ms after a set (or as `more` says).
 std::vector<std::string> Sim(const std::string& mac, const std::string& ip, int count,
                              std::vector<std::string> more = {}) {
-    std::vector<std::string> a = {"--count", std::to_string(count), "--mac-base", mac, "--ip-base",
-                                  ip,        "--restart-ms",        "300"};
+    std::vector<std::string> a = {"--count", std::to_string(count), "--mac-base", mac,
+                                  "--ip-base", ip};
+    if (std::find(more.begin(), more.end(), "--restart-ms") == more.end())
+        more.insert(more.end(), {"--restart-ms", "300"});
     a.insert(a.end(), more.begin(), more.end());
     return a;
 }
