@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/files_folder.h"
@@ -52,15 +53,21 @@ int Count(const std::string& text, const std::string& part) {
 void Fleet(const std::string& ctl, int perSegment, const std::vector<Step>& steps,
            const std::string& shift, const std::string& ports) {
     brenik::test::NetLab lab;  // tool on two segments; hosts a (10.71.1.0/24), c (10.72.1.0/24)
-    const std::vector<std::string> common = {"--count", std::to_string(perSegment), "--restart-ms",
-                                             "500"};
-    auto sim = [&](const char* mac, const char* ip) {
-        std::vector<std::string> a = common;
-        a.insert(a.end(), {"--mac-base", mac, "--ip-base", ip});
-        return a;
+    // Without a state file: a simulator writes and syncs it after every set frame, which for
+    // hundreds of modules would measure the disk.
+    auto startSim = [&](char host, const char* mac, const std::string& ip) {
+        lab.Start(
+            lab.HostNs(host),
+            {brenik::test::BinDir() + "sim/brenik-sim", "lan", "--count",
+             std::to_string(perSegment), "--restart-ms", "500", "--mac-base", mac, "--ip-base", ip},
+            std::string("sim-") + host + ".log");
+        for (int i = 0; i < 500 && lab.SimLog(host).find("listening") == std::string::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
     };
-    lab.StartSim('a', sim("02:42:54:01:00:01", "10.71.1.21"));
-    lab.StartSim('c', sim("02:42:54:02:00:01", "10.72.1.21"));
+    // Past 30 modules the addresses leave the first /24: they start where no tool address is.
+    const bool small = perSegment <= 30;
+    startSim('a', "02:42:54:01:00:01", small ? "10.71.1.21" : "10.71.4.1");
+    startSim('c', "02:42:54:02:00:01", small ? "10.72.1.21" : "10.72.4.1");
     std::ofstream(lab.TempDir() + "/shift.csv") << shift;
     std::ofstream(lab.TempDir() + "/ports.csv") << ports;
 
