@@ -1,8 +1,9 @@
 // brenikctl apply on a fleet of simulated modules that restart 500 ms after a set, on two
 // segments: 60 modules (30 each): wall time of a search, a dry run of a plan that shifts every
 // module's IP by five (.21-.50 to .26-.55 on both segments, plus one row for a module that is
-// off), the real run, a re-run with nothing to change, and a plan of 60 writes with a wrong set
-// code (with the modules that were sent a frame); then 1,000 modules (500 each): a search, the
+// off), the real run, a re-run with nothing to change, a plan of 60 destination ports (no IP
+// moves: no row waits for another), and a plan of 60 writes with a wrong set code (with the
+// modules that were sent a frame); then 1,000 modules (500 each): a search, the
 // dry run and the run of a plan that changes every module's destination port. The dry run is
 // also given as a share of the search's wait.
 // Private network namespaces (root); nothing is sent on a real network.
@@ -70,6 +71,11 @@ void Fleet(const std::string& ctl, int perSegment, const std::vector<Step>& step
     startSim('c', "02:42:54:02:00:01", small ? "10.72.1.21" : "10.72.4.1");
     std::ofstream(lab.TempDir() + "/shift.csv") << shift;
     std::ofstream(lab.TempDir() + "/ports.csv") << ports;
+    std::string otherPorts = ports;  // every destination port to 4100
+    for (std::size_t p = otherPorts.find(",4001"); p != std::string::npos;
+         p = otherPorts.find(",4001", p + 1))
+        otherPorts.replace(p, 5, ",4100");
+    std::ofstream(lab.TempDir() + "/ports4100.csv") << otherPorts;
 
     std::printf("\n%d simulated modules on two segments, restart 500 ms after a set\n",
                 2 * perSegment);
@@ -142,6 +148,7 @@ int main(int argc, char** argv) {
              {"apply --dry-run (shift by 5, one module off)", {"apply", "@shift.csv", "--dry-run"}},
              {"apply (shift by 5, one module off)", {"apply", "@shift.csv"}},
              {"apply again (nothing to change)", {"apply", "@shift.csv"}},
+             {"apply (60 ports, no IP moves)", {"apply", "@ports4100.csv"}},
              {"apply, wrong set code (60 writes)",
               {"apply", "@ports.csv", "--set-code", "111111"},
               true}},

@@ -13,8 +13,11 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kUnchangedMs = 2500;  // old values this long after a set: not taken
 // A verification round: one search, its answers taken together. As often as the search before
-// writes sends, so that a batch is verified soon after its modules restart.
+// writes sends, so that a batch is verified soon after its modules restart; the answers are
+// judged this long after the search went out (modules on a LAN answer within milliseconds;
+// a later answer counts in the next round).
 constexpr int kRoundMs = FleetSession::kWriteResendMs;
+constexpr int kAnswersMs = 50;
 
 int MsSince(Clock::time_point t) {
     return static_cast<int>(
@@ -244,47 +247,33 @@ void PlanRun::Ended() {
 }
 
 // The batches of the real run when every module takes its set: the same rows in the same
-// batches, none sent.
+// batches, none sent. The rows a fill starts are taken as verified together, as one round of
+// the real run verifies them, and free places of the batch take the rows that waited for them.
 void PlanRun::DryRun() {
-    for (bool any = true; any;) {
-        any = false;
-        batchSize_ = NextBatch(batchSize_, options_.parallel);
-        ++batches_;
-        std::size_t taken = 0;
-        for (std::size_t i : order_.order) {
-            if (taken >= batchSize_) break;
+    NewBatch();
+    for (;;) {
+        std::vector<std::size_t> started = Fill(true);
+        for (std::size_t i : started) {
             FleetRow& r = rows_[i];
-            if (r.ended) continue;
-            if (const FleetRow* by = FailedDependency(i)) {
-                r.holder = IndexOf(by);
-                r.holderFailed = RowFailed(*by);
-                NotTried(r, RowReason::Blocked);
-                any = true;
-                continue;
-            }
-            bool ready = true;
-            for (std::size_t j : order_.waitsFor[i])
-                ready &= rows_[j].ended && rows_[j].batch < batches_;
-            if (!ready) continue;
             r.reason = RowReason::WouldChange;
             r.ended = true;
-            r.batch = batches_;
             // The frame the real run sends: the reported block, the row's fields written in
             // (bits the parameters do not model stay).
             if (auto frame = BuildNetSetFrame(r.module->Last.Decoded.Mac,
                                               PatchParamBlock(r.module->Last.Decoded.Block, r.want),
                                               options_.setCode))
                 r.frame.assign(frame->begin(), frame->end());
-            ++taken;
-            any = true;
         }
-        if (taken == 0) --batches_;
         Ended();
+        if (!started.empty()) continue;
+        if (std::all_of(rows_.begin(), rows_.end(), [](const FleetRow& r) { return r.ended; }) ||
+            batchStarted_ == 0)
+            break;
+        NewBatch();
     }
 }
 
 void PlanRun::Start(FleetRow& r) {
-    r.batch = batches_;
     auto frame =
         BuildNetSetFrame(r.module->Last.Decoded.Mac,
                          PatchParamBlock(r.module->Last.Decoded.Block, r.want), options_.setCode);
@@ -371,37 +360,60 @@ void PlanRun::EndRound() {
     }
 }
 
-// Starts the next batch once the last one has ended: the rows that may start, in the plan's
-// order, as many as the batch takes. False when no row is left to start.
-bool PlanRun::StartBatch() {
-    if (result_.stopped) return false;
-    // The batch grows while every module of the last one took its set; --keep-going grows it
-    // whatever happened.
+// The rows in the order they take places in batches: first those that the longest chains of
+// rows wait for (a row waiting for a module to leave its IP comes after it, and so do the rows
+// waiting for that row), so that the chains of IP moves finish together; then the plan's order.
+// A row comes after every row it waits for, as in the plan's order.
+void PlanRun::FillOrder() {
+    std::vector<std::size_t> height(rows_.size(), 1), position(rows_.size(), 0);
+    for (std::size_t k = order_.order.size(); k-- > 0;) {
+        const std::size_t i = order_.order[k];
+        position[i] = k;
+        for (std::size_t j : order_.waitsFor[i]) height[j] = std::max(height[j], height[i] + 1);
+    }
+    fillOrder_ = order_.order;
+    std::stable_sort(fillOrder_.begin(), fillOrder_.end(), [&](std::size_t a, std::size_t b) {
+        return height[a] != height[b] ? height[a] > height[b] : position[a] < position[b];
+    });
+}
+
+// A new batch once the last one has ended: it grows while every module of the last one took its
+// set; --keep-going grows it whatever happened.
+void PlanRun::NewBatch() {
     bool allGood = true;
     for (std::size_t i : batch_) allGood &= Good(rows_[i]);
     if (batchSize_ == 0 || allGood || options_.keepGoing)
         batchSize_ = NextBatch(batchSize_, options_.parallel);
     batch_.clear();
+    batchStarted_ = 0;
     ++batches_;
-    bool any = false;
-    for (std::size_t i : order_.order) {
-        if (batch_.size() >= batchSize_) break;
+}
+
+// Starts the rows that may start, in the plan's order, while the batch has places: a row whose
+// IP a module of this batch held joins it once that module was verified. Rows whose IP stays
+// held by a row that failed end here. `dry`: nothing is sent; the rows are only counted in.
+std::vector<std::size_t> PlanRun::Fill(bool dry) {
+    std::vector<std::size_t> started;
+    if (result_.stopped) return started;
+    if (fillOrder_.size() != order_.order.size()) FillOrder();
+    for (std::size_t i : fillOrder_) {
+        if (batchStarted_ >= batchSize_) break;
         FleetRow& r = rows_[i];
-        if (r.ended || r.state != RowState::Waiting) continue;
+        if (r.ended || r.batch != 0) continue;
         if (const FleetRow* by = FailedDependency(i)) {
             r.holder = IndexOf(by);
             r.holderFailed = RowFailed(*by);
             NotTried(r, RowReason::Blocked);
-            any = true;
             continue;
         }
         if (!DependenciesDone(i)) continue;
-        Start(r);
+        r.batch = batches_;
+        if (!dry) Start(r);
         batch_.push_back(i);
-        any = true;
+        started.push_back(i);
+        ++batchStarted_;
     }
-    if (batch_.empty()) --batches_;
-    return any;
+    return started;
 }
 
 void PlanRun::Carry() {
@@ -412,39 +424,47 @@ void PlanRun::Carry() {
         if (std::find(round.begin(), round.end(), d.Decoded.Params) == round.end())
             round.push_back(d.Decoded.Params);
     });
-    auto nextSearch = Clock::now();
+    auto nextSearch = Clock::now(), nextRoundEnd = nextSearch;
+    bool roundOpen = false;
+    NewBatch();
     for (;;) {
         if (events_.cancelled && events_.cancelled()) return Cancelled();
+        Fill(false);
         if (inFlight_.empty()) {
-            const bool started = StartBatch();
             Ended();
-            if (!started) break;
-            continue;  // a batch whose rows all ended at once (not sent, --no-verify)
+            const bool waiting =
+                std::any_of(rows_.begin(), rows_.end(), [](const FleetRow& r) { return !r.ended; });
+            if (!waiting || result_.stopped || batchStarted_ == 0) break;
+            NewBatch();
+            continue;
         }
-        if (Clock::now() >= nextSearch) {
-            EndRound();
-            if (inFlight_.empty()) {
-                Ended();
-                continue;
-            }
+        auto now = Clock::now();
+        if (now >= nextSearch) {
             try {
                 session_.SendSearchOnce();
             } catch (const FleetSearchNotSent&) {
                 // An address went away: the next round tries again; the rows time out.
             }
-            const auto now = Clock::now();
+            now = Clock::now();
             for (auto& [mac, i] : inFlight_) flights_[mac].inRound = rows_[i].sentAt < now;
             nextSearch = now + std::chrono::milliseconds(kRoundMs);
+            nextRoundEnd = now + std::chrono::milliseconds(kAnswersMs);
+            roundOpen = true;
+        }
+        if (roundOpen && now >= nextRoundEnd) {
+            roundOpen = false;
+            EndRound();
             Ended();
+            continue;
         }
         if (events_.progress) {
             std::size_t ended = 0;
             for (const FleetRow& r : rows_) ended += r.ended;
             events_.progress(ended, inFlight_.size());
         }
+        const auto next = roundOpen ? std::min(nextSearch, nextRoundEnd) : nextSearch;
         const int left = static_cast<int>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(nextSearch - Clock::now())
-                .count());
+            std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count());
         session_.Loop().RunFor(std::max(1, std::min(left, 50)));
     }
     session_.SetReplyHook(nullptr);

@@ -2,10 +2,11 @@
 // checked against what its module reported, the rows are ordered so that no row takes an IP
 // that a module moved later still holds, and the modules are set in batches that grow while
 // every module of the previous batch was verified: the first module alone, then 4, 16, 64 ...
-// up to `parallel` at once (a canary: a wrong set code costs one module). Each set is verified
-// with the searches sent meanwhile. The dry run goes through the same checks, in the same
-// order, and stops short of sending. Results are values per row; progress reaches the caller
-// as events. No texts of its own, no printing.
+// up to `parallel` at once (a canary: a wrong set code costs one module); a row that waits for
+// a module of the batch to leave its IP joins the batch once that module was verified, while
+// the batch has places. Each set is verified with the searches sent meanwhile. The dry run goes
+// through the same checks, in the same order, and stops short of sending. Results are values per
+// row; progress reaches the caller as events. No texts of its own, no printing.
 #pragma once
 
 #include <chrono>
@@ -158,7 +159,9 @@ class PlanRun {
     void CheckNewIps();
     void DryRun();
     void Carry();
-    bool StartBatch();
+    void FillOrder();
+    void NewBatch();
+    std::vector<std::size_t> Fill(bool dry);
     void Start(FleetRow& r);
     void Finish(FleetRow& r, RowState state, RowReason reason);
     void EndRound();
@@ -184,8 +187,9 @@ class PlanRun {
     PlanOrder order_;
     std::map<std::string, std::size_t> inFlight_;  // by MAC
     std::map<std::string, Flight> flights_;
-    std::vector<std::size_t> batch_;  // the rows of the batch under way or last ended
-    std::size_t batchSize_ = 0;
+    std::vector<std::size_t> fillOrder_;  // the order rows take places in batches
+    std::vector<std::size_t> batch_;      // the rows of the batch under way or last ended
+    std::size_t batchSize_ = 0, batchStarted_ = 0;
     std::size_t heard_ = 0;
     int batches_ = 0;
     ApplyResult result_;

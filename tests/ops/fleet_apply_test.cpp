@@ -40,8 +40,8 @@ std::string PortsPlan(const std::string& base, int n, int port = 4001) {
 // A simulator of `count` modules restarting 300 ms after a set (or as `more` says).
 std::vector<std::string> Sim(const std::string& mac, const std::string& ip, int count,
                              std::vector<std::string> more = {}) {
-    std::vector<std::string> a = {"--count", std::to_string(count), "--mac-base", mac,
-                                  "--ip-base", ip};
+    std::vector<std::string> a = {"--count", std::to_string(count), "--mac-base",
+                                  mac,       "--ip-base",           ip};
     if (std::find(more.begin(), more.end(), "--restart-ms") == more.end())
         more.insert(more.end(), {"--restart-ms", "300"});
     a.insert(a.end(), more.begin(), more.end());
@@ -237,8 +237,8 @@ TEST(FleetApply, CancellationNamesTheFramesThatWentOut) {
 TEST(FleetApply, DryRunGivesTheVerdictsOfTheRun) {
     SKIP_WITHOUT_LAB();
     const std::string m = "024254008D";
-    // Six modules at .21-.26: .26 moves to .27 first, then .25 to .26, then .24 to .25 (three
-    // batches, each waiting for the one before); .23 takes .22, which .22 leaves for .40, but
+    // Six modules at .21-.26: .26 moves to .27 first (alone), then .25 to .26, then .24 to .25
+    // (in the second batch, once .25 left .25); .23 takes .22, which .22 leaves for .40, but
     // the check of new IPs refuses .40, so .23's row is blocked; .21's dest_port is what it
     // holds; an absent MAC.
     const std::string plan = "mac,module_ip,dest_port\n" + m + "04,10.71.1.25,\n" + m +
@@ -291,7 +291,7 @@ TEST(FleetApply, DryRunGivesTheVerdictsOfTheRun) {
     EXPECT_LT(pos(1), pos(0));
     EXPECT_EQ(run.rows[2].batch, 1);
     EXPECT_EQ(run.rows[1].batch, 2);
-    EXPECT_EQ(run.rows[0].batch, 3);
+    EXPECT_EQ(run.rows[0].batch, 2);  // joins the batch of the row it waited for
     // Asked once per run, for the rows that move and passed every other check.
     ASSERT_EQ(asked.size(), 2u);
     for (const auto& q : asked) {
