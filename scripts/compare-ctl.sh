@@ -135,6 +135,8 @@ rows=(
     "apply --verify-timeout 500|none|same|apply @/ports.csv --verify-timeout 500"
     "apply --no-verify with a timeout|none|same|apply @/ports.csv --no-verify --verify-timeout 2000"
     "apply --parallel (new option)|none|changes|apply @/ports.csv --parallel 2"
+    "apply --parallel 0|none|changes|apply @/ports.csv --parallel 0"
+    "apply --parallel 1, one at a time|std|changes|apply @/ports.csv --parallel 1"
     "set without parameters|none|same|set --mac 024254004A01"
     "search bad subnet|none|same|search --filter 10.71.1.0/33"
     "search --json with --format csv|none|same|search --json --format csv"
