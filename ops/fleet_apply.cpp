@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/args.h"
 #include "ops/param_values.h"
 
 namespace brenik {
