@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "cli/lan_session.h"
+#include "cli/fleet_io.h"
 #include "cli/param_options.h"
-#include "cli/param_values.h"
 #include "cli/program_io.h"
 #include "core/args.h"
 #include "core/json.h"
+#include "ops/param_values.h"
 #include "params/params_json.h"
 
 namespace brenik::cli {
@@ -255,7 +255,7 @@ std::string SharedNote(const std::vector<const HeardModule*>& list) {
     for (const HeardModule* m : list)
         if (m->AnswersDiffer())
             out += "note: MAC " + m->Mac() + " answers with " + std::to_string(m->Variants.size()) +
-                   " different sets of values (" + m->VariantIpsText() +
+                   " different sets of values (" + VariantIpsText(*m) +
                    "): two modules may share this MAC\n";
     return out;
 }
@@ -292,18 +292,18 @@ int CmdSearch(const Words& words) {
     const bool longForm = args.Has("long"), quiet = args.Has("quiet");
     const Filter filter = args.Has("filter") ? ParseFilter(*args.Get("filter")) : Filter{};
 
-    LanSession lan(args.Has("verbose"), !quiet);
+    CtlFleet lan(args.Has("verbose"), !quiet);
     SearchPlan plan;
     plan.waitMs = waitMs;
     plan.idleMs = idleMs;
-    plan.resendMs = LanSession::kResendMs;  // a lost request or reply costs one round
+    plan.resendMs = FleetSession::kResendMs;  // a lost request or reply costs one round
     if (expect > 0) {
-        lan.CountModules([&filter](const HeardModule& m) { return filter.Match(m); });
-        plan.done = [&] { return lan.Counted() >= static_cast<std::size_t>(expect); };
+        lan.Session().CountModules([&filter](const HeardModule& m) { return filter.Match(m); });
+        plan.done = [&] { return lan.Session().Counted() >= static_cast<std::size_t>(expect); };
     }
     lan.Search(plan);
 
-    const std::vector<const HeardModule*> all = lan.Sorted();
+    const std::vector<const HeardModule*> all = lan.Session().Sorted();
     std::vector<const HeardModule*> list;
     for (const HeardModule* m : all)
         if (filter.Match(*m)) list.push_back(m);
@@ -312,10 +312,10 @@ int CmdSearch(const Words& words) {
     std::string out;
     if (format == "json") {
         out = "{\"searched_from\":[";
-        auto addrs = lan.LocalAddresses();
+        auto addrs = lan.Session().LocalAddresses();
         for (std::size_t i = 0; i < addrs.size(); ++i) out += (i ? "," : "") + JsonEscape(addrs[i]);
         out += "],\"modules\":" + std::to_string(list.size()) +
-               ",\"replies\":" + std::to_string(lan.Replies()) + ",\"list\":[";
+               ",\"replies\":" + std::to_string(lan.Session().Replies()) + ",\"list\":[";
         std::map<std::string, int> perIp;
         for (const HeardModule* m : all) ++perIp[m->Ip()];
         for (std::size_t k = 0; k < list.size(); ++k) {
@@ -387,17 +387,18 @@ int CmdSearch(const Words& words) {
         else if (list.empty())
             std::fprintf(stderr, "No module answered within %d ms (searched from %s%s).\n", waitMs,
                          searched.c_str(),
-                         lan.LocalAddresses().size() == 1 && searched == "127.0.0.1"
+                         lan.Session().LocalAddresses().size() == 1 && searched == "127.0.0.1"
                              ? "; only the loopback address is up"
                              : "");
         else
             std::fprintf(stderr, "%zu module(s), %zu repl%s, searched from %s.\n", list.size(),
-                         lan.Replies(), lan.Replies() == 1 ? "y" : "ies", searched.c_str());
+                         lan.Session().Replies(), lan.Session().Replies() == 1 ? "y" : "ies",
+                         searched.c_str());
     }
     // Also with --quiet and JSON: a script that expected N modules must hear of fewer.
-    if (expect > 0 && lan.Counted() < static_cast<std::size_t>(expect))
+    if (expect > 0 && lan.Session().Counted() < static_cast<std::size_t>(expect))
         std::fprintf(stderr, "note: %zu of the %ld module(s) expected answered within %d ms.\n",
-                     lan.Counted(), expect, waitMs);
+                     lan.Session().Counted(), expect, waitMs);
     return list.empty() ? kExitNone : kExitOk;
 }
 
@@ -405,8 +406,8 @@ namespace {
 
 // The module chosen by --mac or --ip, after a search of the whole wait; CommandError when it
 // did not answer, the IP is shared or two modules answer for the MAC.
-const HeardModule& Select(LanSession& lan, const Args& args, int waitMs) {
-    LanSession::ModuleChoice which;
+const HeardModule& Select(CtlFleet& lan, const Args& args, int waitMs) {
+    ModuleChoice which;
     if (auto mac = args.Get("mac"))
         which.mac = NormalizeMacOption(*mac);
     else
@@ -448,7 +449,7 @@ enum class WriteResult { Done, Sent, Unchanged, NothingToChange, DryRun };
 
 // Sets `want` into `module` and verifies it; the result line goes to stdout. CommandError when
 // the write did not happen or was not confirmed.
-WriteResult Write(LanSession& lan, const HeardModule& module, const TModuleParams& want,
+WriteResult Write(CtlFleet& lan, const HeardModule& module, const TModuleParams& want,
                   const WriteOptions& w, const std::string& label) {
     const std::string mac = module.Mac();
     // A set frame names the MAC: every module answering with it would take the set.
@@ -459,19 +460,11 @@ WriteResult Write(LanSession& lan, const HeardModule& module, const TModuleParam
         std::printf("%s: nothing to change; nothing sent.\n", label.c_str());
         return WriteResult::NothingToChange;
     }
-    // Only a module on the same local network can meet it; one behind another card cannot.
-    if (!(want.ModuleIP == before.ModuleIP)) {
-        for (const HeardModule* other : lan.Sorted()) {
-            if (other->Mac() == mac || !(other->Last.Decoded.Params.ModuleIP == want.ModuleIP))
-                continue;
-            const std::string through = module.SharedLocalIp(*other);
-            if (through.empty()) continue;
-            throw CommandError("module IP " + IpBytesToText(want.ModuleIP) +
-                               " is already used by module " + other->Mac() +
-                               ", heard in this search on the same local network (through " +
-                               through + "); nothing sent. Give one of them another IP");
-        }
-    }
+    if (auto clash = lan.Session().NewIpHeld(module, want))
+        throw CommandError("module IP " + IpBytesToText(want.ModuleIP) +
+                           " is already used by module " + clash->mac +
+                           ", heard in this search on the same local network (through " +
+                           clash->through + "); nothing sent. Give one of them another IP");
     if (w.dryRun) {
         std::printf("%s: would change (through %s):\n", label.c_str(), module.Last.LocalIp.c_str());
         for (const auto& c : changes) std::printf("    %s\n", c.c_str());
@@ -482,7 +475,15 @@ WriteResult Write(LanSession& lan, const HeardModule& module, const TModuleParam
     }
     const HeardModule chosen = module;  // the list is rebuilt while verifying
     InterruptNote("the set was being sent to module " + mac + "; whether it took it is unknown");
-    lan.SendSet(chosen, want, w.setCode);
+    switch (lan.Session().SendSet(chosen, want, w.setCode)) {
+        case SetSendResult::Sent:
+            break;
+        case SetSendResult::BadSetCode:
+            throw CommandError("the set code must be six characters");
+        case SetSendResult::NotSent:
+            throw CommandError("the set frame could not be sent through " + chosen.Last.LocalIp +
+                               " (the address may have changed)");
+    }
     InterruptNote("the set was sent to module " + mac + " through " + chosen.Last.LocalIp +
                   (w.verify ? ", not yet verified" : "") + "; search again to see what it holds");
     if (!w.verify) {
@@ -492,18 +493,18 @@ WriteResult Write(LanSession& lan, const HeardModule& module, const TModuleParam
     }
     auto v = lan.Verify(mac, before, want, w.verifyMs, w.waitMs);
     switch (v.verdict) {
-        case LanSession::Verdict::Confirmed:
+        case FleetSession::Verdict::Confirmed:
             std::printf(
                 "%s: done. Verified: a new search shows every value written (%zu "
                 "change(s), through %s).\n",
                 label.c_str(), changes.size(), chosen.Last.LocalIp.c_str());
             return WriteResult::Done;
-        case LanSession::Verdict::Unchanged:
+        case FleetSession::Verdict::Unchanged:
             throw CommandError(
                 "the module answers with its old values: it did not take the set. Likely "
                 "causes: a wrong set code (see --set-code, or [System] SetCode of the settings "
                 "file), or another module with the same MAC answered");
-        case LanSession::Verdict::Different: {
+        case FleetSession::Verdict::Different: {
             std::string diff;
             for (const auto& c : DescribeChanges(want, v.reported)) diff += "\n    " + c;
             throw CommandError(
@@ -511,12 +512,13 @@ WriteResult Write(LanSession& lan, const HeardModule& module, const TModuleParam
                 "reported):" +
                 diff);
         }
-        case LanSession::Verdict::Split:
+        case FleetSession::Verdict::Split:
             throw CommandError("after the set, modules answer with MAC " + mac +
-                               " and different values (" + v.answeredFrom +
+                               " and different values (" +
+                               VariantIpsText(v.answeredFrom, v.answeredVariants) +
                                "): two modules share this MAC and at least one did not take "
                                "the set as written");
-        case LanSession::Verdict::Twins:
+        case FleetSession::Verdict::Twins:
             throw CommandError(
                 std::string(v.reported == want ? "two modules took this set: " : "") +
                 "after the set, more answers came for MAC " + mac +
@@ -525,7 +527,7 @@ WriteResult Write(LanSession& lan, const HeardModule& module, const TModuleParam
                      ? " and both now hold the values written"
                      : " (the last answer: module IP " + IpBytesToText(v.reported.ModuleIP) + ")") +
                 "; give one of them another MAC");
-        case LanSession::Verdict::Silent:
+        case FleetSession::Verdict::Silent:
             break;
     }
     throw CommandError("the module did not answer within " + std::to_string(w.verifyMs) +
@@ -561,7 +563,7 @@ int SetOrReset(const Words& words, bool reset) {
     }
     const WriteOptions w = WriteOptionsFrom(args);
 
-    LanSession lan(args.Has("verbose"), true);
+    CtlFleet lan(args.Has("verbose"), true);
     const HeardModule& module = Select(lan, args, waitMs);
     const TModuleParams want =
         reset ? DefaultModuleParams() : ApplyEdits(edits, module.Last.Decoded.Params);
@@ -591,7 +593,7 @@ int CmdRead(const Words& words) {
     NoPositional(args);
     CheckSelector(args);
     const int waitMs = static_cast<int>(args.GetInt("wait", kDefaultWaitMs, 1, kMaxWaitMs));
-    LanSession lan(args.Has("verbose"), true);
+    CtlFleet lan(args.Has("verbose"), true);
     const HeardModule& m = Select(lan, args, waitMs);
     const SearchReply& reply = m.Last.Decoded;
     if (args.Has("json")) {

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Fails when a file includes from a layer above its own, when Qt appears below ui/ or in the
+# Fails when a file includes from a layer above its own (so ops/ sees no presenter, language
+# table or command line), when ops/ prints, when Qt appears below ui/ or in the
 # Win32 window (winui/) (the window layer included: it is the windows' behaviour without a
 # toolkit), or when a file of the portable
 # layers includes an operating system header outside a platform folder (linux/, win32/).
@@ -60,5 +61,12 @@ for layer in "${portable[@]}"; do
                  --exclude-dir=linux --exclude-dir=win32 "$layer" |
                  grep -vE "${libraries}" || true)
 done
+# The operations report values and events; what is shown, and where, is their callers' choice:
+# nothing in ops/ writes to the standard streams.
+if grep -rnE '#include <(cstdio|iostream|stdio\.h)>|\b(printf|fprintf|puts|fputs|perror)\(|std::(cout|cerr|clog)\b' \
+        --include='*.cpp' --include='*.h' ops; then
+    echo "layering: ops/ prints (above); it reports values and events to its caller" >&2
+    status=1
+fi
 [ "$status" = 0 ] && echo "layering: every include points down"
 exit "$status"

@@ -646,8 +646,9 @@ TEST(CtlFleet, AnExportEditedIsAPlan) {
     EXPECT_TRUE(Has(ctl.out, "0 done, 1 sent, not confirmed")) << ctl.out;
 }
 
-// A wrong set code: the dry run cannot tell; the real run stops sending new rows after the
-// first module that kept its values, and says how many were not tried.
+// A wrong set code: the dry run cannot tell; the real run sends the first row alone (the
+// batches grow only while every module took its set), stops after it kept its values, and says
+// how many were not tried.
 TEST(CtlFleet, AWriteThatIsNotTakenStopsThePlan) {
     SKIP_WITHOUT_LAB();
     NetLab lab({"10.71.1.1/24"}, {}, {{'a', 0, "10.71.1.10/24"}});
@@ -665,12 +666,13 @@ TEST(CtlFleet, AWriteThatIsNotTakenStopsThePlan) {
     EXPECT_TRUE(Has(ctl.out, "cannot tell whether the modules take the set code")) << ctl.out;
     EXPECT_EQ(ctl({"apply", plan}), 1) << ctl.out << ctl.err;
     EXPECT_TRUE(Has(ctl.out, "did not take the set")) << ctl.out;
-    EXPECT_TRUE(Has(ctl.out, "4 row(s) not tried. --keep-going tries every row.")) << ctl.out;
-    EXPECT_TRUE(Has(ctl.out, "4 not tried, 8 failed")) << ctl.out;
-    EXPECT_EQ(Count(lab.SimLog('a'), "ignored: wrong set code"), 8) << lab.SimLog('a');
+    EXPECT_TRUE(Has(ctl.out, "11 row(s) not tried. --keep-going tries every row.")) << ctl.out;
+    EXPECT_TRUE(Has(ctl.out, "11 not tried, 1 failed")) << ctl.out;
+    EXPECT_EQ(Count(lab.SimLog('a'), "ignored: wrong set code"), 1) << lab.SimLog('a');
 }
 
-// Ctrl-C while modules are being verified: which ones, that their frames were sent; exit 130.
+// Ctrl-C while the first module is being verified (it is set alone): which one, that its frame
+// was sent, and that the other row was not; exit 130.
 TEST(CtlFleet, InterruptedApplySaysWhatWasInProgress) {
     SKIP_WITHOUT_LAB();
     NetLab lab({"10.71.1.1/24"}, {}, {{'a', 0, "10.71.1.10/24"}});
@@ -691,7 +693,7 @@ TEST(CtlFleet, InterruptedApplySaysWhatWasInProgress) {
     std::getline(in, log, '\0');
     EXPECT_TRUE(Has(log, "Module 024254007A01 (10.71.1.21): INTERRUPTED: its set frame was sent"))
         << log;
-    EXPECT_TRUE(Has(log, "2 module(s) in progress")) << log;
+    EXPECT_TRUE(Has(log, "1 module(s) in progress (named above), 1 row(s) not sent.")) << log;
 }
 
 }  // namespace

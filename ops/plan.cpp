@@ -1,4 +1,4 @@
-#include "cli/plan.h"
+#include "ops/plan.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,7 +10,7 @@
 #include "params/field_table.h"
 #include "protocol/encoding.h"
 
-namespace brenik::cli {
+namespace brenik {
 
 namespace {
 
@@ -356,4 +356,4 @@ PlanOrder OrderPlan(const std::vector<PlanMove>& moves,
     return out;
 }
 
-}  // namespace brenik::cli
+}  // namespace brenik

@@ -1,4 +1,4 @@
-#include "cli/param_values.h"
+#include "ops/param_values.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,7 +10,7 @@
 #include "params/param_form.h"
 #include "params/params_json.h"
 
-namespace brenik::cli {
+namespace brenik {
 
 namespace {
 
@@ -334,4 +334,4 @@ std::vector<std::string> DescribeChanges(const TModuleParams& from, const TModul
     return out;
 }
 
-}  // namespace brenik::cli
+}  // namespace brenik

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "cli/param_values.h"
-#include "cli/plan.h"
 #include "core/args.h"
+#include "ops/param_values.h"
+#include "ops/plan.h"
 #include "params/param_form.h"
 
-namespace brenik::cli {
+namespace brenik {
 namespace {
 
 std::string Utf16(const std::string& ascii, bool littleEndian) {
@@ -209,4 +209,4 @@ TEST(Plan, ValuesNoModuleShouldBeGiven) {
 }
 
 }  // namespace
-}  // namespace brenik::cli
+}  // namespace brenik

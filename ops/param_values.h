@@ -14,7 +14,7 @@
 #include "params/field_table.h"
 #include "protocol/params.h"
 
-namespace brenik::cli {
+namespace brenik {
 
 // One field to change and its value as given.
 struct ParamEdit {
@@ -85,4 +85,4 @@ AddressCheck CheckAddresses(const ParamEdits& edits, const TModuleParams& want,
 // "module_ip: 10.71.1.5 -> 10.71.1.9" for every field that differs.
 std::vector<std::string> DescribeChanges(const TModuleParams& from, const TModuleParams& to);
 
-}  // namespace brenik::cli
+}  // namespace brenik

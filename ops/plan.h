@@ -1,4 +1,4 @@
-// A plan for `brenikctl apply`: the rows of a CSV or JSON file, and the order in which rows
+// A plan of changes to many modules: the rows of a CSV or JSON file, and the order in which rows
 // that move module IPs among the plan's own modules can be carried out.
 //
 // CSV uses the columns and value forms `brenikctl search --format csv` writes (JSON keys, or
@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/param_values.h"
+#include "ops/param_values.h"
 
-namespace brenik::cli {
+namespace brenik {
 
 struct PlanRow {
     int line = 0;
@@ -56,4 +56,4 @@ struct PlanOrder {
 PlanOrder OrderPlan(const std::vector<PlanMove>& moves,
                     const std::function<bool(std::size_t, std::size_t)>& meet = nullptr);
 
-}  // namespace brenik::cli
+}  // namespace brenik
