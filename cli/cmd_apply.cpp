@@ -18,6 +18,7 @@
 #include "cli/program_io.h"
 #include "core/args.h"
 #include "core/paths.h"
+#include "ops/new_ip_probe.h"
 
 namespace brenik::cli {
 
@@ -32,7 +33,8 @@ constexpr int kUnchangedMs = 2500;  // old values this long after a set: not tak
 
 const char* kApplyHelp =
     "Usage: brenikctl apply PLAN [--dry-run] [--no-verify | --verify-timeout MS] [--wait MS]\n"
-    "                       [--keep-going] [--any-baud] [set code options] [--verbose]\n"
+    "                       [--keep-going] [--any-baud] [--allow-ip-in-use] [set code options]\n"
+    "                       [--verbose]\n"
     "Carries out a plan of changes: one search for every module (the whole --wait), then\n"
     "the sets, up to 8 modules at once, each verified by the searches sent meanwhile; one\n"
     "result line per row, in the order the rows are carried out, then a summary.\n"
@@ -63,6 +65,9 @@ const char* kApplyHelp =
     "  --keep-going   go on after a module did not take its set (without it no new row is\n"
     "                 sent then: a wrong set code makes every write fail)\n"
     "  --any-baud     take any baud rate above 0, not only the standard rates\n"
+    "  --allow-ip-in-use  give rows their new module IPs even when another host on the link\n"
+    "                 answers for them (without it, every new IP is probed first, all at once,\n"
+    "                 ARP and echo for up to 300 ms, and a row whose IP is answered fails)\n"
     "  --set-code CODE | --set-code-file FILE | --settings FILE   as for 'brenikctl set'\n"
     "When standard output is not a terminal, the result lines go to standard error as well.\n"
     "Exit codes: 0 every row done (or nothing to change), 1 some failed or were not tried\n"
@@ -151,6 +156,7 @@ class Apply {
           verify_(!args.Has("no-verify")),
           keepGoing_(args.Has("keep-going")),
           anyBaud_(args.Has("any-baud")),
+          allowIpInUse_(args.Has("allow-ip-in-use")),
           waitMs_(static_cast<int>(args.GetInt("wait", 1000, 1, kMaxWaitMs))),
           verifyMs_(
               static_cast<int>(args.GetInt("verify-timeout", 8000, kMinVerifyMs, kMaxWaitMs))),
@@ -174,6 +180,7 @@ class Apply {
         Check();
         RefuseInsaneValues();
         Order();  // throws CommandError for a ring
+        if (!allowIpInUse_) ProbeNewIpsOfRows();
         if (dryRun_)
             DryRun();
         else
@@ -315,6 +322,32 @@ class Apply {
             "the plan cannot be carried out in any order: these rows take each other's module "
             "IPs in a ring, so one of them would always take an IP still in use:" +
             ring + "\nNothing was sent. Move one of them to a free IP first (a row of its own)");
+    }
+
+    // A row whose new IP a host on its link answers for (not a module the search heard)
+    // fails before anything is sent; every row's IP is probed at once.
+    void ProbeNewIpsOfRows() {
+        std::vector<NewIpRow> probe;
+        std::vector<Row*> of;
+        for (Row& r : rows_) {
+            const bool editsIp =
+                std::any_of(r.plan->edits.begin(), r.plan->edits.end(),
+                            [](const ParamEdit& e) { return e.field->jsonKey == "module_ip"; });
+            if (r.verdict != Verdict::Pending || !editsIp) continue;
+            probe.push_back({r.plan->mac, r.module->Ip(), IpBytesToText(r.want.ModuleIP),
+                             r.module->Last.LocalIp});
+            of.push_back(&r);
+        }
+        std::vector<std::string> heard;
+        for (const HeardModule* m : lan_->Sorted()) heard.push_back(m->Ip());
+        const NewIpProbe p = ProbeNewIps(probe, heard);
+        if (!p.cannotRun.empty()) report_.Warning(NewIpCannotRunText(p.cannotRun));
+        for (std::size_t i = 0; i < of.size(); ++i) {
+            if (std::string why = NewIpRefusal(probe[i], p.rows[i]); !why.empty())
+                Fail(*of[i], why + "; nothing sent (--allow-ip-in-use writes it anyway)");
+            else if (verbose_)
+                report_.Warning(of[i]->Label() + ": " + NewIpNote(probe[i], p.rows[i]));
+        }
     }
 
     const Row* RowOf(const std::string& mac) const {
@@ -609,7 +642,7 @@ class Apply {
         return sent > 0 ? kExitSent : kExitOk;
     }
 
-    bool verbose_, dryRun_, verify_, keepGoing_, anyBaud_;
+    bool verbose_, dryRun_, verify_, keepGoing_, anyBaud_, allowIpInUse_;
     int waitMs_, verifyMs_;
     std::string setCode_;
     std::vector<Row> rows_;
@@ -634,6 +667,7 @@ int CmdApply(const Words& words) {
                       {"wait", true},
                       {"keep-going", false},
                       {"any-baud", false},
+                      {"allow-ip-in-use", false},
                       {"verbose", false},
                       {"set-code", true},
                       {"set-code-file", true},

@@ -1,0 +1,135 @@
+// Windows: SendARP (the link address, from the system's ARP) and IcmpSendEcho2Ex (an echo from
+// the chosen local address), each request on threads of its own so that every address is
+// asked at once. SendARP waits as long as the system's ARP retries take; the caller waits only
+// until its deadline, and a late thread ends on its own with the state it shares.
+#include "net/address_probe.h"
+
+// winsock2.h first: the other network headers need it.
+#include <winsock2.h>
+
+#include <icmpapi.h>
+#include <iphlpapi.h>
+#include <ws2tcpip.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "core/sys_error.h"
+#include "net/win32/winsock.h"
+
+namespace brenik {
+
+namespace {
+
+struct Shared {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<AddressProbeAnswer> answers;
+    std::vector<bool> arpDone;
+    int running = 0;
+    // What the system said it does not implement, and for which method.
+    std::string arpUnsupported, echoUnsupported;
+};
+
+bool Unsupported(DWORD code) {
+    return code == ERROR_NOT_SUPPORTED || code == ERROR_CALL_NOT_IMPLEMENTED ||
+           code == ERROR_INVALID_FUNCTION;
+}
+
+std::string CodeText(const char* call, DWORD code) {
+    return std::string(call) + ": " + WindowsErrorText(code) + " (" + std::to_string(code) + ")";
+}
+
+void Arp(std::shared_ptr<Shared> s, std::size_t i, IPAddr target, IPAddr local) {
+    ULONG mac[2] = {0, 0};
+    ULONG len = 6;
+    const DWORD rc = SendARP(target, local, mac, &len);
+    std::lock_guard lock(s->mutex);
+    s->arpDone[i] = true;
+    --s->running;
+    if (rc == NO_ERROR && len == 6) {
+        const auto* b = reinterpret_cast<const unsigned char*>(mac);
+        char text[18];
+        std::snprintf(text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X", b[0], b[1], b[2], b[3],
+                      b[4], b[5]);
+        s->answers[i].answered = true;
+        s->answers[i].mac = text;
+    } else if (Unsupported(rc) && s->arpUnsupported.empty()) {
+        s->arpUnsupported = CodeText("SendARP", rc);
+    }
+    s->changed.notify_all();
+}
+
+void Echo(std::shared_ptr<Shared> s, std::size_t i, IPAddr target, IPAddr local, DWORD waitMs) {
+    bool answered = false;
+    DWORD failure = 0;
+    HANDLE h = IcmpCreateFile();
+    if (h == INVALID_HANDLE_VALUE) {
+        failure = GetLastError();
+    } else {
+        char data[8] = "probe";
+        alignas(ICMP_ECHO_REPLY) unsigned char reply[sizeof(ICMP_ECHO_REPLY) + sizeof data + 64];
+        const DWORD n = IcmpSendEcho2Ex(h, nullptr, nullptr, nullptr, local, target, data,
+                                        sizeof data, nullptr, reply, sizeof reply, waitMs);
+        if (n > 0)
+            answered = reinterpret_cast<const ICMP_ECHO_REPLY*>(reply)->Status == IP_SUCCESS;
+        else
+            failure = GetLastError();
+        IcmpCloseHandle(h);
+    }
+    std::lock_guard lock(s->mutex);
+    --s->running;
+    if (answered) s->answers[i].answered = true;
+    if (!answered && Unsupported(failure) && s->echoUnsupported.empty())
+        s->echoUnsupported = CodeText("IcmpSendEcho2Ex", failure);
+    s->changed.notify_all();
+}
+
+}  // namespace
+
+AddressProbeRun ProbeAddresses(const std::vector<AddressProbeRequest>& requests, int waitMs) {
+    AddressProbeRun run;
+    run.answers.resize(requests.size());
+    if (requests.empty()) return run;
+    const int wait = std::clamp(waitMs, 1, kAddressProbeMaxMs);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait);
+    win32::StartWinsock();
+    auto s = std::make_shared<Shared>();
+    s->answers.resize(requests.size());
+    s->arpDone.assign(requests.size(), false);
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        IN_ADDR target{}, local{};
+        if (inet_pton(AF_INET, requests[i].target.c_str(), &target) != 1 ||
+            inet_pton(AF_INET, requests[i].localIp.c_str(), &local) != 1) {
+            s->arpDone[i] = true;
+            continue;
+        }
+        std::lock_guard lock(s->mutex);
+        s->running += 2;
+        std::thread(Arp, s, i, target.S_un.S_addr, local.S_un.S_addr).detach();
+        std::thread(Echo, s, i, target.S_un.S_addr, local.S_un.S_addr, static_cast<DWORD>(wait))
+            .detach();
+    }
+    std::unique_lock lock(s->mutex);
+    s->changed.wait_until(lock, deadline, [&] {
+        // Done when every ARP has ended: its answer holds the link address, or no reply came.
+        return std::all_of(s->arpDone.begin(), s->arpDone.end(), [](bool d) { return d; }) ||
+               (!s->arpUnsupported.empty() && !s->echoUnsupported.empty()) ||
+               (!s->arpUnsupported.empty() && s->running == 0);
+    });
+    if (!s->arpUnsupported.empty() && !s->echoUnsupported.empty()) {
+        run.ran = false;
+        run.why = s->arpUnsupported + "; " + s->echoUnsupported;
+        run.answers.clear();
+        return run;
+    }
+    run.answers = s->answers;
+    return run;
+}
+
+}  // namespace brenik
