@@ -7,7 +7,6 @@
 // winsock2.h first: the other network headers need it.
 #include <winsock2.h>
 
-#include <icmpapi.h>
 #include <iphlpapi.h>
 #include <ws2tcpip.h>
 
@@ -22,6 +21,17 @@
 #include "core/sys_error.h"
 #include "net/win32/winsock.h"
 
+// The echo functions of iphlpapi (IcmpSendEcho2Ex since Windows Vista). Declared here:
+// mingw-w64's icmpapi.h lacks IcmpSendEcho2Ex and needs the address types first.
+extern "C" {
+HANDLE WINAPI IcmpCreateFile(VOID);
+BOOL WINAPI IcmpCloseHandle(HANDLE icmp);
+DWORD WINAPI IcmpSendEcho2Ex(HANDLE icmp, HANDLE event, FARPROC apc, PVOID context, IPAddr source,
+                             IPAddr destination, LPVOID data, WORD size,
+                             PIP_OPTION_INFORMATION options, LPVOID reply, DWORD replySize,
+                             DWORD timeout);
+}
+
 namespace brenik {
 
 namespace {
@@ -30,8 +40,7 @@ struct Shared {
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<AddressProbeAnswer> answers;
-    std::vector<bool> arpDone;
-    int running = 0;
+    std::vector<bool> arpDone, echoDone;
     // What the system said it does not implement, and for which method.
     std::string arpUnsupported, echoUnsupported;
 };
@@ -51,7 +60,6 @@ void Arp(std::shared_ptr<Shared> s, std::size_t i, IPAddr target, IPAddr local) 
     const DWORD rc = SendARP(target, local, mac, &len);
     std::lock_guard lock(s->mutex);
     s->arpDone[i] = true;
-    --s->running;
     if (rc == NO_ERROR && len == 6) {
         const auto* b = reinterpret_cast<const unsigned char*>(mac);
         char text[18];
@@ -83,7 +91,7 @@ void Echo(std::shared_ptr<Shared> s, std::size_t i, IPAddr target, IPAddr local,
         IcmpCloseHandle(h);
     }
     std::lock_guard lock(s->mutex);
-    --s->running;
+    s->echoDone[i] = true;
     if (answered) s->answers[i].answered = true;
     if (!answered && Unsupported(failure) && s->echoUnsupported.empty())
         s->echoUnsupported = CodeText("IcmpSendEcho2Ex", failure);
@@ -102,25 +110,25 @@ AddressProbeRun ProbeAddresses(const std::vector<AddressProbeRequest>& requests,
     auto s = std::make_shared<Shared>();
     s->answers.resize(requests.size());
     s->arpDone.assign(requests.size(), false);
+    s->echoDone.assign(requests.size(), false);
     for (std::size_t i = 0; i < requests.size(); ++i) {
         IN_ADDR target{}, local{};
         if (inet_pton(AF_INET, requests[i].target.c_str(), &target) != 1 ||
             inet_pton(AF_INET, requests[i].localIp.c_str(), &local) != 1) {
-            s->arpDone[i] = true;
+            s->arpDone[i] = s->echoDone[i] = true;
             continue;
         }
         std::lock_guard lock(s->mutex);
-        s->running += 2;
         std::thread(Arp, s, i, target.S_un.S_addr, local.S_un.S_addr).detach();
         std::thread(Echo, s, i, target.S_un.S_addr, local.S_un.S_addr, static_cast<DWORD>(wait))
             .detach();
     }
     std::unique_lock lock(s->mutex);
     s->changed.wait_until(lock, deadline, [&] {
-        // Done when every ARP has ended: its answer holds the link address, or no reply came.
-        return std::all_of(s->arpDone.begin(), s->arpDone.end(), [](bool d) { return d; }) ||
-               (!s->arpUnsupported.empty() && !s->echoUnsupported.empty()) ||
-               (!s->arpUnsupported.empty() && s->running == 0);
+        // A request is settled when its link address is known or both ways have ended.
+        for (std::size_t i = 0; i < requests.size(); ++i)
+            if (s->answers[i].mac.empty() && !(s->arpDone[i] && s->echoDone[i])) return false;
+        return true;
     });
     if (!s->arpUnsupported.empty() && !s->echoUnsupported.empty()) {
         run.ran = false;
