@@ -32,12 +32,12 @@ struct Lab {
     std::string state;
     std::string out, err;
 
-    Lab() {
+    explicit Lab(int modules = 4) {
         if (lab.Run(lab.HostNs('h'), {"ip", "link", "set", "h0", "address", kHostMac}) != 0)
             throw std::runtime_error("cannot set the host's MAC");
-        // Modules ...A01 .. ...A04 at 10.71.1.100 .. 10.71.1.103.
-        state = lab.StartSim('a', {"--count", "4", "--mac-base", "024254007A01", "--ip-base",
-                                   "10.71.1.100", "--restart-ms", "100"});
+        // Modules ...A01, ...A02, ... at 10.71.1.100, 10.71.1.101, ...
+        state = lab.StartSim('a', {"--count", std::to_string(modules), "--mac-base", "024254007A01",
+                                   "--ip-base", "10.71.1.100", "--restart-ms", "100"});
     }
     int Ctl(std::vector<std::string> args) {
         args.insert(args.begin(), BinDir() + "cli/brenikctl");
@@ -95,6 +95,11 @@ TEST(NewIpProbe, SetRefusesAnIpAnotherHostHolds) {
          0,
          "module IP 10.99.0.5 lies outside every local subnet: not probed",
          "10.99.0.5"},
+        {"an address of this computer: refused",
+         {"--module-ip", "10.71.1.1"},
+         1,
+         "10.71.1.1 is an address of this computer; nothing sent",
+         "10.99.0.5"},
         {"--allow-ip-in-use writes it",
          {"--module-ip", kHeld, "--allow-ip-in-use"},
          0,
@@ -116,21 +121,25 @@ TEST(NewIpProbe, SetRefusesAnIpAnotherHostHolds) {
 // it), the others go ahead; the dry run says the same.
 TEST(NewIpProbe, ApplyFailsTheRowsWhoseIpAnotherHostHolds) {
     SKIP_WITHOUT_LAB();
-    Lab l;
+    Lab l(6);
     // A01 -> the host's IP: fails. A02 -> A03's IP while A03 moves to a free IP: ordered, goes
-    // ahead. A04 -> A01's IP, which A01 keeps now that its row failed: not sent.
+    // ahead. A04 -> A01's IP, which A01 keeps now that its row failed: not sent. A06 -> the IP
+    // of A05, which is not in the plan: the search's own check.
     const std::string plan = l.Plan(
         "mac,module_ip\n"
         "024254007A01,10.71.1.77\n"
         "024254007A02,10.71.1.102\n"
         "024254007A03,10.71.1.90\n"
-        "024254007A04,10.71.1.100\n");
+        "024254007A04,10.71.1.100\n"
+        "024254007A06,10.71.1.104\n");
     const std::vector<std::string> says = {
         "024254007A01 (10.71.1.100): FAILED: 10.71.1.77 is in use by another host (MAC " +
             std::string(kHostMac) + ")",
         "024254007A04 (10.71.1.103): FAILED: not sent: module IP 10.71.1.100 is still used by "
         "module 024254007A01",
-        "2 failed: 024254007A01 024254007A04"};
+        "024254007A06 (10.71.1.105): FAILED: module IP 10.71.1.104 is already used by module "
+        "024254007A05, which is not in the plan",
+        "3 failed: 024254007A01 024254007A04 024254007A06"};
     for (const bool dryRun : {true, false}) {
         SCOPED_TRACE(dryRun ? "dry run" : "run");
         std::vector<std::string> args = {"apply", plan, "--wait", "400", "--verbose"};
