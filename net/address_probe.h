@@ -21,6 +21,7 @@ struct AddressProbeRequest {
 struct AddressProbeAnswer {
     bool answered = false;  // an ARP reply or an echo reply came
     std::string mac;        // "52:54:00:12:34:56" when the link address is known, else empty
+    std::string failed;     // why this address could not be asked (then it did not answer)
 };
 
 struct AddressProbeRun {

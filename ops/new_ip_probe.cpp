@@ -98,6 +98,12 @@ NewIpProbe ProbeNewIps(const std::vector<NewIpRow>& rows,
             continue;
         }
         const AddressProbeAnswer& a = run.answers[k];
+        if (!a.failed.empty()) {
+            res.verdict = NewIpVerdict::NotProbed;
+            if (out.cannotRun.empty())
+                out.cannotRun = "for " + requests[k].target + ": " + a.failed;
+            continue;
+        }
         // The module itself answering for its new address is no other host.
         const bool self = !a.mac.empty() && Compact(a.mac) == Compact(rows[probed[k]].mac);
         res.verdict = a.answered && !self ? NewIpVerdict::InUse : NewIpVerdict::Free;

@@ -194,8 +194,10 @@ AddressProbeRun ProbeAddresses(const std::vector<AddressProbeRequest>& requests,
     for (std::size_t i = 0; i < requests.size(); ++i) {
         Pending& p = pending[i];
         if (inet_pton(AF_INET, requests[i].target.c_str(), &p.target) != 1 ||
-            inet_pton(AF_INET, requests[i].localIp.c_str(), &p.local) != 1)
+            inet_pton(AF_INET, requests[i].localIp.c_str(), &p.local) != 1) {
+            p.answer.failed = "not an IPv4 address";
             continue;
+        }
         p.ifindex = InterfaceIndexOf(requests[i].localIp);
         sockaddr_in to{};
         to.sin_family = AF_INET;
@@ -204,11 +206,13 @@ AddressProbeRun ProbeAddresses(const std::vector<AddressProbeRequest>& requests,
         // An empty datagram: the discard service ignores it, a closed port answers with an
         // ICMP error nobody reads; either way the kernel resolved the address first.
         const int err = SendFrom(udp.get(), to, p.local, p.ifindex, ByteView());
-        if (err == 0)
+        // The echo asks as well; without either the address was not asked (a full neighbour
+        // table, a firewall).
+        const int echoErr = SendEcho(p, static_cast<std::uint16_t>(i + 1));
+        if (err == 0 || echoErr == 0)
             ++sent;
         else
-            lastError = err;
-        SendEcho(p, static_cast<std::uint16_t>(i + 1));
+            p.answer.failed = ErrnoText(lastError = err);
     }
     if (sent == 0 && lastError != 0) {
         run.ran = false;
@@ -228,8 +232,9 @@ AddressProbeRun ProbeAddresses(const std::vector<AddressProbeRequest>& requests,
             run.answers.clear();
             return run;
         }
-        const bool all = std::all_of(pending.begin(), pending.end(),
-                                     [](const Pending& p) { return !p.answer.mac.empty(); });
+        const bool all = std::all_of(pending.begin(), pending.end(), [](const Pending& p) {
+            return !p.answer.mac.empty() || !p.answer.failed.empty();
+        });
         const auto now = Clock::now();
         if (all || now >= deadline) break;
         // Wake on an echo reply or after a short step for the next look at the table.

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "core/sys_error.h"
@@ -36,14 +37,12 @@ namespace brenik {
 
 namespace {
 
-struct Shared {
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::vector<AddressProbeAnswer> answers;
-    std::vector<bool> arpDone, echoDone;
-    // What the system said it does not implement, and for which method.
-    std::string arpUnsupported, echoUnsupported;
-};
+// Errors that only say that nobody answered.
+bool NoReply(DWORD code) {
+    return code == 0 || code == ERROR_BAD_NET_NAME || code == ERROR_GEN_FAILURE ||
+           code == IP_REQ_TIMED_OUT || code == IP_DEST_HOST_UNREACHABLE ||
+           code == IP_DEST_NET_UNREACHABLE;
+}
 
 bool Unsupported(DWORD code) {
     return code == ERROR_NOT_SUPPORTED || code == ERROR_CALL_NOT_IMPLEMENTED ||
@@ -53,6 +52,14 @@ bool Unsupported(DWORD code) {
 std::string CodeText(const char* call, DWORD code) {
     return std::string(call) + ": " + WindowsErrorText(code) + " (" + std::to_string(code) + ")";
 }
+
+struct Shared {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<AddressProbeAnswer> answers;
+    std::vector<bool> arpDone, echoDone;
+    std::vector<DWORD> arpError, echoError;  // failures other than no reply
+};
 
 void Arp(std::shared_ptr<Shared> s, std::size_t i, IPAddr target, IPAddr local) {
     ULONG mac[2] = {0, 0};
@@ -67,8 +74,8 @@ void Arp(std::shared_ptr<Shared> s, std::size_t i, IPAddr target, IPAddr local) 
                       b[4], b[5]);
         s->answers[i].answered = true;
         s->answers[i].mac = text;
-    } else if (Unsupported(rc) && s->arpUnsupported.empty()) {
-        s->arpUnsupported = CodeText("SendARP", rc);
+    } else if (!NoReply(rc)) {
+        s->arpError[i] = rc;
     }
     s->changed.notify_all();
 }
@@ -93,8 +100,7 @@ void Echo(std::shared_ptr<Shared> s, std::size_t i, IPAddr target, IPAddr local,
     std::lock_guard lock(s->mutex);
     s->echoDone[i] = true;
     if (answered) s->answers[i].answered = true;
-    if (!answered && Unsupported(failure) && s->echoUnsupported.empty())
-        s->echoUnsupported = CodeText("IcmpSendEcho2Ex", failure);
+    if (!answered && !NoReply(failure)) s->echoError[i] = failure;
     s->changed.notify_all();
 }
 
@@ -107,32 +113,58 @@ AddressProbeRun ProbeAddresses(const std::vector<AddressProbeRequest>& requests,
     const int wait = std::clamp(waitMs, 1, kAddressProbeMaxMs);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait);
     win32::StartWinsock();
+    const std::size_t n = requests.size();
     auto s = std::make_shared<Shared>();
-    s->answers.resize(requests.size());
-    s->arpDone.assign(requests.size(), false);
-    s->echoDone.assign(requests.size(), false);
-    for (std::size_t i = 0; i < requests.size(); ++i) {
+    s->answers.resize(n);
+    s->arpDone.assign(n, false);
+    s->echoDone.assign(n, false);
+    s->arpError.assign(n, 0);
+    s->echoError.assign(n, 0);
+    for (std::size_t i = 0; i < n; ++i) {
         IN_ADDR target{}, local{};
         if (inet_pton(AF_INET, requests[i].target.c_str(), &target) != 1 ||
             inet_pton(AF_INET, requests[i].localIp.c_str(), &local) != 1) {
+            std::lock_guard lock(s->mutex);
             s->arpDone[i] = s->echoDone[i] = true;
+            s->answers[i].failed = "not an IPv4 address";
             continue;
         }
-        std::lock_guard lock(s->mutex);
-        std::thread(Arp, s, i, target.S_un.S_addr, local.S_un.S_addr).detach();
-        std::thread(Echo, s, i, target.S_un.S_addr, local.S_un.S_addr, static_cast<DWORD>(wait))
-            .detach();
+        try {
+            std::thread(Arp, s, i, target.S_un.S_addr, local.S_un.S_addr).detach();
+        } catch (const std::system_error&) {
+            std::lock_guard lock(s->mutex);
+            s->arpDone[i] = true;
+            s->arpError[i] = ERROR_NOT_ENOUGH_MEMORY;
+        }
+        try {
+            std::thread(Echo, s, i, target.S_un.S_addr, local.S_un.S_addr, static_cast<DWORD>(wait))
+                .detach();
+        } catch (const std::system_error&) {
+            std::lock_guard lock(s->mutex);
+            s->echoDone[i] = true;
+            s->echoError[i] = ERROR_NOT_ENOUGH_MEMORY;
+        }
     }
     std::unique_lock lock(s->mutex);
     s->changed.wait_until(lock, deadline, [&] {
         // A request is settled when its link address is known or both ways have ended.
-        for (std::size_t i = 0; i < requests.size(); ++i)
+        for (std::size_t i = 0; i < n; ++i)
             if (s->answers[i].mac.empty() && !(s->arpDone[i] && s->echoDone[i])) return false;
         return true;
     });
-    if (!s->arpUnsupported.empty() && !s->echoUnsupported.empty()) {
+    // Asked by neither way: the address was not probed. When that is so for every address
+    // because the system lacks both calls, the probe cannot run here.
+    bool allUnsupported = true;
+    for (std::size_t i = 0; i < n; ++i) {
+        AddressProbeAnswer& a = s->answers[i];
+        const DWORD arp = s->arpError[i], echo = s->echoError[i];
+        allUnsupported = allUnsupported && Unsupported(arp) && Unsupported(echo);
+        if (!a.answered && a.failed.empty() && arp != 0 && echo != 0)
+            a.failed = CodeText("SendARP", arp) + "; " + CodeText("IcmpSendEcho2Ex", echo);
+    }
+    if (allUnsupported) {
         run.ran = false;
-        run.why = s->arpUnsupported + "; " + s->echoUnsupported;
+        run.why = s->answers[0].failed;
         run.answers.clear();
         return run;
     }
