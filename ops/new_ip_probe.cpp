@@ -52,7 +52,8 @@ std::string Compact(std::string mac) {
 }  // namespace
 
 NewIpProbe ProbeNewIps(const std::vector<NewIpRow>& rows,
-                       const std::vector<std::string>& heardModuleIps, int waitMs) {
+                       const std::vector<std::string>& heardModuleIps, int waitMs,
+                       const AddressProber& probe) {
     NewIpProbe out;
     out.rows.resize(rows.size());
     const std::vector<Local> local = LocalAddresses();
@@ -90,7 +91,7 @@ NewIpProbe ProbeNewIps(const std::vector<NewIpRow>& rows,
         probed.push_back(i);
     }
     if (requests.empty()) return out;
-    const AddressProbeRun run = ProbeAddresses(requests, waitMs);
+    const AddressProbeRun run = probe(requests, waitMs);
     for (std::size_t k = 0; k < probed.size(); ++k) {
         NewIpResult& res = out.rows[probed[k]];
         if (!run.ran) {

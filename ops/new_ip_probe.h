@@ -3,6 +3,7 @@
 // address that heard each module; a verdict per row as a value.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,10 +39,15 @@ struct NewIpProbe {
     std::string cannotRun;          // why the probe could not run; empty when it ran
 };
 
+// The link probe; the system's unless a caller brings its own.
+using AddressProber =
+    std::function<AddressProbeRun(const std::vector<AddressProbeRequest>&, int waitMs)>;
+
 // `heardModuleIps`: the IPs of every module the search heard. Waits at most `waitMs`.
 NewIpProbe ProbeNewIps(const std::vector<NewIpRow>& rows,
                        const std::vector<std::string>& heardModuleIps,
-                       int waitMs = kAddressProbeMaxMs);
+                       int waitMs = kAddressProbeMaxMs,
+                       const AddressProber& probe = ProbeAddresses);
 
 // "10.61.0.77 is in use by another host (MAC 52:54:00:12:34:56)" for a refused row (InUse,
 // ThisComputer); empty for the others.
