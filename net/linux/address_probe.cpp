@@ -83,8 +83,9 @@ int ReadNeighbours(int nl, std::vector<Pending>& pending, std::uint32_t seq) {
             if (errno == EINTR) continue;
             return errno;
         }
-        for (auto* h = reinterpret_cast<nlmsghdr*>(buf); NLMSG_OK(h, static_cast<unsigned>(n));
-             h = NLMSG_NEXT(h, n)) {
+        int left = static_cast<int>(n);
+        for (auto* h = reinterpret_cast<nlmsghdr*>(buf); NLMSG_OK(h, left);
+             h = NLMSG_NEXT(h, left)) {
             if (h->nlmsg_seq != seq) continue;
             if (h->nlmsg_type == NLMSG_DONE) return 0;
             if (h->nlmsg_type == NLMSG_ERROR) {
@@ -100,9 +101,10 @@ int ReadNeighbours(int nl, std::vector<Pending>& pending, std::uint32_t seq) {
             const unsigned char* lladdr = nullptr;
             in_addr_t dst = 0;
             bool haveDst = false;
-            int len = static_cast<int>(RTM_PAYLOAD(h));
-            for (auto* a = reinterpret_cast<rtattr*>(
-                     reinterpret_cast<char*>(const_cast<ndmsg*>(nd)) + NLMSG_ALIGN(sizeof(ndmsg)));
+            int len = static_cast<int>(NLMSG_PAYLOAD(h, sizeof(ndmsg)));
+            // The attributes follow the ndmsg header.
+            for (auto* a = reinterpret_cast<rtattr*>(reinterpret_cast<char*>(NLMSG_DATA(h)) +
+                                                     NLMSG_ALIGN(sizeof(ndmsg)));
                  RTA_OK(a, len); a = RTA_NEXT(a, len)) {
                 if (a->rta_type == NDA_DST && RTA_PAYLOAD(a) == 4) {
                     std::memcpy(&dst, RTA_DATA(a), 4);
@@ -147,9 +149,9 @@ int SendEcho(Pending& p, std::uint16_t sequence) {
 // True when an echo reply from the target is waiting on the probe's socket.
 bool EchoAnswered(Pending& p) {
     std::uint8_t buf[256];
-    sockaddr_in from{};
-    socklen_t len = sizeof from;
     for (;;) {
+        sockaddr_in from{};
+        socklen_t len = sizeof from;
         ssize_t n =
             recvfrom(p.echo.get(), buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
         if (n < 0) return false;
