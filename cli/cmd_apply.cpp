@@ -15,6 +15,7 @@
 #include "core/args.h"
 #include "core/paths.h"
 #include "ops/fleet_apply.h"
+#include "ops/new_ip_probe.h"
 #include "ops/param_values.h"
 #include "ops/plan.h"
 
@@ -29,8 +30,8 @@ constexpr long kMinVerifyMs = 1000;
 
 const char* kApplyHelp =
     "Usage: brenikctl apply PLAN [--dry-run] [--no-verify | --verify-timeout MS] [--wait MS]\n"
-    "                       [--keep-going] [--parallel N] [--any-baud] [set code options]\n"
-    "                       [--verbose]\n"
+    "                       [--keep-going] [--parallel N] [--any-baud] [--allow-ip-in-use]\n"
+    "                       [set code options] [--verbose]\n"
     "Carries out a plan of changes: one search for every module (the whole --wait), then\n"
     "the sets in batches, each module verified by the searches sent meanwhile: the first\n"
     "module alone, then 4, 16, 64 ... up to 256 at once, a batch growing only while every\n"
@@ -65,6 +66,9 @@ const char* kApplyHelp =
     "                 grow whatever happened\n"
     "  --parallel N   at most N modules at once (1..256, default 256; 1: one at a time)\n"
     "  --any-baud     take any baud rate above 0, not only the standard rates\n"
+    "  --allow-ip-in-use  give rows their new module IPs even when another host on the link\n"
+    "                 answers for them (without it, every new IP is probed first, all at once,\n"
+    "                 ARP and echo for up to 300 ms, and a row whose IP is answered fails)\n"
     "  --set-code CODE | --set-code-file FILE | --settings FILE   as for 'brenikctl set'\n"
     "When standard output is not a terminal, the result lines go to standard error as well.\n"
     "Exit codes: 0 every row done (or nothing to change), 1 some failed or were not tried\n"
@@ -138,7 +142,7 @@ Verdict VerdictOf(const FleetRow& r) {
 class Apply {
   public:
     Apply(const std::vector<PlanRow>& plan, const Args& args)
-        : plan_(plan), verbose_(args.Has("verbose")) {
+        : plan_(plan), verbose_(args.Has("verbose")), allowIpInUse_(args.Has("allow-ip-in-use")) {
         options_.dryRun = args.Has("dry-run");
         options_.verify = !args.Has("no-verify");
         options_.keepGoing = args.Has("keep-going");
@@ -166,6 +170,10 @@ class Apply {
                              " in progress");
         };
         events.cancelled = [] { return gInterrupted != 0; };
+        if (!allowIpInUse_)
+            events.checkNewIps = [this](const std::vector<NewIpQuery>& q) {
+                return ProbeQueries(q);
+            };
         PlanRun run(lan.Session(), plan_, options_, events);
         run_ = &run;
         ApplyResult result;
@@ -205,6 +213,27 @@ class Apply {
 
   private:
     const std::vector<FleetRow>& Rows() const { return run_->Rows(); }
+
+    // The link probe of the rows' new IPs (after every other check, dry runs too): a row whose
+    // IP another host answers for is refused; the probe's notes go to --verbose.
+    std::vector<NewIpRefusal> ProbeQueries(const std::vector<NewIpQuery>& queries) {
+        std::vector<NewIpRow> rows;
+        for (const NewIpQuery& q : queries)
+            rows.push_back({q.mac, run_->Rows()[q.row].module->Ip(), q.newIp, q.localIp});
+        std::vector<std::string> heard;
+        for (const HeardModule* m : lan_->Session().Sorted()) heard.push_back(m->Ip());
+        const NewIpProbe probe = ProbeNewIps(rows, heard);
+        if (!probe.cannotRun.empty()) report_.Warning(NewIpCannotRunText(probe.cannotRun));
+        std::vector<NewIpRefusal> refused;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (std::string why = NewIpRefusalText(rows[i], probe.rows[i]); !why.empty())
+                refused.push_back({queries[i].row, why});
+            else if (verbose_)
+                report_.Warning(Label(run_->Rows()[queries[i].row]) + ": " +
+                                NewIpNote(rows[i], probe.rows[i]));
+        }
+        return refused;
+    }
 
     static std::string Label(const FleetRow& r) {
         return "Module " + r.plan->mac + (r.module ? " (" + r.module->Ip() + ")" : "");
@@ -283,7 +312,8 @@ class Apply {
                        "); nothing sent. Give one of them another IP";
             }
             case RowReason::IpInUse:
-                return "FAILED: " + r.detail + "; nothing sent";
+                return "FAILED: " + r.detail +
+                       "; nothing sent (--allow-ip-in-use writes it anyway)";
             case RowReason::Blocked:
                 return "FAILED: not sent: module IP " + DottedIp(r.to) +
                        " is still used by module " + holder->plan->mac + " (" +
@@ -388,7 +418,7 @@ class Apply {
     }
 
     const std::vector<PlanRow>& plan_;
-    bool verbose_;
+    bool verbose_, allowIpInUse_;
     ApplyOptions options_;
     CtlFleet* lan_ = nullptr;
     PlanRun* run_ = nullptr;
@@ -410,6 +440,7 @@ int CmdApply(const Words& words) {
                       {"keep-going", false},
                       {"parallel", true},
                       {"any-baud", false},
+                      {"allow-ip-in-use", false},
                       {"verbose", false},
                       {"set-code", true},
                       {"set-code-file", true},

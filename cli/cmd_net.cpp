@@ -12,6 +12,7 @@
 #include "cli/program_io.h"
 #include "core/args.h"
 #include "core/json.h"
+#include "ops/new_ip_probe.h"
 #include "ops/param_values.h"
 #include "params/params_json.h"
 
@@ -72,7 +73,7 @@ const char* kReadHelp =
 
 const char* kSetHelp =
     "Usage: brenikctl set (--mac MAC | --ip A.B.C.D) [parameter options] [--params FILE]\n"
-    "                     [--any-baud]\n"
+    "                     [--any-baud] [--allow-ip-in-use]\n"
     "                     [--no-verify | --verify-timeout MS] [--wait MS] [--dry-run]\n"
     "                     [--set-code CODE | --set-code-file FILE | --settings FILE] [--verbose]\n"
     "Searches, then writes the parameters into that module through the local address that\n"
@@ -98,6 +99,9 @@ const char* kSetHelp =
     "  settings file (482913 when it has no such key or does not exist; a file that\n"
     "  cannot be read or a SetCode that is not a set code stops the command, exit 1).\n"
     "  --any-baud           take any baud rate above 0, not only the standard rates\n"
+    "  --allow-ip-in-use    write a new module IP even when another host on its link answers\n"
+    "                       for it (without it such a write is refused, exit 1: the new IP is\n"
+    "                       probed first, ARP and echo, for up to 300 ms)\n"
     "Every value is checked before anything is sent (exit code 2 naming the option); an\n"
     "option given twice, or options that contradict each other, are refused the same way;\n"
     "so are a baud rate no serial line uses and a module IP that is no module's address\n"
@@ -431,6 +435,8 @@ struct WriteOptions {
     int verifyMs = 8000;
     int waitMs = kDefaultWaitMs;  // each search, before the write and while verifying
     std::string setCode;
+    bool probeNewIp = false;  // refuse a new module IP that another host answers for
+    bool verbose = false;
 };
 
 WriteOptions WriteOptionsFrom(const Args& args) {
@@ -442,7 +448,29 @@ WriteOptions WriteOptionsFrom(const Args& args) {
     w.verifyMs = static_cast<int>(args.GetInt("verify-timeout", 8000, kMinVerifyMs, kMaxWaitMs));
     w.setCode = ResolveSetCode(args);
     w.waitMs = static_cast<int>(args.GetInt("wait", kDefaultWaitMs, 1, kMaxWaitMs));
+    w.verbose = args.Has("verbose");
     return w;
+}
+
+bool EditsModuleIp(const ParamEdits& edits) {
+    return std::any_of(edits.begin(), edits.end(),
+                       [](const ParamEdit& e) { return e.field->jsonKey == "module_ip"; });
+}
+
+// A new module IP that a host on its link answers for (one the search did not hear as a
+// module) is refused before anything is sent.
+void RefuseIpHeldByHost(CtlFleet& lan, const HeardModule& module, const TModuleParams& want,
+                        bool verbose) {
+    std::vector<std::string> heard;
+    for (const HeardModule* m : lan.Session().Sorted()) heard.push_back(m->Ip());
+    const NewIpRow row{module.Mac(), module.Ip(), IpBytesToText(want.ModuleIP),
+                       module.Last.LocalIp};
+    const NewIpProbe probe = ProbeNewIps({row}, heard);
+    if (!probe.cannotRun.empty())
+        std::fprintf(stderr, "brenikctl set: %s\n", NewIpCannotRunText(probe.cannotRun).c_str());
+    if (std::string why = NewIpRefusalText(row, probe.rows[0]); !why.empty())
+        throw CommandError(why + "; nothing sent (--allow-ip-in-use writes it anyway)");
+    if (verbose) std::fprintf(stderr, "brenikctl set: %s\n", NewIpNote(row, probe.rows[0]).c_str());
 }
 
 enum class WriteResult { Done, Sent, Unchanged, NothingToChange, DryRun };
@@ -465,6 +493,7 @@ WriteResult Write(CtlFleet& lan, const HeardModule& module, const TModuleParams&
                            " is already used by module " + clash->mac +
                            ", heard in this search on the same local network (through " +
                            clash->through + "); nothing sent. Give one of them another IP");
+    if (w.probeNewIp) RefuseIpHeldByHost(lan, module, want, w.verbose);
     if (w.dryRun) {
         std::printf("%s: would change (through %s):\n", label.c_str(), module.Last.LocalIp.c_str());
         for (const auto& c : changes) std::printf("    %s\n", c.c_str());
@@ -545,7 +574,8 @@ int SetOrReset(const Words& words, bool reset) {
                                          {"verify-timeout", true}},
                                         kSetCodeOptions);
     if (!reset)
-        spec = Join(Join(spec, ParamOptionSpecs()), {{"params", true}, {"any-baud", false}});
+        spec = Join(Join(spec, ParamOptionSpecs()),
+                    {{"params", true}, {"any-baud", false}, {"allow-ip-in-use", false}});
     Args args(words, spec);
     NoPositional(args);
     // Everything is checked before anything is sent.
@@ -561,7 +591,8 @@ int SetOrReset(const Words& words, bool reset) {
         edits.insert(edits.end(), fromOptions.begin(), fromOptions.end());
         if (edits.empty()) throw UsageError("needs parameter options or --params FILE");
     }
-    const WriteOptions w = WriteOptionsFrom(args);
+    WriteOptions w = WriteOptionsFrom(args);
+    w.probeNewIp = !reset && !args.Has("allow-ip-in-use") && EditsModuleIp(edits);
 
     CtlFleet lan(args.Has("verbose"), true);
     const HeardModule& module = Select(lan, args, waitMs);

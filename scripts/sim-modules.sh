@@ -39,6 +39,8 @@ start)
     ip addr add 10.71.1.1/24 dev lab0
     ip link set lab0 up
     "${there[@]}" ip link set lo up
+    # ARP only for the namespace's own address, not for module addresses made local there.
+    "${there[@]}" sysctl -qw net.ipv4.conf.all.arp_ignore=1 net.ipv4.conf.default.arp_ignore=1
     "${there[@]}" ip addr add 10.71.1.10/24 dev lab1
     "${there[@]}" ip link set lab1 up
     rm -f "$run/state.json"

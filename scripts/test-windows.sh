@@ -258,6 +258,30 @@ lan)
     grep -q 'already used by module 024254000A01, heard in this search on the same local network (through 10.71.1.1)' \
         "$work/err" || fail "set onto an IP behind the same card: $(cat "$work/err")"
 
+    # A new module IP that a plain host of the segment holds (it answers ARP and echo).
+    ns_h="${ns_sw%s}h"
+    namespaces+=("$ns_h")
+    lab_namespaces "$ns_h"
+    lab_wire "$ns_sw" "$ns_h" h0 ph0 br0
+    ip -n "$ns_h" link set h0 address 52:54:00:12:34:56
+    ip -n "$ns_h" addr add 10.71.1.77/24 dev h0
+    # Refused before anything is sent, by set and by a plan row (Wine's SendARP is a stub, so
+    # the echo answers and no MAC is known there); a free IP goes ahead; the override writes.
+    expect 1 ctl_tool set --mac 024254000A01 --module-ip 10.71.1.77 --set-code-file "Z:$work/code.txt"
+    grep -q '10\.71\.1\.77 is in use by another host\( (MAC 52:54:00:12:34:56)\)\?; nothing sent' "$work/err" ||
+        fail "set onto an IP a host holds: $(cat "$work/out" "$work/err")"
+    printf '%s\r\n' "mac,module_ip" "02:42:54:00:0a:01,10.71.1.77" "02:42:54:00:0a:02,10.71.1.78" \
+        >"$work/held.csv"
+    expect 1 ctl_tool apply "Z:$work/held.csv" --set-code-file "Z:$work/code.txt" --verbose
+    grep -q '^Module 024254000A01 (10.71.1.100): FAILED: 10\.71\.1\.77 is in use by another host' "$work/out" &&
+        grep -q '^Module 024254000A02 ([0-9.]*): done' "$work/out" &&
+        grep -q '10.71.1.78: no host answered within 300 ms (probed through 10.71.1.1)' "$work/err" ||
+        fail "apply onto an IP a host holds: $(cat "$work/out" "$work/err")"
+    grep -q '"mac":"024254000A01".*"module_ip":"10.71.1.100"' "$work/a.json" || fail "a set went out to 10.71.1.77"
+    expect 0 ctl_tool set --mac 024254000A01 --module-ip 10.71.1.77 --allow-ip-in-use \
+        --set-code-file "Z:$work/code.txt"
+    grep -q '"mac":"024254000A01".*"module_ip":"10.71.1.77"' "$work/a.json" || fail "--allow-ip-in-use: not written"
+
     # The window's settings file beside the program, held by another program without sharing:
     # no set goes out with the factory code in its place (exit 1, the file and the reason);
     # --set-code still sets. Then a file saved as UTF-16 is read (its code of five digits is

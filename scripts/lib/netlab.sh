@@ -3,13 +3,16 @@
 # in_ns NS COMMAND...: run a command inside a namespace.
 in_ns() { local ns="$1"; shift; ip netns exec "$ns" "$@"; }
 
-# lab_namespaces NS...: new namespaces with loopback up and reverse-path filtering off.
+# lab_namespaces NS...: new namespaces with loopback up, reverse-path filtering off, ARP only for own addresses.
 lab_namespaces() {
     local ns
     for ns in "$@"; do
         ip netns add "$ns"
         ip -n "$ns" link set lo up
-        in_ns "$ns" sysctl -qw net.ipv4.conf.all.rp_filter=0 net.ipv4.conf.default.rp_filter=0
+        # ARP only for an address of the interface asked (a namespace serving module
+        # addresses through a local route would answer for all of them).
+        in_ns "$ns" sysctl -qw net.ipv4.conf.all.rp_filter=0 net.ipv4.conf.default.rp_filter=0 \
+            net.ipv4.conf.all.arp_ignore=1 net.ipv4.conf.default.arp_ignore=1
     done
 }
 

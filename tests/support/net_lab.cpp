@@ -165,8 +165,11 @@ void NetLab::AddNs(const std::string& ns) {
     namespaces_.push_back(ns);
     Ip({"-n", ns, "link", "set", "lo", "up"});
     std::string err;
+    // ARP answered only for an address of the interface asked: a namespace serving module
+    // addresses through a local route would otherwise answer for every one of them.
     if (RunProgram({"ip", "netns", "exec", ns, "sysctl", "-qw", "net.ipv4.conf.all.rp_filter=0",
-                    "net.ipv4.conf.default.rp_filter=0"},
+                    "net.ipv4.conf.default.rp_filter=0", "net.ipv4.conf.all.arp_ignore=1",
+                    "net.ipv4.conf.default.arp_ignore=1"},
                    nullptr, &err) != 0)
         throw std::runtime_error("lab: sysctl failed: " + err);
 }

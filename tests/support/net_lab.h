@@ -11,7 +11,8 @@
 //                                                                      no tool address is in)
 //   t1  10.72.1.1/24 ----------------- br1 ------- c0 10.72.1.10/24   (host 'c')
 //
-// Reverse-path filtering is off in every namespace, as on a flat office LAN.
+// Reverse-path filtering is off in every namespace, as on a flat office LAN, and each answers
+// ARP only for the addresses of the interface asked (arp_ignore=1).
 #pragma once
 
 #include <sys/types.h>
