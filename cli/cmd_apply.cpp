@@ -34,7 +34,7 @@ const char* kApplyHelp =
     "                       [set code options] [--verbose]\n"
     "Carries out a plan of changes: one search for every module (the whole --wait), then\n"
     "the sets in batches, each module verified by the searches sent meanwhile: the first\n"
-    "module alone, then 4, 16, 64 ... up to 256 at once, a batch growing only while every\n"
+    "module alone, then 16, then up to 256 at once, a batch growing only while every\n"
     "module of the one before took its set; one result line per row, in the order the rows\n"
     "are carried out, then a summary.\n"
     "A plan is CSV or JSON, one row per MAC with the fields to change:\n"

@@ -247,10 +247,10 @@ void PlanRun::Ended() {
 
 // The batches of the real run when every module takes its set: the same rows in the same
 // batches, none sent. The rows a fill starts are taken as verified together, as one round of
-// the real run verifies them, and free places of the batch take the rows that waited for them.
+// the real run verifies them; the next fill is the next batch.
 void PlanRun::DryRun() {
-    NewBatch();
     for (;;) {
+        NewBatch();
         std::vector<std::size_t> started = Fill(true);
         for (std::size_t i : started) {
             FleetRow& r = rows_[i];
@@ -264,11 +264,7 @@ void PlanRun::DryRun() {
                 r.frame.assign(frame->begin(), frame->end());
         }
         Ended();
-        if (!started.empty()) continue;
-        if (std::all_of(rows_.begin(), rows_.end(), [](const FleetRow& r) { return r.ended; }) ||
-            batchStarted_ == 0)
-            break;
-        NewBatch();
+        if (started.empty()) break;
     }
 }
 
@@ -377,11 +373,12 @@ void PlanRun::FillOrder() {
 }
 
 // A new batch once the last one has ended: it grows while every module of the last one took its
-// set; --keep-going grows it whatever happened.
+// set (a last one that started nothing leaves it as it was); --keep-going grows it whatever
+// happened.
 void PlanRun::NewBatch() {
     bool allGood = true;
     for (std::size_t i : batch_) allGood &= Good(rows_[i]);
-    if (batchSize_ == 0 || allGood || options_.keepGoing)
+    if (batchSize_ == 0 || (!batch_.empty() && (allGood || options_.keepGoing)))
         batchSize_ = NextBatch(batchSize_, options_.parallel);
     batch_.clear();
     batchStarted_ = 0;
@@ -425,18 +422,17 @@ void PlanRun::Carry() {
     });
     auto nextSearch = Clock::now(), nextRoundEnd = nextSearch;
     bool roundOpen = false;
-    NewBatch();
     for (;;) {
         if (events_.cancelled && events_.cancelled()) return Cancelled();
-        Fill(false);
+        // Every module of the last batch ended: the next batch (the rows that waited for them
+        // start in it, not in free places of the last one, which would hold them a batch back).
         if (inFlight_.empty()) {
             Ended();
-            const bool waiting =
-                std::any_of(rows_.begin(), rows_.end(), [](const FleetRow& r) { return !r.ended; });
-            if (!waiting || result_.stopped || batchStarted_ == 0) break;
+            if (result_.stopped) break;
             NewBatch();
-            continue;
         }
+        Fill(false);
+        if (inFlight_.empty()) break;
         auto now = Clock::now();
         if (now >= nextSearch) {
             try {

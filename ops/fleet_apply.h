@@ -1,10 +1,10 @@
 // A plan carried out over the LAN. One search (the whole wait) finds every module; each row is
 // checked against what its module reported, the rows are ordered so that no row takes an IP
 // that a module moved later still holds, and the modules are set in batches that grow while
-// every module of the previous batch was verified: the first module alone, then 4, 16, 64 ...
-// up to `parallel` at once (a canary: a wrong set code costs one module); a row that waits for
-// a module of the batch to leave its IP joins the batch once that module was verified, while
-// the batch has places. Each set is verified with the searches sent meanwhile. The dry run goes
+// every module of the previous batch was verified: the first module alone, then 16, then 256
+// (`parallel` at most) at once (a canary: a wrong set code costs one module); a row that waits
+// for a module of the batch to leave its IP joins the batch once that module was verified,
+// while the batch has places, and otherwise starts the next batch. Each set is verified with the searches sent meanwhile. The dry run goes
 // through the same checks, in the same order, and stops short of sending. Results are values per
 // row; progress reaches the caller as events. No texts of its own, no printing.
 #pragma once
@@ -32,7 +32,7 @@ struct ApplyOptions {
     std::string setCode;
     std::size_t parallel = 256;  // the most modules of one batch
     static constexpr std::size_t kMostParallel = 256;
-    static constexpr std::size_t kGrowth = 4;
+    static constexpr std::size_t kGrowth = 16;
 };
 
 // Where a row stands. Waiting: not sent yet (in a dry run: would be sent). Sent: the frame
@@ -149,7 +149,7 @@ class PlanRun {
     const std::vector<std::size_t>& Order() const { return order_.order; }
     // How many modules the search before the writes heard.
     std::size_t ModulesHeard() const { return heard_; }
-    // The batch sizes in turn: 1, then x4 up to the cap.
+    // The batch sizes in turn: 1, then x16 up to the cap.
     static std::size_t NextBatch(std::size_t last, std::size_t cap);
 
   private:

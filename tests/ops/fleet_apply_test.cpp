@@ -75,16 +75,17 @@ Outcome Carry(NetLab& lab, const std::string& planText, ApplyOptions options,
     return out;
 }
 
-TEST(FleetRamp, BatchesGrowFourfoldUpToTheCap) {
+TEST(FleetRamp, BatchesGrowSixteenfoldUpToTheCap) {
     struct Case {
         const char* name;
         std::size_t cap;
         std::vector<std::size_t> sizes;
     } cases[] = {
-        {"default cap", 256, {1, 4, 16, 64, 256, 256}},
+        {"default cap", 256, {1, 16, 256, 256}},
         {"one at a time", 1, {1, 1, 1}},
-        {"a cap between the steps", 10, {1, 4, 10, 10}},
-        {"a cap past the most", 100000, {1, 4, 16, 64, 256, 256}},
+        {"a cap between the steps", 10, {1, 10, 10}},
+        {"four at a time", 4, {1, 4, 4}},
+        {"a cap past the most", 100000, {1, 16, 256, 256}},
     };
     for (const Case& c : cases) {
         std::vector<std::size_t> sizes;
@@ -121,18 +122,18 @@ TEST(FleetApply, BatchesOnAFleet) {
     shortVerify.verifyMs = 1500;
     const std::string a = "024254008A", b = "024254008B";
     const Case cases[] = {
-        {"healthy fleet: 1, 4, then the rest",
-         {Sim(a + "01", "10.71.1.21", 8)},
+        {"healthy fleet: 1, 16, then the rest",
+         {Sim(a + "01", "10.71.1.21", 20)},
          {},
-         PortsPlan(a, 8),
+         PortsPlan(a, 20),
          plain,
          {{0, {V, RowReason::None, 1}},
           {1, {V, RowReason::None, 2}},
-          {4, {V, RowReason::None, 2}},
-          {5, {V, RowReason::None, 3}},
-          {7, {V, RowReason::None, 3}}},
+          {16, {V, RowReason::None, 2}},
+          {17, {V, RowReason::None, 3}},
+          {19, {V, RowReason::None, 3}}},
          verified,
-         8,
+         20,
          false},
         {"wrong set code: one module is sent a frame, the rest are not tried",
          {Sim(a + "01", "10.71.1.21", 8, {"--set-code", "111111"})},
@@ -145,7 +146,7 @@ TEST(FleetApply, BatchesOnAFleet) {
          {T, RowReason::Stopped, 0},
          1,
          true},
-        {"one module down in the third batch: the batches stop growing",
+        {"one module down in the second batch: the next batch stays at 16",
          {Sim(a + "01", "10.71.1.21", 40)},
          {Sim(b + "01", "10.71.1.80", 1, {"--restart-ms", "60000"})},
          [&] {
@@ -155,14 +156,31 @@ TEST(FleetApply, BatchesOnAFleet) {
          }(),
          shortVerify,
          {{0, {V, RowReason::None, 1}},
-          {10, {N, RowReason::Silent, 3}},
-          {20, {V, RowReason::None, 3}},
-          {21, {V, RowReason::None, 4}},  // 16 again, not 64
-          {36, {V, RowReason::None, 4}},
-          {37, {V, RowReason::None, 5}},
-          {40, {V, RowReason::None, 5}}},
+          {10, {N, RowReason::Silent, 2}},
+          {16, {V, RowReason::None, 2}},
+          {17, {V, RowReason::None, 3}},  // 16 again, not 256
+          {32, {V, RowReason::None, 3}},
+          {33, {V, RowReason::None, 4}},
+          {40, {V, RowReason::None, 4}}},
          verified,
          41,
+         false},
+        {"one module down in the third batch: the rest of the batch goes on",
+         {Sim(a + "01", "10.71.1.21", 24)},
+         {Sim(b + "01", "10.71.1.80", 1, {"--restart-ms", "60000"})},
+         [&] {
+             std::string text = PortsPlan(a, 24);
+             text.insert(text.find('\n', text.find(a + "14")) + 1, b + "01,4001\n");
+             return text;
+         }(),
+         shortVerify,
+         {{0, {V, RowReason::None, 1}},
+          {16, {V, RowReason::None, 2}},
+          {17, {V, RowReason::None, 3}},
+          {20, {N, RowReason::Silent, 3}},
+          {24, {V, RowReason::None, 3}}},
+         verified,
+         25,
          false},
         {"a twin in a batch is refused before anything is sent; the others go on",
          {Sim(a + "01", "10.71.1.21", 6)},
@@ -238,7 +256,7 @@ TEST(FleetApply, DryRunGivesTheVerdictsOfTheRun) {
     SKIP_WITHOUT_LAB();
     const std::string m = "024254008D";
     // Six modules at .21-.26: .26 moves to .27 first (alone), then .25 to .26, then .24 to .25
-    // (in the second batch, once .25 left .25); .23 takes .22, which .22 leaves for .40, but
+    // (in the third batch, once .25 left .25); .23 takes .22, which .22 leaves for .40, but
     // the check of new IPs refuses .40, so .23's row is blocked; .21's dest_port is what it
     // holds; an absent MAC.
     const std::string plan = "mac,module_ip,dest_port\n" + m + "04,10.71.1.25,\n" + m +
@@ -291,7 +309,7 @@ TEST(FleetApply, DryRunGivesTheVerdictsOfTheRun) {
     EXPECT_LT(pos(1), pos(0));
     EXPECT_EQ(run.rows[2].batch, 1);
     EXPECT_EQ(run.rows[1].batch, 2);
-    EXPECT_EQ(run.rows[0].batch, 2);  // joins the batch of the row it waited for
+    EXPECT_EQ(run.rows[0].batch, 3);  // starts the batch after the one of the row it waited for
     // Asked once per run, for the rows that move and passed every other check.
     ASSERT_EQ(asked.size(), 2u);
     for (const auto& q : asked) {
