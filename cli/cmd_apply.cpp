@@ -170,10 +170,17 @@ class Apply {
                              " in progress");
         };
         events.cancelled = [] { return gInterrupted != 0; };
-        if (!allowIpInUse_)
+        if (!allowIpInUse_) {
+            // Asked while the search listens; the answers wait for the checks after it.
+            std::vector<std::string> newIps;
+            for (const PlanRow& row : plan_)
+                for (const ParamEdit& e : row.edits)
+                    if (e.field->jsonKey == "module_ip") newIps.push_back(e.value);
+            ahead_.emplace(newIps);
             events.checkNewIps = [this](const std::vector<NewIpQuery>& q) {
                 return ProbeQueries(q);
             };
+        }
         PlanRun run(lan.Session(), plan_, options_, events);
         run_ = &run;
         ApplyResult result;
@@ -222,7 +229,9 @@ class Apply {
             rows.push_back({q.mac, run_->Rows()[q.row].module->Ip(), q.newIp, q.localIp});
         std::vector<std::string> heard;
         for (const HeardModule* m : lan_->Session().Sorted()) heard.push_back(m->Ip());
-        const NewIpProbe probe = ProbeNewIps(rows, heard);
+        const NewIpProbe probe = ProbeNewIps(
+            rows, heard, kAddressProbeMaxMs,
+            [this](const std::vector<AddressProbeRequest>& r, int ms) { return (*ahead_)(r, ms); });
         if (!probe.cannotRun.empty()) report_.Warning(NewIpCannotRunText(probe.cannotRun));
         std::vector<NewIpRefusal> refused;
         for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -419,6 +428,7 @@ class Apply {
 
     const std::vector<PlanRow>& plan_;
     bool verbose_, allowIpInUse_;
+    std::optional<AddressProbeAhead> ahead_;
     ApplyOptions options_;
     CtlFleet* lan_ = nullptr;
     PlanRun* run_ = nullptr;

@@ -2,6 +2,7 @@
 // operations layer. A write is reported as done only when the module, searched again after its
 // restart, reports every value that was written.
 #include <cstdio>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -436,6 +437,7 @@ struct WriteOptions {
     int waitMs = kDefaultWaitMs;  // each search, before the write and while verifying
     std::string setCode;
     bool probeNewIp = false;  // refuse a new module IP that another host answers for
+    AddressProbeAhead* probeAhead = nullptr;  // that probe, started with the search
     bool verbose = false;
 };
 
@@ -452,20 +454,24 @@ WriteOptions WriteOptionsFrom(const Args& args) {
     return w;
 }
 
-bool EditsModuleIp(const ParamEdits& edits) {
-    return std::any_of(edits.begin(), edits.end(),
-                       [](const ParamEdit& e) { return e.field->jsonKey == "module_ip"; });
+std::vector<std::string> NewModuleIps(const ParamEdits& edits) {
+    std::vector<std::string> ips;
+    for (const ParamEdit& e : edits)
+        if (e.field->jsonKey == "module_ip") ips.push_back(e.value);
+    return ips;
 }
 
 // A new module IP that a host on its link answers for (one the search did not hear as a
 // module) is refused before anything is sent.
 void RefuseIpHeldByHost(CtlFleet& lan, const HeardModule& module, const TModuleParams& want,
-                        bool verbose) {
+                        AddressProbeAhead& ahead, bool verbose) {
     std::vector<std::string> heard;
     for (const HeardModule* m : lan.Session().Sorted()) heard.push_back(m->Ip());
     const NewIpRow row{module.Mac(), module.Ip(), IpBytesToText(want.ModuleIP),
                        module.Last.LocalIp};
-    const NewIpProbe probe = ProbeNewIps({row}, heard);
+    const NewIpProbe probe = ProbeNewIps(
+        {row}, heard, kAddressProbeMaxMs,
+        [&](const std::vector<AddressProbeRequest>& r, int ms) { return ahead(r, ms); });
     if (!probe.cannotRun.empty())
         std::fprintf(stderr, "brenikctl set: %s\n", NewIpCannotRunText(probe.cannotRun).c_str());
     if (std::string why = NewIpRefusalText(row, probe.rows[0]); !why.empty())
@@ -493,7 +499,7 @@ WriteResult Write(CtlFleet& lan, const HeardModule& module, const TModuleParams&
                            " is already used by module " + clash->mac +
                            ", heard in this search on the same local network (through " +
                            clash->through + "); nothing sent. Give one of them another IP");
-    if (w.probeNewIp) RefuseIpHeldByHost(lan, module, want, w.verbose);
+    if (w.probeNewIp) RefuseIpHeldByHost(lan, module, want, *w.probeAhead, w.verbose);
     if (w.dryRun) {
         std::printf("%s: would change (through %s):\n", label.c_str(), module.Last.LocalIp.c_str());
         for (const auto& c : changes) std::printf("    %s\n", c.c_str());
@@ -592,7 +598,10 @@ int SetOrReset(const Words& words, bool reset) {
         if (edits.empty()) throw UsageError("needs parameter options or --params FILE");
     }
     WriteOptions w = WriteOptionsFrom(args);
-    w.probeNewIp = !reset && !args.Has("allow-ip-in-use") && EditsModuleIp(edits);
+    const std::vector<std::string> newIps = NewModuleIps(edits);
+    w.probeNewIp = !reset && !args.Has("allow-ip-in-use") && !newIps.empty();
+    std::optional<AddressProbeAhead> ahead;
+    if (w.probeNewIp) w.probeAhead = &ahead.emplace(newIps);
 
     CtlFleet lan(args.Has("verbose"), true);
     const HeardModule& module = Select(lan, args, waitMs);

@@ -114,6 +114,59 @@ NewIpProbe ProbeNewIps(const std::vector<NewIpRow>& rows,
     return out;
 }
 
+AddressProbeAhead::AddressProbeAhead(const std::vector<std::string>& newIps, int waitMs,
+                                     AddressProber probe)
+    : probe_(std::move(probe)) {
+    const std::vector<Local> local = LocalAddresses();
+    for (const std::string& ip : newIps) {
+        const auto to = Number(ip);
+        if (!to) continue;
+        auto on = std::find_if(local.begin(), local.end(),
+                               [&](const Local& l) { return l.Holds(*to) && l.number != *to; });
+        if (on == local.end()) continue;
+        AddressProbeRequest request{IpBytesToText(*IpTextToBytes(ip)), on->ip};
+        if (std::none_of(asked_.begin(), asked_.end(), [&](const AddressProbeRequest& a) {
+                return a.target == request.target && a.localIp == request.localIp;
+            }))
+            asked_.push_back(std::move(request));
+    }
+    if (!asked_.empty()) thread_ = std::thread([this, waitMs] { run_ = probe_(asked_, waitMs); });
+}
+
+AddressProbeAhead::~AddressProbeAhead() {
+    if (thread_.joinable()) thread_.join();
+}
+
+AddressProbeRun AddressProbeAhead::operator()(const std::vector<AddressProbeRequest>& requests,
+                                              int waitMs) {
+    if (thread_.joinable()) thread_.join();
+    AddressProbeRun out;
+    out.answers.resize(requests.size());
+    std::vector<AddressProbeRequest> rest;
+    std::vector<std::size_t> restAt;
+    for (std::size_t k = 0; k < requests.size(); ++k) {
+        auto it = std::find_if(asked_.begin(), asked_.end(), [&](const AddressProbeRequest& a) {
+            return a.target == requests[k].target && a.localIp == requests[k].localIp;
+        });
+        if (it == asked_.end() || !run_.ran) {
+            rest.push_back(requests[k]);
+            restAt.push_back(k);
+        } else {
+            out.answers[k] = run_.answers[static_cast<std::size_t>(it - asked_.begin())];
+        }
+    }
+    if (rest.empty()) return out;
+    const AddressProbeRun now = probe_(rest, waitMs);
+    if (!now.ran) {
+        out.ran = false;
+        out.why = now.why;
+        out.answers.clear();
+        return out;
+    }
+    for (std::size_t k = 0; k < rest.size(); ++k) out.answers[restAt[k]] = now.answers[k];
+    return out;
+}
+
 std::string NewIpRefusalText(const NewIpRow& row, const NewIpResult& result) {
     switch (result.verdict) {
         case NewIpVerdict::InUse:

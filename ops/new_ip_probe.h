@@ -4,7 +4,11 @@
 #pragma once
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "net/address_probe.h"
@@ -48,6 +52,29 @@ NewIpProbe ProbeNewIps(const std::vector<NewIpRow>& rows,
                        const std::vector<std::string>& heardModuleIps,
                        int waitMs = kAddressProbeMaxMs,
                        const AddressProber& probe = ProbeAddresses);
+
+// The probe of addresses a write may give, started before the search that the write needs
+// anyway (the search listens for its whole wait; the probe waits 300 ms at most), so that the
+// check after the search costs no time of its own. Addresses on no local link are not asked.
+// Used as the prober of ProbeNewIps: an address asked ahead through the same local address
+// takes that answer; any other is asked then.
+class AddressProbeAhead {
+  public:
+    explicit AddressProbeAhead(const std::vector<std::string>& newIps,
+                               int waitMs = kAddressProbeMaxMs,
+                               AddressProber probe = ProbeAddresses);
+    ~AddressProbeAhead();
+    AddressProbeAhead(const AddressProbeAhead&) = delete;
+    AddressProbeAhead& operator=(const AddressProbeAhead&) = delete;
+
+    AddressProbeRun operator()(const std::vector<AddressProbeRequest>& requests, int waitMs);
+
+  private:
+    AddressProber probe_;
+    std::vector<AddressProbeRequest> asked_;
+    AddressProbeRun run_;
+    std::thread thread_;
+};
 
 // "10.61.0.77 is in use by another host (MAC 52:54:00:12:34:56)" for a refused row (InUse,
 // ThisComputer); empty for the others.

@@ -121,5 +121,37 @@ TEST(NewIpVerdicts, AProbeThatCannotRunBlocksNothingAndSaysWhy) {
               "(SendARP: not supported (50)); writing without that check");
 }
 
+// The probe started with the search: addresses on a local link are asked once, ahead; the check
+// after the search takes those answers and asks only what was not asked (another address).
+TEST(NewIpVerdicts, AddressesAskedAheadAreNotAskedAgain) {
+    PrivateLoopbackNet net({"10.61.0.1/24"});
+    if (!net.Failure().empty()) GTEST_SKIP() << net.Failure();
+    std::vector<std::vector<std::string>> calls;
+    auto link = [&](const std::vector<AddressProbeRequest>& requests, int) {
+        AddressProbeRun run;
+        calls.emplace_back();
+        for (const AddressProbeRequest& r : requests) {
+            calls.back().push_back(r.target + " via " + r.localIp);
+            run.answers.push_back({r.target == "10.61.0.77", "", ""});
+        }
+        return run;
+    };
+    AddressProbeAhead ahead({"10.61.0.77", "10.61.0.80", "10.99.0.5", "10.61.0.1", "bad"}, 300,
+                            link);
+    const std::vector<NewIpRow> rows = {{kModule, "10.61.0.100", "10.61.0.77", kLocal},
+                                        {kModule, "10.61.0.100", "10.61.0.80", kLocal},
+                                        {kModule, "10.61.0.100", "10.61.0.90", kLocal}};
+    const NewIpProbe out = ProbeNewIps(
+        rows, {}, 300,
+        [&](const std::vector<AddressProbeRequest>& r, int ms) { return ahead(r, ms); });
+    EXPECT_EQ(out.rows[0].verdict, NewIpVerdict::InUse);
+    EXPECT_EQ(out.rows[1].verdict, NewIpVerdict::Free);
+    EXPECT_EQ(out.rows[2].verdict, NewIpVerdict::Free);
+    const std::vector<std::vector<std::string>> want = {
+        {"10.61.0.77 via 10.61.0.1", "10.61.0.80 via 10.61.0.1"},  // ahead: on the link only
+        {"10.61.0.90 via 10.61.0.1"}};                             // after: what was not asked
+    EXPECT_EQ(calls, want);
+}
+
 }  // namespace
 }  // namespace brenik
