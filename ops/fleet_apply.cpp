@@ -17,6 +17,16 @@ constexpr int kUnchangedMs = 2500;  // old values this long after a set: not tak
 // a later answer counts in the next round).
 constexpr int kRoundMs = FleetSession::kWriteResendMs;
 constexpr int kAnswersMs = 50;
+// A small fleet is searched more often while it is verified, so that a module is seen soon
+// after its restart: the rounds are as short as keeps every module's answers together under
+// about kMostAnswersPerSecond, 25 ms at the least.
+constexpr int kShortestRoundMs = 25;
+constexpr long kMostAnswersPerSecond = 2700;
+
+int RoundMs(std::size_t modules) {
+    const long ms = static_cast<long>(modules) * 1000 / kMostAnswersPerSecond;
+    return static_cast<int>(std::clamp<long>(ms, kShortestRoundMs, kRoundMs));
+}
 
 int MsSince(Clock::time_point t) {
     return static_cast<int>(
@@ -422,6 +432,7 @@ void PlanRun::Carry() {
     });
     auto nextSearch = Clock::now(), nextRoundEnd = nextSearch;
     bool roundOpen = false;
+    const int roundMs = RoundMs(session_.ModulesHeard());
     for (;;) {
         if (events_.cancelled && events_.cancelled()) return Cancelled();
         // Every module of the last batch ended: the next batch (the rows that waited for them
@@ -434,6 +445,14 @@ void PlanRun::Carry() {
         Fill(false);
         if (inFlight_.empty()) break;
         auto now = Clock::now();
+        // A round ends before the next one's search goes out (when the answers are judged as
+        // the next search is due, a search first would keep the round from ever ending).
+        if (roundOpen && now >= nextRoundEnd) {
+            roundOpen = false;
+            EndRound();
+            Ended();
+            continue;
+        }
         if (now >= nextSearch) {
             try {
                 session_.SendSearchOnce();
@@ -442,15 +461,9 @@ void PlanRun::Carry() {
             }
             now = Clock::now();
             for (auto& [mac, i] : inFlight_) flights_[mac].inRound = rows_[i].sentAt < now;
-            nextSearch = now + std::chrono::milliseconds(kRoundMs);
-            nextRoundEnd = now + std::chrono::milliseconds(kAnswersMs);
+            nextSearch = now + std::chrono::milliseconds(roundMs);
+            nextRoundEnd = now + std::chrono::milliseconds(std::min(kAnswersMs, roundMs));
             roundOpen = true;
-        }
-        if (roundOpen && now >= nextRoundEnd) {
-            roundOpen = false;
-            EndRound();
-            Ended();
-            continue;
         }
         if (events_.progress) {
             std::size_t ended = 0;
