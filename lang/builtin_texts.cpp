@@ -330,6 +330,12 @@ void AddBuiltinTexts(TLangList& t) {
               "address %3.");
     t.AddText("lang_Confirm_IpInUse", "IP %1 已被另一台主机使用（%2）。仍然设置？",
               "IP %1 is in use by another host (%2). Set it anyway?");
+    t.AddText("lang_Plan_PortBusy", "UDP端口%1已被其他程序占用",
+              "UDP port %1 is already in use by another program");
+    t.AddText("lang_Plan_CannotOpen", "无法打开UDP端口：%1", "Cannot open the UDP endpoints: %1");
+    t.AddText(
+        "lang_Plan_SearchNotSent", "无法从每个本机地址发送搜索（地址可能已改变）",
+        "The search could not be sent from every local address (an address may have changed)");
 }
 
 }  // namespace brenik

@@ -105,12 +105,12 @@ std::string PlanStateText(PlanRowState state) {
     return {};
 }
 
-std::string PlanReasonText(const FleetRow& r, const std::vector<FleetRow>& rows,
+std::string PlanReasonText(const FleetRow& r, const std::vector<PlanRow>& plan,
                            const ApplyOptions& options) {
     const std::string via = r.module ? r.module->Last.LocalIp : std::string();
-    const FleetRow* holder = r.holder >= 0 && static_cast<std::size_t>(r.holder) < rows.size()
-                                 ? &rows[static_cast<std::size_t>(r.holder)]
-                                 : nullptr;
+    const PlanRow* holder = r.holder >= 0 && static_cast<std::size_t>(r.holder) < plan.size()
+                                ? &plan[static_cast<std::size_t>(r.holder)]
+                                : nullptr;
     switch (r.reason) {
         case RowReason::None:
         case RowReason::NothingToChange:
@@ -137,7 +137,7 @@ std::string PlanReasonText(const FleetRow& r, const std::vector<FleetRow>& rows,
             return Fill("lang_Plan_Why_IpInUse", {r.detail});
         case RowReason::Blocked:
             return Fill("lang_Plan_Why_Blocked",
-                        {DottedIp(r.to), holder != nullptr ? holder->plan->mac : std::string()});
+                        {DottedIp(r.to), holder != nullptr ? holder->mac : std::string()});
         case RowReason::BadSetCode:
             return T("lang_Plan_Why_BadSetCode");
         case RowReason::SetNotSent:
@@ -178,28 +178,38 @@ void PlanWindowModel::LoadFailed(std::string problem) {
     problem_ = std::move(problem);
 }
 
-void PlanWindowModel::Rebuild(const std::vector<FleetRow>& rows, bool dryRun) {
-    view_.resize(rows.size());
-    progress_ = {0, rows.size()};
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const FleetRow& r = rows[i];
-        PlanViewRow& v = view_[i];
-        v.mac = r.plan != nullptr ? r.plan->mac : std::string();
-        if (r.module) {
-            v.ip = r.module->Ip();
-            v.heardOn = r.module->Last.LocalIp;
-        }
-        v.changes.clear();
-        for (const auto& c : r.changes) v.changes.push_back(ChangeWithArrow(c));
-        v.state = StateOf(r, dryRun);
-        v.why = PlanReasonText(r, rows, options_);
-        v.verdict = PlanStateText(v.state) + (v.why.empty() ? "" : ": " + v.why);
-        if (!dryRun && r.ended) ++progress_.done;
+void PlanWindowModel::ViewRow(std::size_t i, bool dryRun) {
+    const FleetRow& r = rows_[i];
+    PlanViewRow& v = view_[i];
+    v.mac = r.plan != nullptr ? r.plan->mac : std::string();
+    if (r.module) {
+        v.ip = r.module->Ip();
+        v.heardOn = r.module->Last.LocalIp;
     }
+    v.changes.clear();
+    for (const auto& c : r.changes) v.changes.push_back(ChangeWithArrow(c));
+    v.state = StateOf(r, dryRun);
+    v.why = PlanReasonText(r, plan_, options_);
+    v.verdict = PlanStateText(v.state) + (v.why.empty() ? "" : ": " + v.why);
+}
+
+void PlanWindowModel::CountEnded() {
+    progress_ = {0, rows_.size()};
+    for (const FleetRow& r : rows_) progress_.done += r.ended;
+}
+
+void PlanWindowModel::Rebuild(bool dryRun) {
+    view_.resize(rows_.size());
+    for (std::size_t i = 0; i < rows_.size(); ++i) ViewRow(i, dryRun);
+    if (dryRun)
+        progress_ = {0, rows_.size()};
+    else
+        CountEnded();
 }
 
 void PlanWindowModel::TakeDryRun(const ApplyResult& result, const std::vector<FleetRow>& rows) {
-    Rebuild(rows, true);
+    rows_ = rows;
+    Rebuild(true);
     dryRunDone_ = true;
     // A plan no order can carry out is refused as a whole, naming its rows.
     if (result.kind == ApplyResult::Kind::IpColumnEdited ||
@@ -238,11 +248,27 @@ void PlanWindowModel::ApplyStarted() {
         if (v.state == PlanRowState::WouldChange) v.state = PlanRowState::Waiting;
         v.verdict = PlanStateText(v.state) + (v.why.empty() ? "" : ": " + v.why);
     }
+    // The apply reports every row again.
+    for (FleetRow& r : rows_) {
+        r.state = RowState::Waiting;
+        r.reason = RowReason::None;
+        r.ended = false;
+    }
     progress_ = {0, view_.size()};
 }
 
 void PlanWindowModel::RowsEnded(const std::vector<FleetRow>& rows) {
-    Rebuild(rows, false);
+    rows_ = rows;
+    Rebuild(false);
+}
+
+void PlanWindowModel::RowsChanged(const std::vector<std::pair<std::size_t, FleetRow>>& changed) {
+    for (const auto& [i, row] : changed) {
+        if (i >= rows_.size()) continue;
+        rows_[i] = row;
+        ViewRow(i, false);
+    }
+    CountEnded();
 }
 
 void PlanWindowModel::Progress(std::size_t ended, std::size_t /*inFlight*/) {
@@ -250,7 +276,8 @@ void PlanWindowModel::Progress(std::size_t ended, std::size_t /*inFlight*/) {
 }
 
 void PlanWindowModel::ApplyEnded(const ApplyResult& result, const std::vector<FleetRow>& rows) {
-    Rebuild(rows, false);
+    rows_ = rows;
+    Rebuild(false);
     applying_ = false;
     applied_ = true;
     if (result.cancelled && !result.inFlight.empty()) {
@@ -261,13 +288,12 @@ void PlanWindowModel::ApplyEnded(const ApplyResult& result, const std::vector<Fl
     }
 }
 
-PlanWindowModel::CloseStep PlanWindowModel::Close(const std::vector<FleetRow>& rows,
-                                                  std::chrono::steady_clock::time_point now) {
+PlanWindowModel::CloseStep PlanWindowModel::Close(std::chrono::steady_clock::time_point now) {
     CloseStep step;
     if (!applying_) return step;
     closing_ = true;
     auto deadline = now;
-    for (const FleetRow& r : rows) {
+    for (const FleetRow& r : rows_) {
         if (r.ended || r.state != RowState::Sent) continue;
         step.inFlight.push_back(r.plan->mac + (r.module ? " (" + r.module->Ip() + ")" : ""));
         deadline = std::max(deadline, r.sentAt + std::chrono::milliseconds(options_.verifyMs));

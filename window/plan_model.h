@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ops/fleet_apply.h"
@@ -54,7 +55,7 @@ PlanFileRead ReadPlanFile(std::string_view bytes, const std::string& path);
 
 // The text of a row's state and reason, in the current language.
 std::string PlanStateText(PlanRowState state);
-std::string PlanReasonText(const FleetRow& row, const std::vector<FleetRow>& rows,
+std::string PlanReasonText(const FleetRow& row, const std::vector<PlanRow>& plan,
                            const ApplyOptions& options);
 // "field: old -> new" as the window shows it: with an arrow.
 std::string ChangeWithArrow(std::string_view change);
@@ -78,10 +79,11 @@ class PlanWindowModel {
     bool ApplyEnabled() const;
     bool AnyRefused() const;
 
-    // The apply: started, the engine's `ended` and `progress` events (with a copy of its rows),
-    // and its result.
+    // The apply: started, the engine's `ended` and `progress` events (with a copy of its rows,
+    // or of the rows that changed, by index), and its result.
     void ApplyStarted();
     void RowsEnded(const std::vector<FleetRow>& rows);
+    void RowsChanged(const std::vector<std::pair<std::size_t, FleetRow>>& changed);
     void Progress(std::size_t ended, std::size_t inFlight);
     void ApplyEnded(const ApplyResult& result, const std::vector<FleetRow>& rows);
     bool Applying() const { return applying_; }
@@ -98,7 +100,11 @@ class PlanWindowModel {
         std::vector<std::string> inFlight;  // MAC (IP) of the rows whose frames went out
         std::string message;                // what the window says while it waits
     };
-    CloseStep Close(const std::vector<FleetRow>& rows, std::chrono::steady_clock::time_point now);
+    CloseStep Close(std::chrono::steady_clock::time_point now);
+    // The deadline Close set: the engine is cancelled once it passed.
+    std::optional<std::chrono::steady_clock::time_point> CloseDeadline() const {
+        return closeDeadline_;
+    }
     // Whether no new row may start (Stop or closing).
     bool HoldNewRows() const { return stopAsked_ || closing_; }
     // The engine's `cancelled`: Stop asked, or the closing wait is over.
@@ -124,9 +130,12 @@ class PlanWindowModel {
     std::string ResultsCsv() const;
 
   private:
-    void Rebuild(const std::vector<FleetRow>& rows, bool dryRun);
+    void Rebuild(bool dryRun);
+    void ViewRow(std::size_t i, bool dryRun);
+    void CountEnded();
 
     std::vector<PlanRow> plan_;
+    std::vector<FleetRow> rows_;  // the engine's rows as last reported
     std::string problem_;
     ApplyOptions options_;
     std::vector<PlanViewRow> view_;

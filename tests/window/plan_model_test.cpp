@@ -226,7 +226,7 @@ TEST_F(PlanModel, CloseDuringApplyNamesTheModulesInFlight) {
     rows_[2].sentAt = now - 3s;
     model_.RowsEnded(rows_);
 
-    const auto step = model_.Close(rows_, now);
+    const auto step = model_.Close(now);
     EXPECT_FALSE(step.closeNow);
     EXPECT_EQ(step.inFlight, std::vector<std::string>{"024254000A03 (10.71.1.13)"});
     EXPECT_EQ(step.message,
@@ -248,7 +248,7 @@ TEST_F(PlanModel, CloseDuringApplyNamesTheModulesInFlight) {
 
     // Outside an apply, or with nothing in flight, the window closes at once.
     PlanWindowModel idle;
-    EXPECT_TRUE(idle.Close(rows_, now).closeNow);
+    EXPECT_TRUE(idle.Close(now).closeNow);
     SetUp();
     HealthyDryRun();
     model_.ApplyStarted();
