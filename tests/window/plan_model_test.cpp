@@ -40,6 +40,11 @@ class PlanModel : public ::testing::Test {
     void SetUp() override {
         AddBuiltinTexts(table_);
         SetLanguageTable(&table_);
+        Reset();
+    }
+    // A fresh model of kPlan and the engine's rows for it, each module heard.
+    void Reset() {
+        rows_.clear();
         const PlanFileRead read = ReadPlanFile(kPlan, "plan.csv");
         ASSERT_EQ(read.problem, "");
         model_.Load(read.rows);
@@ -151,14 +156,13 @@ TEST_F(PlanModel, ARefusedRowDisablesApply) {
          "first"},
     };
     for (const Case& c : cases) {
-        SetUp();
+        Reset();
         HealthyDryRun();
         c.edit(rows_);
         model_.TakeDryRun(c.result, rows_);
         EXPECT_FALSE(model_.ApplyEnabled()) << c.name;
         EXPECT_EQ(model_.Rows()[2].verdict, c.verdict) << c.name;
         EXPECT_EQ(model_.StatusText(), "Apply disabled while any row is refused") << c.name;
-        rows_.clear();
     }
 }
 
@@ -249,7 +253,7 @@ TEST_F(PlanModel, CloseDuringApplyNamesTheModulesInFlight) {
     // Outside an apply, or with nothing in flight, the window closes at once.
     PlanWindowModel idle;
     EXPECT_TRUE(idle.Close(now).closeNow);
-    SetUp();
+    Reset();
     HealthyDryRun();
     model_.ApplyStarted();
     model_.Stop();
