@@ -336,6 +336,8 @@ void AddBuiltinTexts(TLangList& t) {
     t.AddText(
         "lang_Plan_SearchNotSent", "无法从每个本机地址发送搜索（地址可能已改变）",
         "The search could not be sent from every local address (an address may have changed)");
+    t.AddText("lang_Change_SameIp", "%1个模块将使用同一个模块IP：请勾选“逐个递增”，或只选一个模块",
+              "%1 modules would take one module IP: check “count up”, or select one module");
 }
 
 }  // namespace brenik

@@ -61,6 +61,21 @@ PlanRow RowFor(const FoundDevice& d, std::size_t k) {
     return r;
 }
 
+// The selected rows, each module once (a module heard through two cards may have two rows).
+std::vector<std::size_t> OncePerModule(std::span<const FoundDevice> rows,
+                                       std::span<const std::size_t> selected) {
+    std::vector<std::size_t> out;
+    std::vector<std::string> macs;
+    for (std::size_t i : selected) {
+        if (i >= rows.size()) continue;
+        const std::string mac = rows[i].Decoded.MacText();
+        if (std::find(macs.begin(), macs.end(), mac) != macs.end()) continue;
+        macs.push_back(mac);
+        out.push_back(i);
+    }
+    return out;
+}
+
 }  // namespace
 
 // ---- sorting ----
@@ -124,9 +139,10 @@ Reach ReachOf(const FoundDevice& row, std::span<const LocalSubnet> local) {
 
 // ---- Move into this network… ----
 
-MovePlan MoveIntoNetwork(std::span<const FoundDevice> rows, std::span<const std::size_t> selected,
+MovePlan MoveIntoNetwork(std::span<const FoundDevice> rows, std::span<const std::size_t> chosen,
                          std::span<const LocalSubnet> local) {
     MovePlan plan;
+    const std::vector<std::size_t> selected = OncePerModule(rows, chosen);
     std::vector<std::uint32_t> held;
     for (const FoundDevice& d : rows) held.push_back(ModuleIp(d));
     for (std::size_t k = 0; k < selected.size(); ++k) {
@@ -189,9 +205,10 @@ std::vector<FieldChange> ChangeFields(const TModuleParams& first) {
     return out;
 }
 
-ChangePlan ChangeSelected(std::span<const FoundDevice> rows, std::span<const std::size_t> selected,
+ChangePlan ChangeSelected(std::span<const FoundDevice> rows, std::span<const std::size_t> chosen,
                           std::span<const FieldChange> fields) {
     ChangePlan plan;
+    const std::vector<std::size_t> selected = OncePerModule(rows, chosen);
     const auto refuse = [&](std::string problem) {
         plan.rows.clear();
         plan.problem = std::move(problem);
@@ -205,6 +222,10 @@ ChangePlan ChangeSelected(std::span<const FoundDevice> rows, std::span<const std
             return refuse(Fill("lang_Change_BadValue", {std::string(c.field->jsonKey), rule}));
     }
     if (!any) return refuse(LangText("lang_Change_Nothing"));
+    // One module IP for several modules: two would answer at one address.
+    for (const FieldChange& c : fields)
+        if (c.change && c.field->jsonKey == "module_ip" && !c.countUp && selected.size() > 1)
+            return refuse(Fill("lang_Change_SameIp", {std::to_string(selected.size())}));
     for (std::size_t k = 0; k < selected.size(); ++k) {
         PlanRow r = RowFor(rows[selected[k]], k);
         for (const FieldChange& c : fields) {

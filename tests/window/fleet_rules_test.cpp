@@ -207,6 +207,10 @@ TEST_F(FleetRules, ChangeSelectedCountsUpInListOrder) {
          {"baud_rate=9600", "baud_rate=9600", "baud_rate=9600"},
          ""},
         {"nothing checked", {}, {}, "no field is checked to change"},
+        {"one module IP for all three",
+         {{"module_ip", "10.0.0.9", false}},
+         {},
+         "3 modules would take one module IP: check “count up”, or select one module"},
         {"a port past its range",
          {{"dest_port", "65534", true}},
          {},
@@ -231,6 +235,14 @@ TEST_F(FleetRules, ChangeSelectedCountsUpInListOrder) {
             EXPECT_EQ(plan.rows[i].mac, rows[listOrder[i]].Decoded.MacText()) << c.name;
         }
     }
+    // A module heard through two cards has two rows: it gets one plan row.
+    std::vector<FoundDevice> twice = rows;
+    twice.push_back(Module("0242540000A1", "10.0.0.5", "10.0.1.1"));
+    fields = ChangeFields(rows[0].Decoded.Params);
+    set("module_ip", "10.0.0.50", true);
+    const ChangePlan once = ChangeSelected(twice, std::vector<std::size_t>{0, 3, 1}, fields);
+    ASSERT_EQ(once.rows.size(), 2u);
+    EXPECT_EQ(Edits(once.rows[1]), "module_ip=10.0.0.51");
     // Only the three fields count up.
     int counting = 0;
     for (const ParamField& f : kParamFields) counting += CanCountUp(f);
