@@ -296,7 +296,9 @@ PlanWindowModel::CloseStep PlanWindowModel::Close(std::chrono::steady_clock::tim
     for (const FleetRow& r : rows_) {
         if (r.ended || r.state != RowState::Sent) continue;
         step.inFlight.push_back(r.plan->mac + (r.module ? " (" + r.module->Ip() + ")" : ""));
-        deadline = std::max(deadline, r.sentAt + std::chrono::milliseconds(options_.verifyMs));
+        // The engine judges a module at the end of a search round: a little past its time.
+        deadline = std::max(deadline, r.sentAt + std::chrono::milliseconds(options_.verifyMs) +
+                                          std::chrono::milliseconds(kVerdictGraceMs));
     }
     closeDeadline_ = deadline;
     if (step.inFlight.empty()) return step;

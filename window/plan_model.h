@@ -101,6 +101,7 @@ class PlanWindowModel {
         std::string message;                // what the window says while it waits
     };
     CloseStep Close(std::chrono::steady_clock::time_point now);
+    static constexpr int kVerdictGraceMs = 500;
     // The deadline Close set: the engine is cancelled once it passed.
     std::optional<std::chrono::steady_clock::time_point> CloseDeadline() const {
         return closeDeadline_;

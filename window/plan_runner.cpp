@@ -1,5 +1,6 @@
 #include "window/plan_runner.h"
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <utility>
@@ -84,10 +85,17 @@ void PlanRunner::Start(PlanWindowModel& model, bool dryRun, Done done) {
                     report();
                     post_([&model, ended, inFlight] { model.Progress(ended, inFlight); });
                 };
-                events.cancelled = [this] {
+                // The engine looks at this before it starts rows: once closing, it ends as soon
+                // as nothing is in flight, so no new batch goes out.
+                events.cancelled = [this, &run] {
+                    if (stop_) return true;
                     const auto at = cancelAt_.load();
-                    return stop_.load() ||
-                           (at != 0 && Clock::now().time_since_epoch().count() >= at);
+                    if (at == 0) return false;
+                    if (Clock::now().time_since_epoch().count() >= at || run == nullptr)
+                        return true;
+                    return std::none_of(
+                        run->Rows().begin(), run->Rows().end(),
+                        [](const FleetRow& r) { return !r.ended && r.state == RowState::Sent; });
                 };
                 PlanRun planRun(session, *plan, options, events);
                 run = &planRun;

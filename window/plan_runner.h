@@ -36,7 +36,8 @@ class PlanRunner {
     bool Running() const { return running_; }
     // Stop: the engine is cancelled at its next turn.
     void Stop() { stop_ = true; }
-    // Closing: the engine is cancelled once `deadline` passed (PlanWindowModel::CloseDeadline).
+    // Closing (PlanWindowModel::Close, CloseDeadline): no new batch starts; the engine is
+    // cancelled once no row is in flight, or at `deadline`.
     void CancelAt(std::chrono::steady_clock::time_point deadline);
     // Waits for the worker (the window's thread must keep running what was posted meanwhile
     // only when it needs those events).

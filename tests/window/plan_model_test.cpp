@@ -235,10 +235,10 @@ TEST_F(PlanModel, CloseDuringApplyNamesTheModulesInFlight) {
     EXPECT_EQ(step.inFlight, std::vector<std::string>{"024254000A03 (10.71.1.13)"});
     EXPECT_EQ(step.message,
               "No new module is started; waiting for the modules whose set frames went out to be "
-              "verified (at most 5 s): 024254000A03 (10.71.1.13)");
+              "verified (at most 6 s): 024254000A03 (10.71.1.13)");
     EXPECT_TRUE(model_.HoldNewRows());
-    EXPECT_FALSE(model_.CancelNow(now + 4s)) << "its verification time is not over";
-    EXPECT_TRUE(model_.CancelNow(now + 5s));
+    EXPECT_FALSE(model_.CancelNow(now + 5s)) << "its verification time is not over";
+    EXPECT_TRUE(model_.CancelNow(now + 5500ms));
 
     // The engine cancelled with the row still in flight: the window says so.
     ApplyResult cut;

@@ -170,10 +170,12 @@ TEST_F(PlanRunnerLab, ARefusedRowDisablesApply) {
 TEST_F(PlanRunnerLab, CloseDuringApplyNamesTheModulesInFlight) {
     SKIP_WITHOUT_LAB();
     NetLab lab;
-    // The module restarts long after the verification time: it stays in flight until then.
-    lab.StartSim('a', Sim("024254009C01", "10.71.1.21", 1, "6000"));
-    Load("mac,dest_port\n024254009C01,4001\n");
+    // The modules restart long after the verification time: the first stays in flight until
+    // then. With Keep going, the second would be sent in the next batch; closing stops that.
+    lab.StartSim('a', Sim("024254009C01", "10.71.1.21", 2, "6000"));
+    Load("mac,dest_port\n024254009C01,4001\n024254009C02,4001\n");
     model_.Options().verifyMs = 1500;
+    model_.SetKeepGoing(true);
     PlanRunner runner(window_.Post());
     ASSERT_EQ(Run(lab, runner, true), "");
     ASSERT_TRUE(model_.ApplyEnabled());
@@ -191,10 +193,9 @@ TEST_F(PlanRunnerLab, CloseDuringApplyNamesTheModulesInFlight) {
               "");
     EXPECT_FALSE(step.closeNow);
     EXPECT_EQ(step.inFlight, std::vector<std::string>{"024254009C01 (10.71.1.21)"});
-    EXPECT_LT(Clock::now() - closedAt, 1500ms + 1000ms) << "waits at most the verification";
-    const PlanRowState end = model_.Rows()[0].state;
-    EXPECT_TRUE(end == PlanRowState::NotTaken || end == PlanRowState::Sent)
-        << model_.Rows()[0].verdict;
+    EXPECT_LT(Clock::now() - closedAt, 1500ms + 500ms + 500ms) << "waits at most the verification";
+    EXPECT_EQ(model_.Rows()[0].state, PlanRowState::NotTaken) << model_.Rows()[0].verdict;
+    EXPECT_EQ(model_.Rows()[1].verdict, "not tried: interrupted") << "no new row after closing";
 }
 
 TEST_F(PlanRunnerLab, ExportEqualsWhatSearchCsvLongWrites) {
