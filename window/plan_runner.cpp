@@ -55,7 +55,8 @@ void PlanRunner::Start(PlanWindowModel& model, bool dryRun, Done done) {
     options.dryRun = dryRun;
     if (!dryRun) model.ApplyStarted();
     const std::vector<PlanRow>* plan = &model.Plan();
-    worker_ = std::thread([this, &model, plan, options, dryRun, done = std::move(done)] {
+    worker_ = std::thread([this, &model, plan, options, dryRun, check = checkNewIps_,
+                           done = std::move(done)] {
         std::string problem;
         try {
             FleetSession session;
@@ -80,6 +81,7 @@ void PlanRunner::Start(PlanWindowModel& model, bool dryRun, Done done) {
                         post_([&model, changed] { model.RowsChanged(*changed); });
                 };
                 ApplyEvents events;
+                events.checkNewIps = check;
                 events.ended = report;
                 events.progress = [&](std::size_t ended, std::size_t inFlight) {
                     report();

@@ -34,6 +34,9 @@ class PlanRunner {
     // code among them) are taken now.
     void Start(PlanWindowModel& model, bool dryRun, Done done);
     bool Running() const { return running_; }
+    // The check of new module IPs on the link (the engine's probe), for the runs that follow;
+    // called on the worker thread.
+    void SetNewIpCheck(NewIpCheck check) { checkNewIps_ = std::move(check); }
     // Stop: the engine is cancelled at its next turn.
     void Stop() { stop_ = true; }
     // Closing (PlanWindowModel::Close, CloseDeadline): no new batch starts; the engine is
@@ -45,6 +48,7 @@ class PlanRunner {
 
   private:
     Post post_;
+    NewIpCheck checkNewIps_;
     std::thread worker_;
     std::atomic<bool> running_{false}, stop_{false};
     std::atomic<std::chrono::steady_clock::rep> cancelAt_{0};  // 0: none

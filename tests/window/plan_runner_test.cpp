@@ -159,12 +159,35 @@ TEST_F(PlanRunnerLab, ARefusedRowDisablesApply) {
     SKIP_WITHOUT_LAB();
     NetLab lab;
     lab.StartSim('a', Sim("024254009B01", "10.71.1.21", 2));
-    Load("mac,dest_port\n024254009B01,4001\n024254009BFF,4001\n");
-    PlanRunner runner(window_.Post());
-    ASSERT_EQ(Run(lab, runner, true), "");
-    EXPECT_EQ(model_.Rows()[0].state, PlanRowState::WouldChange);
-    EXPECT_EQ(model_.Rows()[1].verdict, "refused: no module with this MAC answered the search");
-    EXPECT_FALSE(model_.ApplyEnabled());
+    struct Case {
+        const char* name;
+        std::string plan;
+        NewIpCheck check;
+        std::string verdict;  // of row 1
+    };
+    const Case cases[] = {
+        {"no module with the MAC", "mac,dest_port\n024254009B01,4001\n024254009BFF,4001\n", nullptr,
+         "refused: no module with this MAC answered the search"},
+        {"the new IP answers from another host",
+         "mac,module_ip\n024254009B01,10.71.1.98\n024254009B02,10.71.1.99\n",
+         [](const std::vector<NewIpQuery>& q) {
+             std::vector<NewIpRefusal> out;
+             for (const NewIpQuery& one : q)
+                 if (one.newIp == "10.71.1.99")
+                     out.push_back({one.row, "10.71.1.99 is in use by another host"});
+             return out;
+         },
+         "refused: 10.71.1.99 is in use by another host"},
+    };
+    for (const Case& c : cases) {
+        Load(c.plan);
+        PlanRunner runner(window_.Post());
+        runner.SetNewIpCheck(c.check);
+        ASSERT_EQ(Run(lab, runner, true), "") << c.name;
+        EXPECT_EQ(model_.Rows()[0].state, PlanRowState::WouldChange) << c.name;
+        EXPECT_EQ(model_.Rows()[1].verdict, c.verdict) << c.name;
+        EXPECT_FALSE(model_.ApplyEnabled()) << c.name;
+    }
 }
 
 TEST_F(PlanRunnerLab, CloseDuringApplyNamesTheModulesInFlight) {
