@@ -82,7 +82,8 @@ int main() {
     std::printf("  read the plan file and load it: %8.2f ms\n", Ms(t1 - t0));
     std::printf("  show the dry run's rows:        %8.2f ms\n", Ms(t3 - t2));
     std::printf(
-        "  opened (read + rows shown):     %8.2f ms (rows shown at once; verdicts after the dry run's search)\n",
+        "  opened (read + rows shown):     %8.2f ms (rows shown at once; verdicts after the dry "
+        "run's search)\n",
         Ms(t1 - t0) + Ms(t3 - t2));
     std::printf("  one row's event during apply:   %8.3f ms longest, %8.3f ms on average\n",
                 Ms(longest), Ms(t4 - t3) / kRows);
