@@ -14,6 +14,7 @@
 #include "core/args.h"
 #include "core/json.h"
 #include "ops/new_ip_probe.h"
+#include "ops/module_list_csv.h"
 #include "ops/param_values.h"
 #include "params/params_json.h"
 
@@ -234,21 +235,6 @@ std::string WorkModeText(const TModuleParams& p) {
     return FieldText(*FindFieldByJsonKey("work_mode"), p);
 }
 
-// 02:42:54:00:0A:01: spreadsheets keep it as text (024254000A01 may become a number).
-std::string ColonMac(const std::string& mac) {
-    std::string out;
-    for (std::size_t i = 0; i < mac.size(); ++i)
-        out += (i != 0 && i % 2 == 0 ? ":" : "") + mac.substr(i, 1);
-    return out;
-}
-
-std::string CsvCell(std::string s) {
-    if (s.find_first_of(",\"\n") == std::string::npos) return s;
-    std::string out = "\"";
-    for (char c : s) out += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return out + "\"";
-}
-
 std::string SharedNote(const std::vector<const HeardModule*>& list) {
     std::map<std::string, std::vector<std::string>> macsByIp;
     for (const HeardModule* m : list) macsByIp[m->Ip()].push_back(m->Mac());
@@ -343,24 +329,7 @@ int CmdSearch(const Words& words) {
         for (const HeardModule* m : list) out += m->Mac() + "\n";
     } else if (format == "csv") {
         // The columns and value forms of an apply plan: an export edited is a plan.
-        out = "ip,mac,version,local_ips,work_mode,module_port";
-        if (longForm)
-            for (const ParamField& f : kParamFields)
-                if (f.jsonKey != "work_mode" && f.jsonKey != "module_port")
-                    out += "," + std::string(f.jsonKey);
-        out += "\n";
-        for (const HeardModule* m : list) {
-            const TModuleParams& p = m->Last.Decoded.Params;
-            out += m->Ip() + "," + ColonMac(m->Mac()) + "," + m->Last.Decoded.VersionText() + "," +
-                   CsvCell(Joined(m->HeardOn, " ")) + "," +
-                   CsvCell(FieldPlanText(*FindFieldByJsonKey("work_mode"), p)) + "," +
-                   std::to_string(p.ModulePort);
-            if (longForm)
-                for (const ParamField& f : kParamFields)
-                    if (f.jsonKey != "work_mode" && f.jsonKey != "module_port")
-                        out += "," + CsvCell(FieldPlanText(f, p));
-            out += "\n";
-        }
+        out = ModuleListCsv(list, longForm);
     } else if (!list.empty()) {
         // PORT is the module's own port; --long adds where it sends to.
         char line[320];

@@ -225,6 +225,119 @@ void AddBuiltinTexts(TLangList& t) {
     t.AddText("lang_About_Website", contact::WebsiteZh(), contact::WebsiteEn());
     t.AddText("lang_About_Tel", contact::Tel(), contact::Tel());
     t.AddText("lang_About_Email", contact::Email(), contact::Email());
+    // Fleet work in the window: menus, the plan window, the change dialog, the boxes that ask.
+    t.AddText("lang_Menu_ExportList", "导出列表…", "Export list…");
+    t.AddText("lang_Menu_OpenPlan", "打开计划…", "Open a plan…");
+    t.AddText("lang_pm_ChangeSelected", "修改选中模块…", "Change selected modules…");
+    t.AddText("lang_pm_MoveIntoNetwork", "移入此网络…", "Move into this network…");
+    t.AddText("lang_Export_Utf8", "CSV (UTF-8)", "CSV (UTF-8)");
+    t.AddText("lang_Export_Excel", "CSV (Excel, UTF-16)", "CSV (Excel, UTF-16)");
+    t.AddText("lang_OpenPlan_Types", "计划文件 (CSV, JSON)", "Plans (CSV, JSON)");
+    t.AddText("lang_Plan_Title", "计划", "Plan");
+    t.AddText("lang_Plan_Col_Mac", "MAC", "MAC");
+    t.AddText("lang_Plan_Col_Ip", "IP", "IP");
+    t.AddText("lang_Plan_Col_HeardOn", "接收网卡", "Heard on");
+    t.AddText("lang_Plan_Col_Changes", "修改", "Changes");
+    t.AddText("lang_Plan_Col_Verdict", "结果", "Verdict");
+    t.AddText("lang_Plan_Apply", "应用", "Apply");
+    t.AddText("lang_Plan_Stop", "停止", "Stop");
+    t.AddText("lang_Plan_KeepGoing", "出错后继续", "Keep going");
+    t.AddText("lang_Plan_SaveResults", "保存结果…", "Save results…");
+    t.AddText("lang_Plan_Close", "关闭", "Close");
+    t.AddText("lang_Plan_ApplyDisabled", "有被拒绝的行时不能应用",
+              "Apply disabled while any row is refused");
+    t.AddText("lang_Plan_CannotRead", "无法读取计划：%1", "The plan cannot be read: %1");
+    t.AddText("lang_Plan_Empty", "计划中没有模块", "the plan names no module");
+    t.AddText("lang_Plan_State_Refused", "拒绝", "refused");
+    t.AddText("lang_Plan_State_WouldChange", "将修改", "would change");
+    t.AddText("lang_Plan_State_Nothing", "无需修改", "nothing to change");
+    t.AddText("lang_Plan_State_Waiting", "等待", "waiting");
+    t.AddText("lang_Plan_State_Sent", "已发送", "sent");
+    t.AddText("lang_Plan_State_Verified", "已验证", "verified");
+    t.AddText("lang_Plan_State_NotTaken", "未生效", "not taken");
+    t.AddText("lang_Plan_State_NotTried", "未尝试", "not tried");
+    t.AddText("lang_Plan_Why_NotVerified", "未验证", "not verified");
+    t.AddText("lang_Plan_Why_NoModule", "搜索时没有此MAC的模块应答",
+              "no module with this MAC answered the search");
+    t.AddText("lang_Plan_Why_Twins", "两个模块使用此MAC，请先修改其中一个的MAC",
+              "two modules answer for this MAC; give one of them another MAC first");
+    t.AddText("lang_Plan_Why_ExpectIp", "计划中的IP为%1，模块应答的IP为%2，请重新导出",
+              "the plan expects IP %1, the module answers with %2; export the modules again");
+    t.AddText("lang_Plan_Why_ExpectVersion", "计划中的版本为%1，模块的版本为%2",
+              "the plan expects version %1, the module answers with %2");
+    t.AddText("lang_Plan_Why_Address", "地址不可用：%1", "the addresses are refused: %1");
+    t.AddText("lang_Plan_Why_IpTaken", "模块IP %1 已被模块 %2 使用（经由 %3）",
+              "module IP %1 is already used by module %2 (through %3)");
+    t.AddText("lang_Plan_Why_IpInUse", "%1", "%1");
+    t.AddText("lang_Plan_Why_Blocked", "模块IP %1 仍被模块 %2 占用，它的修改没有完成",
+              "module IP %1 is still used by module %2, whose change did not happen");
+    t.AddText("lang_Plan_Why_BadSetCode", "设置密码必须是6个字符",
+              "the set code must be six characters");
+    t.AddText("lang_Plan_Why_SetNotSent", "无法经由 %1 发送设置帧",
+              "the set frame could not be sent through %1");
+    t.AddText("lang_Plan_Why_Stopped", "前面的模块没有接受设置，已停止",
+              "stopped: a module before it did not take its set");
+    t.AddText("lang_Plan_Why_Interrupted", "已中断", "interrupted");
+    t.AddText("lang_Plan_Why_Split", "设置后有多个模块以此MAC应答且参数不同",
+              "after the set, modules answer with this MAC and different values");
+    t.AddText("lang_Plan_Why_TwinsTookSet", "两个模块接受了此设置", "two modules took this set");
+    t.AddText(
+        "lang_Plan_Why_OldValues", "模块仍为原参数，没有接受设置（通常是设置密码错误）",
+        "the module keeps its old values: it did not take the set (a wrong set code, usually)");
+    t.AddText("lang_Plan_Why_OtherValues", "模块报告的参数与写入的不同（写入 → 报告）：%1",
+              "the module reports other values than were written (written → reported): %1");
+    t.AddText("lang_Plan_Why_Silent", "设置后%1毫秒内模块没有应答，状态未知",
+              "no answer within %1 ms after the set; its state is unknown");
+    t.AddText("lang_Plan_Why_IpColumn",
+              "计划的ip列为%1，模块应答的IP为%2：ip列是导出时的地址，新地址请填在module_ip",
+              "the ip column says %1, the module answers at %2: the ip column holds the address "
+              "when exported; give a new one in module_ip");
+    t.AddText("lang_Plan_Why_Ring",
+              "这些行互相占用对方的IP（成环），无法排序；请先把其中一个移到空闲IP",
+              "these rows take each other's IPs in a ring; move one of them to a free IP first");
+    t.AddText("lang_Plan_DrySummary", "计划共%1个模块：%2个将修改，%3个无需修改，%4个被拒绝",
+              "Plan: %1 module(s): %2 to change, %3 with nothing to change, %4 refused");
+    t.AddText(
+        "lang_Plan_Summary", "计划共%1个模块：%2个已验证，%3个无需修改，%4个未生效，%5个未尝试",
+        "Plan: %1 module(s): %2 verified, %3 with nothing to change, %4 not taken, %5 not tried");
+    t.AddText("lang_Plan_ClosingWait",
+              "不再开始新的模块；正在等待已发出设置帧的模块验证（最多%1秒）：%2",
+              "No new module is started; waiting for the modules whose set frames went out to be "
+              "verified (at most %1 s): %2");
+    t.AddText("lang_Plan_Interrupted",
+              "已中断：以下模块的设置帧已发出但未验证，状态未知（请重新搜索）：%1",
+              "Interrupted: the set frames of these modules went out and were not verified; their "
+              "state is unknown (search again): %1");
+    t.AddText("lang_Fleet_OutOfReach", "%1 不在 %2 中（接收到它的网卡所在的网络）",
+              "%1 is not in %2, the network of the card that heard it");
+    t.AddText("lang_Move_NoCard", "模块 %1：接收到它的本机地址 %2 已不存在",
+              "module %1: the local address %2 that heard it is gone");
+    t.AddText("lang_Move_NoFree", "网络 %1 中没有足够的空闲地址",
+              "not enough free addresses in %1");
+    t.AddText("lang_Move_NoneOut", "选中的模块都已在接收到它们的网卡所在的网络中",
+              "every selected module is already in the network of the card that heard it");
+    t.AddText("lang_Change_Title", "修改选中模块", "Change selected modules");
+    t.AddText("lang_Change_Change", "修改", "change");
+    t.AddText("lang_Change_CountUp", "逐个递增", "count up");
+    t.AddText("lang_Change_Nothing", "没有勾选要修改的参数", "no field is checked to change");
+    t.AddText("lang_Change_BadValue", "%1：%2", "%1: %2");
+    t.AddText("lang_Change_CountPast", "%1 逐个递增后超出范围", "%1 counts up past its range");
+    t.AddText("lang_Confirm_Title", "确认", "Confirm");
+    t.AddText("lang_Confirm_Yes", "是(&Y)", "&Yes");
+    t.AddText("lang_Confirm_No", "否(&N)", "&No");
+    t.AddText("lang_Confirm_Reset", "将模块（MAC %1，IP %2）恢复出厂设置？之后它的地址为 %3。",
+              "Reset the module (MAC %1, IP %2) to its factory settings? It will then take the "
+              "address %3.");
+    t.AddText("lang_Confirm_IpInUse", "IP %1 已被另一台主机使用（%2）。仍然设置？",
+              "IP %1 is in use by another host (%2). Set it anyway?");
+    t.AddText("lang_Plan_PortBusy", "UDP端口%1已被其他程序占用",
+              "UDP port %1 is already in use by another program");
+    t.AddText("lang_Plan_CannotOpen", "无法打开UDP端口：%1", "Cannot open the UDP endpoints: %1");
+    t.AddText(
+        "lang_Plan_SearchNotSent", "无法从每个本机地址发送搜索（地址可能已改变）",
+        "The search could not be sent from every local address (an address may have changed)");
+    t.AddText("lang_Change_SameIp", "%1个模块将使用同一个模块IP：请勾选“逐个递增”，或只选一个模块",
+              "%1 modules would take one module IP: check “count up”, or select one module");
 }
 
 }  // namespace brenik

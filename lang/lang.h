@@ -84,10 +84,10 @@ class TLangList {
     std::vector<std::string> BuiltinKeys, BuiltinChinese, BuiltinEnglish;
 };
 
-// Adds every built-in row with AddText, in table order (120 rows).
+// Adds every built-in row with AddText, in table order (192 rows).
 void AddBuiltinTexts(TLangList& table);
 // Number of built-in rows AddBuiltinTexts adds.
-inline constexpr std::size_t kBuiltinRowCount = 120;
+inline constexpr std::size_t kBuiltinRowCount = 192;
 
 // True when the locale names Chinese: the first non-empty of LC_ALL, LC_MESSAGES and LANG
 // starts with "zh".

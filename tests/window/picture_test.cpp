@@ -15,7 +15,8 @@ ByteView View(const std::string& s) {
 }
 
 const std::string& SamplePicture() {
-    static const std::string bytes = ReadPictureFile(BRENIK_SOURCE_DIR "/window/resources/about.jpg");
+    static const std::string bytes =
+        ReadPictureFile(BRENIK_SOURCE_DIR "/window/resources/about.jpg");
     return bytes;
 }
 
