@@ -47,7 +47,8 @@ TEST(BuiltinTexts, RowsAreCompleteUniqueAndFitGbk) {
     EXPECT_EQ(t.BuiltinKeys[43], "lang_NoCom");
     EXPECT_EQ(t.BuiltinKeys[80], "lang_mmo_log_help1");
     EXPECT_EQ(t.BuiltinKeys[110], "lang_ComIsClose");
-    EXPECT_EQ(t.BuiltinKeys.back(), "lang_About_Email");
+    EXPECT_EQ(t.BuiltinKeys[119], "lang_About_Email");  // the main window's rows end here
+    EXPECT_EQ(t.BuiltinKeys.back(), "lang_Change_SameIp");  // fleet work's rows follow them
 }
 
 TEST(BuiltinTexts, ExactTexts) {
