@@ -443,7 +443,10 @@ void PlanRun::Carry() {
             NewBatch();
         }
         Fill(false);
-        if (inFlight_.empty()) break;
+        if (inFlight_.empty()) {
+            if (batchStarted_ == 0) break;
+            continue;  // none of its frames waits for a verification: the next batch
+        }
         auto now = Clock::now();
         // A round ends before the next one's search goes out (when the answers are judged as
         // the next search is due, a search first would keep the round from ever ending).

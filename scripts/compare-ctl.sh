@@ -45,18 +45,8 @@ trap 'exit 130' INT TERM
 
 # shellcheck source=lib/netlab.sh
 source "$root/scripts/lib/netlab.sh"
-lab_namespaces "$ns_sw" "$ns_tool" "$ns_a" "$ns_b" "$ns_c"
-lab_bridges "$ns_sw" br0 br1
-lab_wire "$ns_sw" "$ns_tool" t0 pt0 br0
-lab_wire "$ns_sw" "$ns_tool" t1 pt1 br1
-lab_wire "$ns_sw" "$ns_a" a0 pa0 br0
-lab_wire "$ns_sw" "$ns_b" b0 pb0 br0
-lab_wire "$ns_sw" "$ns_c" c0 pc0 br1
-ip -n "$ns_tool" addr add 10.71.1.1/24 dev t0
-ip -n "$ns_tool" addr add 10.72.1.1/24 dev t1
-ip -n "$ns_a" addr add 10.71.1.10/24 dev a0
+lab_two_segments "$ns_sw" "$ns_tool" "$ns_a" "$ns_c" "$ns_b"
 ip -n "$ns_b" addr add 10.71.1.11/24 dev b0
-ip -n "$ns_c" addr add 10.72.1.10/24 dev c0
 
 # start_sim HOST NAME ARGS...: a simulator in host HOST's namespace with a fresh state file.
 start_sim() {

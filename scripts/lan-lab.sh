@@ -38,17 +38,8 @@ trap 'exit 130' INT TERM
 # shellcheck source=lib/netlab.sh
 source "$root/scripts/lib/netlab.sh"
 
-lab_namespaces "$ns_sw" "$ns_tool" "$ns_a" "$ns_c"
-lab_bridges "$ns_sw" br0 br1
-lab_wire "$ns_sw" "$ns_tool" t0 pt0 br0
-lab_wire "$ns_sw" "$ns_tool" t1 pt1 br1
-lab_wire "$ns_sw" "$ns_a" a0 pa0 br0
-lab_wire "$ns_sw" "$ns_c" c0 pc0 br1
-ip -n "$ns_tool" addr add 10.71.1.1/24 dev t0
+lab_two_segments "$ns_sw" "$ns_tool" "$ns_a" "$ns_c"
 ip -n "$ns_tool" addr add 10.71.2.1/24 dev t0
-ip -n "$ns_tool" addr add 10.72.1.1/24 dev t1
-ip -n "$ns_a" addr add 10.71.1.10/24 dev a0
-ip -n "$ns_c" addr add 10.72.1.10/24 dev c0
 
 ip netns exec "$ns_a" "$sim" lan --count 2 --mac-base 02:42:54:00:0A:01 --ip-base 10.71.1.100 \
     --state "$work/a.json" 2>"$work/sim-a.log" &

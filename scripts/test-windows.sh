@@ -93,17 +93,8 @@ two_segments() {
     source "$root/scripts/lib/netlab.sh"
     ns_sw="${tag}s" ns_tool="${tag}t" ns_a="${tag}a" ns_c="${tag}c"
     namespaces=("$ns_tool" "$ns_a" "$ns_c" "$ns_sw")
-    lab_namespaces "$ns_sw" "$ns_tool" "$ns_a" "$ns_c"
-    lab_bridges "$ns_sw" br0 br1
-    lab_wire "$ns_sw" "$ns_tool" t0 pt0 br0
-    lab_wire "$ns_sw" "$ns_tool" t1 pt1 br1
-    lab_wire "$ns_sw" "$ns_a" a0 pa0 br0
-    lab_wire "$ns_sw" "$ns_c" c0 pc0 br1
     # One address per interface: Wine ties a socket bound to an address to its interface.
-    ip -n "$ns_tool" addr add 10.71.1.1/24 dev t0
-    ip -n "$ns_tool" addr add 10.72.1.1/24 dev t1
-    ip -n "$ns_a" addr add 10.71.1.10/24 dev a0
-    ip -n "$ns_c" addr add 10.72.1.10/24 dev c0
+    lab_two_segments "$ns_sw" "$ns_tool" "$ns_a" "$ns_c"
     ip netns exec "$ns_a" "$sim" lan --count 2 --mac-base 02:42:54:00:0A:01 --ip-base 10.71.1.100 \
         "$@" --state "$work/a.json" 2>"$work/sim-a.log" &
     pids+=($!)

@@ -33,3 +33,22 @@ lab_wire() {
     ip -n "$sw" link set "$peer" master "$br" up
     ip -n "$ns" link set "$name" up
 }
+
+# lab_two_segments SWITCH_NS TOOL_NS A_NS C_NS [B_NS]: two segments on bridges br0 and br1 of
+# the switch; the tool on both (t0 10.71.1.1/24 on br0, t1 10.72.1.1/24 on br1), host A on br0
+# (a0 10.71.1.10/24), host C on br1 (c0 10.72.1.10/24), and host B on br0 (b0, no address:
+# the caller gives it one).
+lab_two_segments() {
+    local sw="$1" tool="$2" a="$3" c="$4" b="${5:-}"
+    lab_namespaces "$sw" "$tool" "$a" "$c" ${b:+"$b"}
+    lab_bridges "$sw" br0 br1
+    lab_wire "$sw" "$tool" t0 pt0 br0
+    lab_wire "$sw" "$tool" t1 pt1 br1
+    lab_wire "$sw" "$a" a0 pa0 br0
+    [[ -z "$b" ]] || lab_wire "$sw" "$b" b0 pb0 br0
+    lab_wire "$sw" "$c" c0 pc0 br1
+    ip -n "$tool" addr add 10.71.1.1/24 dev t0
+    ip -n "$tool" addr add 10.72.1.1/24 dev t1
+    ip -n "$a" addr add 10.71.1.10/24 dev a0
+    ip -n "$c" addr add 10.72.1.10/24 dev c0
+}

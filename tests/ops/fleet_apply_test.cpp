@@ -104,7 +104,8 @@ struct RowWant {
 
 TEST(FleetApply, BatchesOnAFleet) {
     SKIP_WITHOUT_LAB();
-    const auto V = RowState::Verified, N = RowState::NotTaken, T = RowState::NotTried;
+    const auto V = RowState::Verified, N = RowState::NotTaken, T = RowState::NotTried,
+               S = RowState::Sent;
     struct Case {
         const char* name;
         std::vector<std::vector<std::string>> simA, simB;  // simulators on hosts a and b
@@ -118,6 +119,8 @@ TEST(FleetApply, BatchesOnAFleet) {
     };
     const RowWant verified = {V, RowReason::None, -1};
     ApplyOptions plain;
+    ApplyOptions noVerify;
+    noVerify.verify = false;
     ApplyOptions shortVerify;
     shortVerify.verifyMs = 1500;
     const std::string a = "024254008A", b = "024254008B";
@@ -133,6 +136,17 @@ TEST(FleetApply, BatchesOnAFleet) {
           {17, {V, RowReason::None, 3}},
           {19, {V, RowReason::None, 3}}},
          verified,
+         20,
+         false},
+        {"no verification: every batch goes out at once after the last",
+         {Sim(a + "01", "10.71.1.21", 20)},
+         {},
+         PortsPlan(a, 20),
+         noVerify,
+         {{0, {S, RowReason::NotVerified, 1}},
+          {16, {S, RowReason::NotVerified, 2}},
+          {17, {S, RowReason::NotVerified, 3}}},
+         {S, RowReason::NotVerified, -1},
          20,
          false},
         {"wrong set code: one module is sent a frame, the rest are not tried",
