@@ -12,6 +12,7 @@
 
 #include "sim/sim_state.h"
 #include "tests/support/net_lab.h"
+#include "tests/support/text_checks.h"
 
 namespace brenik {
 namespace {
@@ -21,16 +22,6 @@ using namespace brenik::test;
 const std::string kX = "024254004A01", kY = "024254004A02";
 const std::string kBom = "\xEF\xBB\xBF";
 const std::string kCode = "111111";  // the simulated modules' set code
-
-bool Has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-int Count(const std::string& text, const std::string& part) {
-    int n = 0;
-    for (auto p = text.find(part); p != std::string::npos; p = text.find(part, p + 1)) ++n;
-    return n;
-}
 
 // Two simulated modules, kX at 10.71.1.100 and kY at 10.71.1.101, with set code kCode (and
 // the parameters `simParams` when given), and brenikctl run beside them.

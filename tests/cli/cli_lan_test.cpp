@@ -21,6 +21,7 @@
 #include "sim/sim_state.h"
 #include "tests/support/net_lab.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/text_checks.h"
 
 namespace brenik {
 namespace {
@@ -38,16 +39,6 @@ std::vector<std::string> Sim(const std::string& mac, const std::string& ip,
 
 std::optional<sim::ModuleState> SimModule(const std::string& stateFile, const std::string& mac) {
     return sim::ReadStateModule(stateFile, mac);
-}
-
-bool Has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-int Count(const std::string& text, const std::string& part) {
-    int n = 0;
-    for (auto p = text.find(part); p != std::string::npos; p = text.find(part, p + 1)) ++n;
-    return n;
 }
 
 struct Ctl {

@@ -13,6 +13,7 @@
 #include "protocol/encoding.h"
 #include "sim/sim_state.h"
 #include "tests/support/net_lab.h"
+#include "tests/support/text_checks.h"
 
 namespace brenik {
 namespace {
@@ -21,10 +22,6 @@ using namespace brenik::test;
 
 constexpr const char* kHostMac = "52:54:00:12:34:56";
 constexpr const char* kHeld = "10.71.1.77";  // the plain host's address
-
-bool Has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 // The tool on 10.71.1.1/24; host 'a' runs the simulated modules, host 'h' holds kHeld.
 struct Lab {

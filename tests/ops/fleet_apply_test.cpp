@@ -5,6 +5,8 @@
 // and the dry run gives the real run's order and verdicts (the check of new IPs included).
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -13,18 +15,13 @@
 
 #include "ops/fleet_apply.h"
 #include "tests/support/net_lab.h"
+#include "tests/support/text_checks.h"
 
 namespace brenik {
 namespace {
 
 using namespace brenik::test;
 using Clock = std::chrono::steady_clock;
-
-int Count(const std::string& text, const std::string& part) {
-    int n = 0;
-    for (auto p = text.find(part); p != std::string::npos; p = text.find(part, p + 1)) ++n;
-    return n;
-}
 
 // "mac,dest_port" rows for modules 1..n of a simulator whose first MAC is `base` + "01".
 std::string PortsPlan(const std::string& base, int n, int port = 4001) {
@@ -232,6 +229,9 @@ TEST(FleetApply, BatchesOnAFleet) {
             EXPECT_EQ(out.rows[i].reason, c.others.reason) << "row " << i;
         }
         // Every frame reaches the simulator on host a (host b's module shares its segment).
+        // (Without verification the run ends as the last frames leave: their lines may follow.)
+        for (int i = 0; i < 100 && Count(lab.SimLog('a'), "received set frame") < c.framesSent; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         EXPECT_EQ(Count(lab.SimLog('a'), "received set frame"), c.framesSent) << lab.SimLog('a');
         for (const FleetRow& r : out.rows) EXPECT_TRUE(r.ended);
     }

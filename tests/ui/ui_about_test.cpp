@@ -31,8 +31,15 @@ using namespace brenik::test;
 
 namespace {
 
-// A small RGB JPEG of the given size, encoded with libjpeg.
-std::vector<unsigned char> EncodeJpeg(int width, int height) {
+// A JPEG encoded with libjpeg: baseline RGB at quality 90, or gray and progressive with the
+// given scan script (libjpeg's simple progression when the script is empty).
+struct JpegSpec {
+    int width, height;
+    bool grayProgressive = false;
+    const std::vector<jpeg_scan_info>* script = nullptr;
+};
+
+std::vector<unsigned char> Encode(const JpegSpec& spec) {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr jerr;
     cinfo.err = jpeg_std_error(&jerr);
@@ -40,20 +47,34 @@ std::vector<unsigned char> EncodeJpeg(int width, int height) {
     unsigned char* out = nullptr;
     unsigned long outSize = 0;
     jpeg_mem_dest(&cinfo, &out, &outSize);
-    cinfo.image_width = static_cast<JDIMENSION>(width);
-    cinfo.image_height = static_cast<JDIMENSION>(height);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
+    const int components = spec.grayProgressive ? 1 : 3;
+    cinfo.image_width = static_cast<JDIMENSION>(spec.width);
+    cinfo.image_height = static_cast<JDIMENSION>(spec.height);
+    cinfo.input_components = components;
+    cinfo.in_color_space = spec.grayProgressive ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 90, TRUE);
+    if (spec.grayProgressive) {
+        jpeg_simple_progression(&cinfo);
+        if (spec.script != nullptr && !spec.script->empty()) {
+            cinfo.scan_info = spec.script->data();
+            cinfo.num_scans = static_cast<int>(spec.script->size());
+        }
+    } else {
+        jpeg_set_quality(&cinfo, 90, TRUE);
+    }
     jpeg_start_compress(&cinfo, TRUE);
-    std::vector<unsigned char> row(static_cast<std::size_t>(width) * 3);
+    std::vector<unsigned char> row(static_cast<std::size_t>(spec.width * components));
     while (cinfo.next_scanline < cinfo.image_height) {
-        for (int x = 0; x < width; ++x) {
-            row[static_cast<std::size_t>(x) * 3] = static_cast<unsigned char>(x * 7);
-            row[static_cast<std::size_t>(x) * 3 + 1] =
-                static_cast<unsigned char>(cinfo.next_scanline * 5);
-            row[static_cast<std::size_t>(x) * 3 + 2] = 200;
+        const unsigned y = cinfo.next_scanline;
+        for (int x = 0; x < spec.width; ++x) {
+            unsigned char* px = &row[static_cast<std::size_t>(x * components)];
+            if (spec.grayProgressive) {
+                px[0] = static_cast<unsigned char>((x * 37) ^ (y * 11));
+            } else {
+                px[0] = static_cast<unsigned char>(x * 7);
+                px[1] = static_cast<unsigned char>(y * 5);
+                px[2] = 200;
+            }
         }
         JSAMPROW r = row.data();
         jpeg_write_scanlines(&cinfo, &r, 1);
@@ -65,40 +86,13 @@ std::vector<unsigned char> EncodeJpeg(int width, int height) {
     return bytes;
 }
 
-// A gray progressive JPEG with the given scan script (libjpeg's simple progression when the
-// script is empty).
+std::vector<unsigned char> EncodeJpeg(int width, int height) {
+    return Encode({width, height});
+}
+
 std::vector<unsigned char> EncodeProgressiveGray(int side,
                                                  const std::vector<jpeg_scan_info>& script) {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr jerr;
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    unsigned char* out = nullptr;
-    unsigned long outSize = 0;
-    jpeg_mem_dest(&cinfo, &out, &outSize);
-    cinfo.image_width = cinfo.image_height = static_cast<JDIMENSION>(side);
-    cinfo.input_components = 1;
-    cinfo.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&cinfo);
-    jpeg_simple_progression(&cinfo);
-    if (!script.empty()) {
-        cinfo.scan_info = script.data();
-        cinfo.num_scans = static_cast<int>(script.size());
-    }
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<unsigned char> row(static_cast<std::size_t>(side));
-    while (cinfo.next_scanline < cinfo.image_height) {
-        for (int x = 0; x < side; ++x)
-            row[static_cast<std::size_t>(x)] =
-                static_cast<unsigned char>((x * 37) ^ (cinfo.next_scanline * 11));
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&cinfo, &r, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::vector<unsigned char> bytes(out, out + outSize);
-    std::free(out);
-    return bytes;
+    return Encode({side, side, true, &script});
 }
 
 // A consistent progression of 704 scans: every coefficient on its own, each sent in eleven

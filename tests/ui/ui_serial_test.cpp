@@ -13,23 +13,27 @@
 #include "lang/lang.h"
 #include "present/main_presenter.h"
 #include "protocol/frames.h"
+#include "tests/support/serial_module.h"
 #include "ui/main_window.h"
 #include "ui_test_support.h"
 
 using namespace brenik;
 using namespace brenik::ui;
-using namespace brenik::test;
+using test::kSimParamsJson;
+using test::ReadFile;
+using test::SerialSimProcess;
+using test::SimParams;
+using test::TempFolder;
+using test::TestWindow;
 
 namespace {
 
-const QString kDoing = QStringLiteral("Operating, please wait a moment...");
-const QString kTimeout = QStringLiteral(
-    "Time out when wait COM port answer, please check cable, CFG jumper, COM port, or click the "
-    "question mark near operation Through the serial port for more information.");
-const QString kShown = QStringLiteral(
-    "Parameters has updated to left form.After change Param,click 【Setup via COM】.");
-const QString kOccupied = QStringLiteral("Serial is Occupied");
-const QString kSendFailure = QStringLiteral("Serial Send Failure，please try again");
+// The serial log texts, as the serial tests write them out.
+const QString kDoing = QString::fromStdString(test::kDoing);
+const QString kTimeout = QString::fromStdString(test::kComTimeout);
+const QString kShown = QString::fromStdString(test::kComShown);
+const QString kOccupied = QString::fromStdString(test::kComIsNo);
+const QString kSendFailure = QString::fromStdString(test::kComSendFailure);
 
 QString Lines(std::initializer_list<QString> lines) {
     return QStringList(lines).join(QLatin1Char('\n'));
@@ -39,22 +43,13 @@ QString Hex(ByteView bytes) {
     return QString::fromStdString(BytesToHexText(bytes));
 }
 
-// The module's parameters: the defaults with a few values changed so that a read shows.
-TModuleParams SimParams() {
-    TModuleParams p = DefaultModuleParams();
-    p.ModuleIP = {3, 2, 1, 10};  // 10.1.2.3
-    p.BaudRate = 9600;
-    p.ID = 258;
-    return p;
-}
-
 class SerialWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ::setenv("LANG", "en_US.UTF-8", 1);
         paramsFile = folder.Slash() + "params.json";
         stateFile = folder.Slash() + "state.json";
-        std::ofstream(paramsFile) << "{\"module_ip\":\"10.1.2.3\",\"baud_rate\":9600,\"id\":258}";
+        std::ofstream(paramsFile) << kSimParamsJson;
         w = std::make_unique<TestWindow>(folder.Slash());
         (*w)->FormCreate();
         (*w)->show();
