@@ -40,7 +40,8 @@ start)
     ip link set lab0 up
     "${there[@]}" ip link set lo up
     # ARP only for the namespace's own address, not for module addresses made local there.
-    "${there[@]}" sysctl -qw net.ipv4.conf.all.arp_ignore=1 net.ipv4.conf.default.arp_ignore=1
+    # (Written under /proc/sys, which shows the namespace of the writer: no sysctl program needed.)
+    "${there[@]}" sh -c 'for c in all default; do echo 1 >"/proc/sys/net/ipv4/conf/$c/arp_ignore"; done'
     "${there[@]}" ip addr add 10.71.1.10/24 dev lab1
     "${there[@]}" ip link set lab1 up
     rm -f "$run/state.json"
