@@ -174,8 +174,7 @@ class Apply {
             // Asked while the search listens; the answers wait for the checks after it.
             std::vector<std::string> newIps;
             for (const PlanRow& row : plan_)
-                for (const ParamEdit& e : row.edits)
-                    if (e.field->jsonKey == "module_ip") newIps.push_back(e.value);
+                for (std::string& ip : NewModuleIps(row.edits)) newIps.push_back(std::move(ip));
             ahead_.emplace(newIps);
             events.checkNewIps = [this](const std::vector<NewIpQuery>& q) {
                 return ProbeQueries(q);
@@ -227,11 +226,7 @@ class Apply {
         std::vector<NewIpRow> rows;
         for (const NewIpQuery& q : queries)
             rows.push_back({q.mac, run_->Rows()[q.row].module->Ip(), q.newIp, q.localIp});
-        std::vector<std::string> heard;
-        for (const HeardModule* m : lan_->Session().Sorted()) heard.push_back(m->Ip());
-        const NewIpProbe probe = ProbeNewIps(
-            rows, heard, kAddressProbeMaxMs,
-            [this](const std::vector<AddressProbeRequest>& r, int ms) { return (*ahead_)(r, ms); });
+        const NewIpProbe probe = ahead_->Probe(rows, lan_->Session().HeardIps());
         if (!probe.cannotRun.empty()) report_.Warning(NewIpCannotRunText(probe.cannotRun));
         std::vector<NewIpRefusal> refused;
         for (std::size_t i = 0; i < rows.size(); ++i) {

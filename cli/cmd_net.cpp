@@ -13,8 +13,8 @@
 #include "cli/program_io.h"
 #include "core/args.h"
 #include "core/json.h"
-#include "ops/new_ip_probe.h"
 #include "ops/module_list_csv.h"
+#include "ops/new_ip_probe.h"
 #include "ops/param_values.h"
 #include "params/params_json.h"
 
@@ -423,24 +423,13 @@ WriteOptions WriteOptionsFrom(const Args& args) {
     return w;
 }
 
-std::vector<std::string> NewModuleIps(const ParamEdits& edits) {
-    std::vector<std::string> ips;
-    for (const ParamEdit& e : edits)
-        if (e.field->jsonKey == "module_ip") ips.push_back(e.value);
-    return ips;
-}
-
 // A new module IP that a host on its link answers for (one the search did not hear as a
 // module) is refused before anything is sent.
 void RefuseIpHeldByHost(CtlFleet& lan, const HeardModule& module, const TModuleParams& want,
                         AddressProbeAhead& ahead, bool verbose) {
-    std::vector<std::string> heard;
-    for (const HeardModule* m : lan.Session().Sorted()) heard.push_back(m->Ip());
     const NewIpRow row{module.Mac(), module.Ip(), IpBytesToText(want.ModuleIP),
                        module.Last.LocalIp};
-    const NewIpProbe probe = ProbeNewIps(
-        {row}, heard, kAddressProbeMaxMs,
-        [&](const std::vector<AddressProbeRequest>& r, int ms) { return ahead(r, ms); });
+    const NewIpProbe probe = ahead.Probe({row}, lan.Session().HeardIps());
     if (!probe.cannotRun.empty())
         std::fprintf(stderr, "brenikctl set: %s\n", NewIpCannotRunText(probe.cannotRun).c_str());
     if (std::string why = NewIpRefusalText(row, probe.rows[0]); !why.empty())

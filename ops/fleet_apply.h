@@ -4,9 +4,10 @@
 // every module of the previous batch was verified: the first module alone, then 16, then 256
 // (`parallel` at most) at once (a canary: a wrong set code costs one module); a row that waits
 // for a module of the batch to leave its IP joins the batch once that module was verified,
-// while the batch has places, and otherwise starts the next batch. Each set is verified with the searches sent meanwhile. The dry run goes
-// through the same checks, in the same order, and stops short of sending. Results are values per
-// row; progress reaches the caller as events. No texts of its own, no printing.
+// while the batch has places, and otherwise starts the next batch. Each set is verified with the
+// searches sent meanwhile. The dry run goes through the same checks, in the same order, and stops
+// short of sending. Results are values per row; progress reaches the caller as events. No texts of
+// its own, no printing.
 #pragma once
 
 #include <chrono>

@@ -244,6 +244,12 @@ ChoiceResult FleetSession::SearchBeforeWrite(const ModuleChoice& which, int wait
     return out;
 }
 
+std::vector<std::string> FleetSession::HeardIps() const {
+    std::vector<std::string> ips;
+    for (const HeardModule* m : Sorted()) ips.push_back(m->Ip());
+    return ips;
+}
+
 std::vector<const HeardModule*> FleetSession::Sorted() const {
     // The sort keys once per module (a flood can bring a hundred thousand of them).
     struct Keyed {

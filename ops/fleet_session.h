@@ -148,6 +148,8 @@ class FleetSession {
     std::size_t Counted() const { return counted_; }
     // Every module heard, sorted by IP (numerically), then MAC.
     std::vector<const HeardModule*> Sorted() const;
+    // The IPs the heard modules answer with, in the order of Sorted().
+    std::vector<std::string> HeardIps() const;
     std::size_t Replies() const { return replies_; }
     std::size_t ModulesHeard() const { return modules_.size(); }
 

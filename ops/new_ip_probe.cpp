@@ -167,6 +167,13 @@ AddressProbeRun AddressProbeAhead::operator()(const std::vector<AddressProbeRequ
     return out;
 }
 
+NewIpProbe AddressProbeAhead::Probe(const std::vector<NewIpRow>& rows,
+                                    const std::vector<std::string>& heardModuleIps) {
+    return ProbeNewIps(
+        rows, heardModuleIps, kAddressProbeMaxMs,
+        [this](const std::vector<AddressProbeRequest>& r, int ms) { return (*this)(r, ms); });
+}
+
 std::string NewIpRefusalText(const NewIpRow& row, const NewIpResult& result) {
     switch (result.verdict) {
         case NewIpVerdict::InUse:

@@ -68,6 +68,9 @@ class AddressProbeAhead {
     AddressProbeAhead& operator=(const AddressProbeAhead&) = delete;
 
     AddressProbeRun operator()(const std::vector<AddressProbeRequest>& requests, int waitMs);
+    // ProbeNewIps with this as its prober.
+    NewIpProbe Probe(const std::vector<NewIpRow>& rows,
+                     const std::vector<std::string>& heardModuleIps);
 
   private:
     AddressProber probe_;

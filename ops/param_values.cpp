@@ -334,4 +334,11 @@ std::vector<std::string> DescribeChanges(const TModuleParams& from, const TModul
     return out;
 }
 
+std::vector<std::string> NewModuleIps(const ParamEdits& edits) {
+    std::vector<std::string> ips;
+    for (const ParamEdit& e : edits)
+        if (e.field->jsonKey == "module_ip") ips.push_back(e.value);
+    return ips;
+}
+
 }  // namespace brenik

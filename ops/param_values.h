@@ -30,6 +30,9 @@ std::string CheckParamValue(const ParamField& field, std::string_view value);
 // The parameter options given in `args`, each checked (UsageError naming the option and the
 // rule).
 ParamEdits ParamEditsFromArgs(const Args& args);
+
+// The module IPs that `edits` give, as written.
+std::vector<std::string> NewModuleIps(const ParamEdits& edits);
 // A JSON document of parameters: the object `brenikctl read --json` prints (its "params") or a
 // parameters object with any of the keys. UsageError naming `where` and the key on a bad value
 // or a key given twice.

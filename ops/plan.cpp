@@ -7,6 +7,7 @@
 
 #include "core/args.h"
 #include "core/json.h"
+#include "core/text.h"
 #include "params/field_table.h"
 #include "protocol/encoding.h"
 
@@ -16,24 +17,6 @@ namespace {
 
 // Columns a plan cannot set: what the row expects of the module as it answers now.
 enum class Column { Mac, Field, Ip, Version, Heard };
-
-void AppendUtf8(std::string& out, std::uint32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
 
 // The MAC of a plan row; UsageError naming the row otherwise.
 std::string PlanMac(const std::string& text, const std::string& where) {
